@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The message catalogue: one text per user-visible or logged message, in the language applied
+// last. Every entry is empty until LoadItalianMessages or LoadEnglishMessages runs.
+struct TCatalogue {
+    QString sEnterTitle;
+    QString sChangeTitle;
+    QString sAddTask;
+    QString sAddTaskFromWizard;
+    QString sErrorNetLoad;
+    QString sErrorNetSave;
+    QString sPostpone;
+    QString sPostponeAmount;
+    QString sPostponeUnit;
+    QString sRecurringTask;
+    QString sRecurrenceAmount;
+    QString sRecurrenceUnit;
+    QString sAskDownloadNewVersion;
+    QString sUnableToOpenFile;
+    QString sErrorSavingFile;
+    QString sUndoSnapshotAdded;
+    QString sNextWorkingDay;
+    QString sPreviousWorkingDay;
+    QString sAppVersion;
+    QString sVersionOnSite;
+    QString sErrorBackup;
+    QString sErrorLoadingSettings;
+    QString sSettingsLoaded;
+    QString sErrorSavingSettings;
+    QString sSettingsSaved;
+    QString sWizardRowSkipped;
+    QString sErrorMissingStream;
+    QString sErrorMissingFTPLogin;
+    QString sNetLoaded;
+    QString sLoadingStream;
+    QString sNetSaved;
+    QString sErrorWizardLoad;
+    QString sStartup;
+    QString sStartupSettings;
+    QString sStartupTasks;
+    QString sStartupSorting;
+    QString sStartupEnd;
+    QString sErrorNotifications;
+    QString sSyncCalendar;
+    QString sUpdates;
+    QString sErrorCalendarSync;
+
+    // Items of the recurrence unit box: days, weeks, months, years.
+    QStringList RecurrenceUnitNames;
+};
+
+// The catalogue as last applied. Read on the UI thread; worker threads read the entries they
+// need before they start.
+const TCatalogue &Cat();
+
+void LoadItalianMessages();
+void LoadEnglishMessages();
+
+// The English help text of the information tab (the Italian one is the window's design text).
+QString HelpTextEnglish();
+QString HelpTextItalian();
+
+// The system language code ("it", "en_US", ...) from the environment's locale; empty when none.
+QString GetSystemLanguage();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh home folder for one test: HOME and the XDG folders point into a temporary directory,
+// so the documents folder (and with it the data folder) is private to the test.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString dataFolder() const; // <home>/Documents/tidora (not created)
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome, m_oldConfig, m_oldData;
+};
+
+// Reads a whole file; empty when missing.
+QByteArray ReadAll(const QString &path);
+// Writes a whole file, creating parent folders.
+bool WriteAll(const QString &path, const QByteArray &bytes);
