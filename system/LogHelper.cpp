@@ -190,6 +190,12 @@ void WriteLog(const QString &msg, int eventType)
     QueueMemoAppend(text);
 }
 
+void ResetLogPathForTesting()
+{
+    std::lock_guard<std::mutex> g(State().pathLock);
+    State().logPath.clear();
+}
+
 void SetLogMemoSink(QObject *context, std::function<void(const QString &)> append)
 {
     std::lock_guard<std::mutex> g(State().sinkLock);

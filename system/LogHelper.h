@@ -26,3 +26,7 @@ QString FormatLogLine(const QString &msg, int eventType);
 QString GetDefaultLogFileName();
 QString CurrentLogFilePath();
 QString GetRotatedLogFileName(int n);
+
+// Forgets the cached log path, so the next line resolves the data folder again (tests that move
+// HOME between cases).
+void ResetLogPathForTesting();

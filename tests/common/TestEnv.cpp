@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "system/LogHelper.h"
+
 TempHome::TempHome()
     : m_oldHome(qgetenv("HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME")),
       m_oldData(qgetenv("XDG_DATA_HOME"))
@@ -11,6 +13,7 @@ TempHome::TempHome()
     qputenv("HOME", QFile::encodeName(m_dir.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/.config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/.local/share")));
+    ResetLogPathForTesting();
 }
 
 TempHome::~TempHome()
@@ -18,6 +21,7 @@ TempHome::~TempHome()
     qputenv("HOME", m_oldHome);
     qputenv("XDG_CONFIG_HOME", m_oldConfig);
     qputenv("XDG_DATA_HOME", m_oldData);
+    ResetLogPathForTesting();
 }
 
 QString TempHome::dataFolder() const

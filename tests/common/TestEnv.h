@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 // A fresh home folder for one test: HOME and the XDG folders point into a temporary directory,
-// so the documents folder (and with it the data folder) is private to the test.
+// so the documents folder (and with it the data folder and the log) is private to the test.
 class TempHome
 {
 public:
@@ -16,6 +16,7 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString dataFolder() const; // <home>/Documents/tidora (not created)
+    QString logFile() const { return dataFolder() + QStringLiteral("/tidora.log"); }
 
 private:
     QTemporaryDir m_dir;
