@@ -1,0 +1,147 @@
+#include "model/WizardHelper.h"
+
+#include "dates/DateHelper.h"
+#include "model/TaskList.h"
+#include "model/TaskModel.h"
+#include "settings/LangHelper.h"
+#include "system/LogHelper.h"
+
+#if __has_include("model/UndoRedoHelper.h")
+#include "model/UndoRedoHelper.h"
+#else
+void PushUndoSnapshot(TTaskList &list);
+#endif
+
+namespace {
+
+// Longer than any procedural time limit; keeps a garbled table from sending the day-by-day
+// offset count through millions of days on the UI thread.
+constexpr int kMaxOffsetDays = 36600;
+
+// Labels and offsets lose leading and trailing blanks and control characters.
+QString TrimBlanksAndControls(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= u' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+// A whole number in decimal with an optional sign; false for anything else.
+bool ParseOffset(const QString &text, int &days)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        ++i;
+    if (i == text.size())
+        return false;
+    for (qsizetype k = i; k < text.size(); ++k) {
+        if (text.at(k) < u'0' || text.at(k) > u'9')
+            return false;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value > kMaxOffsetDays || value < -kMaxOffsetDays)
+        return false;
+    days = value;
+    return true;
+}
+
+} // namespace
+
+QByteArray BuiltInWizardTable()
+{
+    static const char *const kLines[] = {
+        "Comparsa (ante Quorvel e appello Quorvel);Comparsa;-20",
+        "Memorie 183 c.p.c. (ante Quorvel);I memoria 183;30;II memoria 183;30;III memoria 183;20",
+        "Comparsa e memorie 171-ter c.p.c.;Comparsa;-70;I memoria;-40;II memoria;-20;III memoria;-10;Udienza;0",
+        "Conclusionali 190 (ante Quorvel);Conclusionale;60;Replica;20",
+        "Conclusionali 189 e 352 (Quorvel);Note p.c.;-60;Conclusionale;-30;Replica;-15;Udienza p.c.;0",
+        "Note conclusive 281 sexies;Note conclusive;-10",
+        "Memorie tributario;Documenti;-21;Memoria ill.;-11;Replica;-6",
+    };
+    QByteArray table;
+    for (const char *line : kLines) {
+        if (!table.isEmpty())
+            table += "\r\n";
+        table += line;
+    }
+    return table;
+}
+
+QStringList SplitWizardLine(const QString &line)
+{
+    constexpr QChar kDelimiter = u';';
+    constexpr QChar kQuote = u'"';
+    QStringList fields;
+    const qsizetype n = line.size();
+    qsizetype p = 0;
+    while (p < n) {
+        QString field;
+        if (line.at(p) == kQuote) {
+            ++p;
+            while (p < n) {
+                if (line.at(p) == kQuote) {
+                    if (p + 1 < n && line.at(p + 1) == kQuote) {
+                        field += kQuote;
+                        p += 2;
+                        continue;
+                    }
+                    ++p; // the closing quote
+                    break;
+                }
+                field += line.at(p++);
+            }
+        } else {
+            const qsizetype start = p;
+            while (p < n && line.at(p) != kDelimiter)
+                ++p;
+            field = line.mid(start, p - start);
+        }
+        fields << field;
+        if (p < n && line.at(p) == kDelimiter) {
+            ++p;
+            if (p == n)
+                fields << QString();
+        }
+    }
+    return fields;
+}
+
+void AddTasksFromWizard(TTaskList &list, const QString &titlePrefix, const QString &wizardLine,
+                        const QDate &chosenDate)
+{
+    PushUndoSnapshot(list);
+
+    const QStringList fields = SplitWizardLine(wizardLine);
+    if (fields.size() < 3) {
+        const QString name = fields.isEmpty() ? QString() : fields.first();
+        WriteLog(name + Cat().sWizardRowSkipped, etError);
+        return;
+    }
+
+    // A first offset of zero or more chains the steps; a negative one counts every step back
+    // from the chosen date (a hearing).
+    bool chained = false;
+    QDate previous = chosenDate;
+    for (qsizetype i = 1; i + 1 < fields.size(); i += 2) {
+        const QString label = TrimBlanksAndControls(fields.at(i));
+        if (label.isEmpty())
+            return;
+        int days = 0;
+        if (!ParseOffset(TrimBlanksAndControls(fields.at(i + 1)), days))
+            return;
+        const QDate base = chained ? previous : chosenDate;
+        const QDate due = AddDeadlineOffset(days, base);
+        const QString title = titlePrefix + u' ' + label;
+        TTaskItem task = TTaskItem::Create(1, title, QString(), due, i == 1 ? QDate() : previous);
+        task.SetTitle(title);
+        list.Add(task);
+        if (i == 1 && days >= 0)
+            chained = true;
+        previous = due;
+    }
+}
