@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <stdexcept>
 
@@ -24,6 +25,9 @@ QString DateToText(const QDate &date);
 
 // Strict parse of date text in that form; throws EConvertError for invalid or empty text.
 QDate StrToDate(const QString &text);
+
+// The same parse without an exception, for hot loops: false (date untouched) when invalid.
+bool TryStrToDate(QStringView text, QDate &date);
 
 // The date of the text, or the current date and time (Now()) when it does not parse.
 QDateTime StrToDateOrNow(const QString &text);

@@ -1,0 +1,143 @@
+#include "dates/DateHelper.h"
+
+#include "dates/HolidayCalendar.h"
+#include "dates/StringHelper.h"
+#include "settings/LangHelper.h"
+#include "system/LogHelper.h"
+
+#include <cstdlib>
+
+namespace {
+
+enum TPeriodUnit { puNone, puDays, puWeeks, puMonths, puYears };
+
+// The unit table, Italian and English initials side by side; the whole text must be one letter.
+TPeriodUnit PeriodUnit(const QString &unitText)
+{
+    if (unitText.size() != 1)
+        return puNone;
+    switch (unitText.at(0).unicode()) {
+    case u'd': case u'D': case u'g': case u'G': return puDays;
+    case u'w': case u'W': case u's': case u'S': return puWeeks;
+    case u'm': case u'M': return puMonths;
+    case u'y': case u'Y': case u'a': case u'A': return puYears;
+    default: return puNone;
+    }
+}
+
+bool InAugust(const QDate &date)
+{
+    return date.month() == 8;
+}
+
+// `days` calendar days from `base` in the direction of `step` (+1 or -1), counting only days
+// outside August: a period suspended over August comes out as long as it would be without it.
+QDate CountDaysOutsideAugust(const QDate &base, qint64 days, int step)
+{
+    QDate current = base;
+    while (days > 0 && InAugust(current)) {
+        current = current.addDays(step);
+        if (!InAugust(current))
+            --days;
+    }
+    // From a day outside August, one year on (or back) spans exactly one whole August.
+    while (days > 400) {
+        const QDate next = current.addYears(step);
+        const qint64 counted = std::abs(current.daysTo(next)) - 31;
+        if (counted > days)
+            break;
+        days -= counted;
+        current = next;
+    }
+    while (days > 0) {
+        current = current.addDays(step);
+        if (!InAugust(current))
+            --days;
+    }
+    return current;
+}
+
+} // namespace
+
+QDate EasterSunday(int year)
+{
+    const int g = year % 19 + 1;
+    const int c = year / 100 + 1;
+    const int x = (3 * c) / 4 - 12;
+    const int z = (8 * c + 5) / 25 - 5;
+    const int d = (5 * year) / 4 - x - 10;
+    int e = (11 * g + 20 + z - x) % 30;
+    if (e < 0)
+        e += 30;
+    if ((e == 25 && g > 11) || e == 24)
+        ++e;
+    int n = 44 - e;
+    if (n <= 20)
+        n += 30;
+    n = n + 7 - ((d + n) % 7);
+    return n >= 32 ? QDate(year, 4, n - 31) : QDate(year, 3, n);
+}
+
+bool IsHoliday(const QDate &date)
+{
+    const bool holiday = date.dayOfWeek() >= 6 || !PublicHolidayName(date).isEmpty();
+    if (holiday)
+        WriteLog(DateToText(date) + QStringLiteral(" is holiday"), etInfo);
+    return holiday;
+}
+
+QDate NextWorkingDay(const QDate &date)
+{
+    QDate result = date;
+    while (IsHoliday(result))
+        result = result.addDays(1);
+    WriteLog(DateToText(date) + Cat().sNextWorkingDay + DateToText(result), etInfo);
+    return result;
+}
+
+QDate PreviousWorkingDay(const QDate &date)
+{
+    QDate result = date;
+    while (IsHoliday(result))
+        result = result.addDays(-1);
+    WriteLog(DateToText(date) + Cat().sPreviousWorkingDay + DateToText(result), etInfo);
+    return result;
+}
+
+QDate AddDeadlineOffset(int days, const QDate &base)
+{
+    if (days == 0)
+        return base;
+    const qint64 magnitude = std::abs(qint64(days));
+    const int step = days > 0 ? 1 : -1;
+    const QDate shifted = CountDaysOutsideAugust(base, magnitude, step);
+    WriteLog(DateToText(base) + (days > 0 ? QStringLiteral(" + ") : QStringLiteral(" - "))
+                 + QString::number(magnitude) + QStringLiteral(" = ") + DateToText(shifted),
+             etInfo);
+    return days > 0 ? NextWorkingDay(shifted) : PreviousWorkingDay(shifted);
+}
+
+QDateTime AddPeriod(int count, const QString &unitText, const QDateTime &date)
+{
+    // Calendar days rather than 24-hour spans, so the wall-clock time survives a DST change.
+    switch (PeriodUnit(unitText)) {
+    case puDays: return date.addDays(count);
+    case puWeeks: return date.addDays(qint64(count) * 7);
+    case puMonths: return date.addMonths(count);
+    case puYears: return date.addYears(count);
+    case puNone: break;
+    }
+    return date;
+}
+
+QDate AddPeriod(int count, const QString &unitText, const QDate &date)
+{
+    switch (PeriodUnit(unitText)) {
+    case puDays: return date.addDays(count);
+    case puWeeks: return date.addDays(qint64(count) * 7);
+    case puMonths: return date.addMonths(count);
+    case puYears: return date.addYears(count);
+    case puNone: break;
+    }
+    return date;
+}

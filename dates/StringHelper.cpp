@@ -1,0 +1,211 @@
+#include "dates/StringHelper.h"
+
+#include "dates/Clock.h"
+
+#include <QLocale>
+#include <QTime>
+
+namespace {
+
+enum TDateField : char { fdDay = 'd', fdMonth = 'M', fdYear = 'y' };
+
+// The locale's short form reduced to what reading and writing need: the order of the three fields
+// and one separator character.
+struct TDateTextForm {
+    TDateField order[3] = {fdDay, fdMonth, fdYear};
+    QChar separator = QLatin1Char('/');
+    QString format = QStringLiteral("dd/MM/yyyy");
+};
+
+bool IsSeparatorCandidate(QChar c)
+{
+    // Blanks, bidi marks and quoted literal text surround separators in some locales; they are
+    // not the separator itself.
+    return !c.isLetterOrNumber() && !c.isSpace() && c.category() != QChar::Other_Format
+        && c != QLatin1Char('\'');
+}
+
+TDateTextForm DeriveForm(const QString &localeFormat)
+{
+    TDateTextForm form;
+    TDateField order[3];
+    int fields = 0;
+    QChar separator;
+    bool inQuote = false;
+    for (int i = 0; i < localeFormat.size();) {
+        const QChar c = localeFormat.at(i);
+        if (c == QLatin1Char('\'')) {
+            inQuote = !inQuote;
+            ++i;
+            continue;
+        }
+        if (inQuote) {
+            ++i;
+            continue;
+        }
+        int run = 1;
+        while (i + run < localeFormat.size() && localeFormat.at(i + run) == c)
+            ++run;
+        if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) {
+            // Month names (MMM) and weekday names (ddd) cannot be read back as numbers.
+            if (run > 2 && c != QLatin1Char('y'))
+                return form;
+            if (fields == 3)
+                return form;
+            const auto field = static_cast<TDateField>(c.toLatin1());
+            for (int k = 0; k < fields; ++k) {
+                if (order[k] == field)
+                    return form;
+            }
+            order[fields++] = field;
+        } else if (fields == 1 && separator.isNull() && IsSeparatorCandidate(c)) {
+            separator = c;
+        }
+        i += run;
+    }
+    if (fields != 3 || separator.isNull())
+        return form;
+
+    form.separator = separator;
+    form.format.clear();
+    for (int k = 0; k < 3; ++k) {
+        form.order[k] = order[k];
+        if (k > 0)
+            form.format += separator;
+        form.format += order[k] == fdDay ? QStringLiteral("dd")
+            : order[k] == fdMonth        ? QStringLiteral("MM")
+                                         : QStringLiteral("yyyy");
+    }
+    return form;
+}
+
+// Parsing sits on the sorting path, so the derived form is kept per thread and only derived again
+// when the default locale has changed since the last call.
+const TDateTextForm &CurrentForm()
+{
+    struct TCache {
+        bool filled = false;
+        QLocale locale;
+        TDateTextForm form;
+    };
+    thread_local TCache cache;
+    const QLocale locale;
+    if (!cache.filled || !(cache.locale == locale)) {
+        cache.form = DeriveForm(locale.dateFormat(QLocale::ShortFormat));
+        cache.locale = locale;
+        cache.filled = true;
+    }
+    return cache.form;
+}
+
+// Reads 1..maxDigits ASCII digits at pos (exactly maxDigits when exact is set).
+bool ReadNumber(QStringView text, qsizetype &pos, int maxDigits, bool exact, int &value)
+{
+    int digits = 0;
+    value = 0;
+    while (pos < text.size() && digits < maxDigits) {
+        const char16_t c = text[pos].unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        value = value * 10 + (c - u'0');
+        ++pos;
+        ++digits;
+    }
+    return exact ? digits == maxDigits : digits > 0;
+}
+
+void AppendNumber(QString &out, int value, int width)
+{
+    char16_t buffer[8];
+    for (int k = width - 1; k >= 0; --k) {
+        buffer[k] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    out.append(reinterpret_cast<const QChar *>(buffer), width);
+}
+
+} // namespace
+
+QString ShortDateFormat()
+{
+    return CurrentForm().format;
+}
+
+QString DateToText(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    // Four digits cannot hold these years; such text never reads back, but it stays legible.
+    if (date.year() < 1 || date.year() > 9999)
+        return QLocale::c().toString(date, CurrentForm().format);
+    const TDateTextForm &form = CurrentForm();
+    QString out;
+    out.reserve(10);
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0)
+            out += form.separator;
+        switch (form.order[k]) {
+        case fdDay: AppendNumber(out, date.day(), 2); break;
+        case fdMonth: AppendNumber(out, date.month(), 2); break;
+        case fdYear: AppendNumber(out, date.year(), 4); break;
+        }
+    }
+    return out;
+}
+
+bool TryStrToDate(QStringView text, QDate &date)
+{
+    const TDateTextForm &form = CurrentForm();
+    int day = 0, month = 0, year = 0;
+    qsizetype pos = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            if (pos >= text.size() || text[pos] != form.separator)
+                return false;
+            ++pos;
+        }
+        bool ok = false;
+        switch (form.order[k]) {
+        case fdDay: ok = ReadNumber(text, pos, 2, false, day); break;
+        case fdMonth: ok = ReadNumber(text, pos, 2, false, month); break;
+        case fdYear: ok = ReadNumber(text, pos, 4, true, year); break;
+        }
+        if (!ok)
+            return false;
+    }
+    if (pos != text.size() || year < 1)
+        return false;
+    if (!QDate::isValid(year, month, day))
+        return false;
+    date = QDate(year, month, day);
+    return true;
+}
+
+QDate StrToDate(const QString &text)
+{
+    QDate date;
+    if (!TryStrToDate(text, date))
+        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return date;
+}
+
+QDateTime StrToDateOrNow(const QString &text)
+{
+    QDate date;
+    if (!TryStrToDate(text, date))
+        return Now();
+    return QDateTime(date, QTime(0, 0));
+}
+
+bool IsValidDateText(const QString &text)
+{
+    QDate date;
+    return TryStrToDate(text, date);
+}
+
+QString RightText(const QString &text, int count)
+{
+    if (count <= 0)
+        return QString();
+    return text.right(count);
+}
