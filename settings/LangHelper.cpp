@@ -1,10 +1,211 @@
-// Placeholder until the catalogue lands.
 #include "settings/LangHelper.h"
+
+#include "BuildConfig.h"
+
 #include <QLocale>
-namespace { TCatalogue g_cat; }
+
+// Leading and trailing blanks in these texts are deliberate: most of them are prefixes that a
+// path, a date or an error text is appended to.
+
+namespace {
+
+TCatalogue g_cat;
+
+QString JoinLines(const QStringList &lines) { return lines.join(QLatin1Char('\n')); }
+
+QString SiteAddress() { return QStringLiteral("https://") + QStringLiteral(TIDORA_APPS_HOST); }
+
+} // namespace
+
 const TCatalogue &Cat() { return g_cat; }
-void LoadItalianMessages() {}
-void LoadEnglishMessages() {}
-QString HelpTextEnglish() { return {}; }
-QString HelpTextItalian() { return {}; }
-QString GetSystemLanguage() { return QLocale::system().name(); }
+
+void LoadItalianMessages()
+{
+    TCatalogue &c = g_cat;
+    c.sEnterTitle = QStringLiteral("Inserisci titolo  ");
+    c.sChangeTitle = QStringLiteral("Cambia titolo  ");
+    c.sAddTask = QStringLiteral("Aggiungi scadenza  ");
+    c.sAddTaskFromWizard = QStringLiteral("Aggiungi scadenza da wizard  ");
+    c.sErrorNetLoad = QStringLiteral("Errore nel caricamento dati dalla rete  ");
+    c.sErrorNetSave = QStringLiteral("Errore nel salvataggio dati in rete  ");
+    c.sPostpone = QStringLiteral("Popsponi ");
+    c.sPostponeAmount = QStringLiteral("Un numero (negativo per anticipare)");
+    // The closing bracket has always been missing from this prompt; kept as users know it.
+    c.sPostponeUnit = QStringLiteral("Tipo (d/g: giorni; w/s: settimane; m: mesi; y/a: anni");
+    c.sRecurringTask = QStringLiteral("Scadenza ricorrente ");
+    c.sRecurrenceAmount = QStringLiteral("Un numero positivo (0 elimina la ricorrenza)");
+    c.sRecurrenceUnit = c.sPostponeUnit;
+    c.sAskDownloadNewVersion = QStringLiteral("Vuoi scaricare la nuova versione disponibile sul sito");
+    c.sUnableToOpenFile = QStringLiteral("Impossibile aprire il file ");
+    c.sErrorSavingFile = QStringLiteral("Errore nel salvataggio del file ");
+    c.sUndoSnapshotAdded = QStringLiteral("Aggiungo un undo snapshot");
+    c.sNextWorkingDay = QStringLiteral(" : il primo giorno successivo non festivo è ");
+    c.sPreviousWorkingDay = QStringLiteral(" :\til primo giorno precedente non festivo è ");
+    c.sAppVersion = QStringLiteral("Versione app: ");
+    c.sVersionOnSite = QStringLiteral("Versione trovata sul sito: ");
+    c.sErrorBackup = QStringLiteral("ERROR nel backup del file ");
+    c.sErrorLoadingSettings = QStringLiteral("Errore nel caricamento delle impostazioni: ");
+    c.sSettingsLoaded = QStringLiteral("Impostazioni caricate dal file: ");
+    c.sErrorSavingSettings = QStringLiteral("Errore nel salvataggio delle impostazioni: ");
+    c.sSettingsSaved = QStringLiteral("Impostazioni salvate nel file: ");
+    c.sWizardRowSkipped = QStringLiteral(" non mostrato perché non contine >= 3 substring");
+    c.sErrorMissingStream = QStringLiteral("Errore memorystream mancante ");
+    c.sErrorMissingFTPLogin = QStringLiteral("Mancano FTP host, user e/o pass");
+    c.sNetLoaded = QStringLiteral("Dati caricati dalla rete");
+    c.sLoadingStream = QStringLiteral("Caricamento file stream con dimensione = ");
+    c.sNetSaved = QStringLiteral("Dati salvati nella rete");
+    c.sErrorWizardLoad = QStringLiteral("Errore nel caricamento da wizard: ");
+    c.sStartup = QStringLiteral("Avvio...");
+    c.sStartupSettings = QStringLiteral("...caricamento impostazioni");
+    c.sStartupTasks = QStringLiteral("...caricamento tasks");
+    c.sStartupSorting = QStringLiteral("...ordinamento");
+    c.sStartupEnd = QStringLiteral("...fine avvio");
+    c.sErrorNotifications =
+        QStringLiteral("Errore nella creazione delle notifiche, occorre impostare l'autorizzazione");
+    c.sSyncCalendar = QStringLiteral("Sincronizza calendario di sistema");
+    c.sUpdates = QStringLiteral("Aggiornamenti");
+    c.sErrorCalendarSync = QStringLiteral("Errore nella sincronizzazione del calendario: ");
+
+    c.RecurrenceUnitNames = {QStringLiteral("giorni"), QStringLiteral("settimane"),
+                             QStringLiteral("mesi"), QStringLiteral("anni")};
+}
+
+void LoadEnglishMessages()
+{
+    TCatalogue &c = g_cat;
+    c.sEnterTitle = QStringLiteral("Enter title  ");
+    c.sChangeTitle = QStringLiteral("Change title  ");
+    c.sAddTask = QStringLiteral("Add task  ");
+    c.sAddTaskFromWizard = QStringLiteral("Add task from wizard  ");
+    c.sErrorNetLoad = QStringLiteral("Error loading data from net  ");
+    c.sErrorNetSave = QStringLiteral("Error saving data to net  ");
+    c.sPostpone = QStringLiteral("Postpone ");
+    c.sPostponeAmount = QStringLiteral("A number (negative to anticipate)");
+    c.sPostponeUnit = QStringLiteral("Type (d/g: days; w/s: weeks; m: months; y/a: years)");
+    c.sRecurringTask = QStringLiteral("Recurring task ");
+    c.sRecurrenceAmount = QStringLiteral("A positive number (0 removes the recurrence)");
+    c.sRecurrenceUnit = c.sPostponeUnit;
+    c.sAskDownloadNewVersion = QStringLiteral("Do you want to download new version on site");
+    c.sUnableToOpenFile = QStringLiteral("Unable to open file ");
+    c.sErrorSavingFile = QStringLiteral("Error saving file ");
+    c.sUndoSnapshotAdded = QStringLiteral("Added an undo snapshot");
+    c.sNextWorkingDay = QStringLiteral(" : first next day not-holiday is ");
+    c.sPreviousWorkingDay = QStringLiteral(" : first previous day not-holiday is ");
+    c.sAppVersion = QStringLiteral("App version: ");
+    c.sVersionOnSite = QStringLiteral("Version found on site: ");
+    c.sErrorBackup = QStringLiteral("ERROR backuping file ");
+    c.sErrorLoadingSettings = QStringLiteral("Error loading settings: ");
+    c.sSettingsLoaded = QStringLiteral("Settings loaded from file: ");
+    c.sErrorSavingSettings = QStringLiteral("Error saving settings: ");
+    c.sSettingsSaved = QStringLiteral("Settings saved on file: ");
+    c.sWizardRowSkipped = QStringLiteral(" not showed cause not contains >= 3 substring");
+    c.sErrorMissingStream = QStringLiteral("Error missing memorystream ");
+    c.sErrorMissingFTPLogin = QStringLiteral("Error missing FTP host, user or pass");
+    c.sNetLoaded = QStringLiteral("Data loaded from net");
+    c.sLoadingStream = QStringLiteral("Loading file stream with size = ");
+    c.sNetSaved = QStringLiteral("Data net-saved");
+    c.sErrorWizardLoad = QStringLiteral("Error loading from wizard: ");
+    c.sStartup = QStringLiteral("Startup...");
+    c.sStartupSettings = QStringLiteral("...load settings");
+    c.sStartupTasks = QStringLiteral("...loading tasks");
+    c.sStartupSorting = QStringLiteral("...sorting");
+    c.sStartupEnd = QStringLiteral("...startup end");
+    c.sErrorNotifications =
+        QStringLiteral("Error creating notifications, need to grant authorization");
+    c.sSyncCalendar = QStringLiteral("Sync system calendar");
+    c.sUpdates = QStringLiteral("Updates");
+    c.sErrorCalendarSync = QStringLiteral("Error syncing calendar: ");
+
+    c.RecurrenceUnitNames = {QStringLiteral("days"), QStringLiteral("weeks"),
+                             QStringLiteral("months"), QStringLiteral("years")};
+}
+
+QString HelpTextItalian()
+{
+    return JoinLines({
+        QStringLiteral("## HELP"),
+        QStringLiteral("* Net load/save:"),
+        QStringLiteral("Carica/Salva i dati da/su un server FTP in modo da "),
+        QStringLiteral("sincronizzare sul cloud o usare l'app su più dispositivi"),
+        QString(),
+        QStringLiteral("##  Per Desktop:"),
+        QStringLiteral(" - CTRL+S net save; CTRL+L net load"),
+        QStringLiteral(" - CTRL+Z o il bottone a freccia sulla 1° tab: annulla"),
+        QStringLiteral(" - CTRL+1/2/3: cambia la TAB corrente;"),
+        QStringLiteral(" - ENTER cambia il colore/stato"),
+        QStringLiteral(" - Click su titolo, su ... o F2 modifica l'evento"),
+        QStringLiteral(" - F3 o CTRL&+ aggiungi una scadenza"),
+        QStringLiteral(" - Click su data o F9 cambia la scadenza"),
+        QStringLiteral(" - Click su data o F10  cambia la data di inizio"),
+        QStringLiteral(" - CANC o CTRL&- cancella una riga"),
+        QStringLiteral(" - F5 refresh della lista"),
+        QStringLiteral(" - F6 mostra/nascondi eventi non iniziati"),
+        QStringLiteral(" - F7 mostra/nascondi eventi completati"),
+        QStringLiteral(" - F8 posponi la riga selezionata"),
+        QStringLiteral(" - F4 imposta/modifica evento ricorrente"),
+        QStringLiteral(" - CTRL+Q chiude l'app"),
+        QStringLiteral(" - ESC indietro"),
+        QString(),
+        QStringLiteral("## Per Android Mobile:"),
+        QStringLiteral(" - Tocca il quadrato colorato per cambiarlo"),
+        QStringLiteral(" - Tocca il titolo o ... per modificare l'evento"),
+        QStringLiteral(" - Tocca per cambiare le date usando il date picker"),
+        QStringLiteral(" - Swide da destra per cancellare una riga"),
+        QString(),
+        QStringLiteral("## Licenza e riconoscimenti"),
+        QStringLiteral("Tidora è gratuito e viene fornito così com'è, senza alcuna garanzia."),
+        QStringLiteral("Controlla sempre le scadenze importanti: l'autore non risponde di termini persi."),
+        QStringLiteral("Questa è una versione beta: segnalaci ogni problema che incontri."),
+        QStringLiteral("Sito: ") + SiteAddress(),
+        QStringLiteral("Icone disegnate dal team di Tidora."),
+    });
+}
+
+QString HelpTextEnglish()
+{
+    return JoinLines({
+        QStringLiteral("## HELP"),
+        QStringLiteral("## Net load/save:"),
+        QStringLiteral("Load/Save data from/to an FTP server so that the app"),
+        QStringLiteral("can be on sync on cloud or used on multiple devices."),
+        QString(),
+        QStringLiteral("## For Desktop:"),
+        QStringLiteral(" - CTRL+S net save; CTRL+L net load."),
+        QStringLiteral(" - CTRL+Z or the arrow on first tab: undo"),
+        QStringLiteral(" - CTRL+1/2/3: cambia la TAB corrente"),
+        QStringLiteral(" - RETURN change the color/status"),
+        QStringLiteral(" - Click on title, on ... or F2 edit task"),
+        QStringLiteral(" - F3 or CTRL&+ add a task"),
+        QStringLiteral(" - Click on date or F9 edit the task"),
+        QStringLiteral(" - Click on date or F10 edit start date"),
+        QStringLiteral(" - CANC or CTRL&- delete a line"),
+        QStringLiteral(" - F5 refresh list"),
+        QStringLiteral(" - F6 show/hide not started events"),
+        QStringLiteral(" - F7 show/hide completed events"),
+        QStringLiteral(" - F8 postpone selected row"),
+        QStringLiteral(" - F4 set/edit recurring event"),
+        QStringLiteral(" - CTRL+Q to close"),
+        QStringLiteral(" - ESC go back"),
+        QString(),
+        QStringLiteral("## For Android Mobile:"),
+        QStringLiteral(" - Tap the colored square to change it"),
+        QStringLiteral(" - Tap the title or ... to change the event"),
+        QStringLiteral(" - Tap to change dates using the date picker"),
+        QStringLiteral(" - Swide from the right to delete a row."),
+        QString(),
+        QStringLiteral(" ## License and credits"),
+        QStringLiteral("Tidora is free to use and comes as is, without any warranty; always double-check important deadlines."),
+        QStringLiteral("This is a beta version: please tell us about any problem you meet."),
+        QStringLiteral("Web site: ") + SiteAddress(),
+        QStringLiteral("Icons drawn by the Tidora team."),
+    });
+}
+
+QString GetSystemLanguage()
+{
+    // The C and POSIX locales name no language.
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return {};
+    return system.name();
+}
