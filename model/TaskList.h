@@ -6,33 +6,57 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 // The ordered list of tasks; its order is the display order (set by the last sort). Reading gives
 // a copy; writing replaces one task. Index errors throw std::out_of_range.
 //
-// Snapshots (for undo) share the tasks that did not change: taking one does not copy every task.
+// The tasks sit in chunks of a few dozen behind shared pointers, copied on write one chunk at a
+// time. Copying a list or taking a snapshot copies only the chunk pointers, so an undo snapshot
+// shares every task that did not change since.
 class TTaskList
 {
 public:
-    class Snapshot; // an immutable, cheap-to-copy image of a whole list
+    class Snapshot; // an immutable image of a whole list
 
-    int Count() const;
-    bool IsEmpty() const { return Count() == 0; }
+    TTaskList();
+    ~TTaskList();
+    TTaskList(const TTaskList &);
+    TTaskList &operator=(const TTaskList &);
+    TTaskList(TTaskList &&) noexcept;
+    TTaskList &operator=(TTaskList &&) noexcept;
+
+    int Count() const { return m_count; }
+    bool IsEmpty() const { return m_count == 0; }
     TTaskItem Item(int index) const;                   // throws std::out_of_range
-    const TTaskItem &At(int index) const;              // no copy; throws std::out_of_range
+    const TTaskItem &At(int index) const;              // valid until the next change
     void SetItem(int index, const TTaskItem &task);    // throws std::out_of_range
     void Add(const TTaskItem &task);
     void Delete(int index);                            // throws std::out_of_range
     void Clear();
+    // Not stable: tasks that compare equal may swap. Chunks whose tasks keep their places stay
+    // shared with earlier snapshots.
     void Sort(const TTaskComparer &comparer);
 
     std::shared_ptr<const Snapshot> TakeSnapshot() const;
     void Restore(const Snapshot &snapshot);
-    int SnapshotCount(const Snapshot &snapshot) const;
+    static int SnapshotCount(const Snapshot &snapshot); // its number of tasks
+
+    // How many chunks hold the tasks now (for tests and benchmarks of the sharing).
+    int ChunkCount() const { return static_cast<int>(m_chunks.size()); }
+
+    struct Chunk;
+    using ChunkPtr = std::shared_ptr<Chunk>;
 
 private:
-    struct Impl;
-    std::shared_ptr<Impl> m_impl;
+    void Locate(int index, int *chunk, int *offset) const;
+    Chunk &Writable(int chunk);
+    void Rebalance(int chunk);
+    void Reindex();
+
+    std::vector<ChunkPtr> m_chunks;
+    std::vector<int> m_starts; // index of the first task of each chunk
+    int m_count = 0;
 };
 
 // The program's one task list and the row-to-task index list of the list view.

@@ -1,0 +1,135 @@
+#include "model/TaskFileHelper.h"
+
+#include "dates/StringHelper.h"
+#include "model/BackupHelper.h"
+#include "model/FileHelper.h"
+#include "model/TaskList.h"
+#include "model/UndoRedoHelper.h"
+#include "settings/LangHelper.h"
+#include "system/LogHelper.h"
+#include "system/UserMessage.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <exception>
+
+namespace {
+
+QString DecodeLine(const char *data, qsizetype size)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString line = utf8.decode(QByteArrayView(data, size));
+    if (utf8.hasError())
+        return QString::fromLatin1(data, size);
+    return line;
+}
+
+} // namespace
+
+QStringList DecodeTaskLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    const char *data = bytes.constData();
+    qsizetype n = bytes.size();
+    if (n >= 3 && static_cast<uchar>(data[0]) == 0xEF && static_cast<uchar>(data[1]) == 0xBB
+        && static_cast<uchar>(data[2]) == 0xBF) {
+        data += 3;
+        n -= 3;
+    }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = data[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        lines << DecodeLine(data + start, i - start);
+        if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << DecodeLine(data + start, n - start);
+    return lines;
+}
+
+QByteArray EncodeTaskLines(const TTaskList &list)
+{
+    QByteArray bytes;
+    for (int i = 0; i < list.Count(); ++i) {
+        bytes += list.At(i).ToLine().toUtf8();
+        bytes += '\n';
+    }
+    return bytes;
+}
+
+std::optional<QStringList> ReadTaskLines(const QString &path)
+{
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw std::runtime_error(file.errorString().toStdString());
+        return DecodeTaskLines(bytes);
+    } catch (const std::exception &) {
+        WriteLog(QStringLiteral("Error loading ") + RightText(path, 30), etError);
+        return std::nullopt;
+    }
+}
+
+bool LoadTasksFromFile(const QString &path, TTaskList &list)
+{
+    try {
+        std::optional<QStringList> lines = ReadTaskLines(path);
+        if (!lines)
+            throw std::runtime_error("unreadable");
+        TTaskList loaded;
+        for (const QString &line : *lines) {
+            const TTaskItem task = TTaskItem::FromLine(line);
+            if (task.IsValid())
+                loaded.Add(task);
+        }
+        lines.reset();
+        if (!list.IsEmpty())
+            PushUndoSnapshot(list);
+        list = std::move(loaded);
+        return true;
+    } catch (const std::exception &) {
+        ShowUserMessage(QStringLiteral("Error loading from ") + path);
+        WriteLog(QStringLiteral("Error loading from ") + path + QStringLiteral(" - previous list kept"),
+                 etError);
+        return false;
+    }
+}
+
+void SaveTasksToFile(const QString &path, TTaskList &list)
+{
+    BackupTaskFile(GetTasksFilePath(), GetDataFolder());
+    const QByteArray bytes = EncodeTaskLines(list);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return;
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    ShowUserMessage(Cat().sErrorSavingFile + path);
+    WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + reason, etError);
+}
+
+void LoadTasks(TTaskList &list)
+{
+    const QString path = GetTasksFilePath();
+    if (!LoadTasksFromFile(path, list))
+        WriteLog(Cat().sUnableToOpenFile + path, etError);
+}
+
+void SaveTasks(TTaskList &list)
+{
+    const QString path = GetTasksFilePath();
+    try {
+        SaveTasksToFile(path, list);
+    } catch (const std::exception &) {
+        WriteLog(Cat().sErrorSavingFile + path, etInfo);
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TTaskList;
+
+// The task file "tasks.tsv": one task per line, five tab-separated fields, UTF-8 without a
+// byte-order mark, a line feed after every line.
+
+// The lines of the file, or nothing (after logging "Error loading " + the path's last 30
+// characters) when it cannot be read.
+std::optional<QStringList> ReadTaskLines(const QString &path);
+
+// Splits file contents into lines: a UTF-8 byte-order mark is skipped; a line ends at LF, CR or
+// CR LF; a final line break adds no empty line. A line that is not valid UTF-8 (a file edited in
+// an older 8-bit encoding) is read as Latin-1 rather than losing its letters.
+QStringList DecodeTaskLines(const QByteArray &bytes);
+
+// The file contents of a list: every task's line followed by a line feed, in UTF-8.
+QByteArray EncodeTaskLines(const TTaskList &list);
+
+// Replaces the list by the valid tasks of the file (after an undo snapshot when it held any);
+// true on success. On failure shows and logs the error and leaves the list as it was.
+bool LoadTasksFromFile(const QString &path, TTaskList &list);
+
+// Backs up the task file, then writes the list to Path through a temporary file that replaces
+// it only when complete: on failure the previous file stays as it was, and the error is shown
+// and logged. An error of the backup step (before anything is written) is thrown.
+void SaveTasksToFile(const QString &path, TTaskList &list);
+
+// The same with the task file of the data folder; errors are logged.
+void LoadTasks(TTaskList &list);
+void SaveTasks(TTaskList &list);

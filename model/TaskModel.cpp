@@ -1,0 +1,159 @@
+#include "model/TaskModel.h"
+
+#include "dates/Clock.h"
+#include "dates/StringHelper.h"
+#include "model/TaskDateKey.h"
+#include "model/TaskFields.h"
+
+#include <QLocale>
+#include <QTime>
+
+#include <cmath>
+
+namespace {
+
+qint64 g_nextTaskID = 1;
+
+// Day 0 of the day count the callers use.
+const QDate kDayZero(1899, 12, 30);
+
+QString StartDateText(const QDate &date)
+{
+    return date.isValid() ? DateToText(date) : QString();
+}
+
+QDate DayCountToDate(double days)
+{
+    // Whole days only: a fraction is a time of day, which date text does not hold.
+    return kDayZero.addDays(static_cast<qint64>(std::floor(days)));
+}
+
+int CompareMoments(const QDateTime &a, const QDateTime &b)
+{
+    const qint64 ka = TaskMomentKey(a);
+    const qint64 kb = TaskMomentKey(b);
+    return ka < kb ? -1 : (ka > kb ? 1 : 0);
+}
+
+int CompareTitles(const QString &a, const QString &b)
+{
+    // Ordinal on UTF-16 code units: capitals before small letters, a prefix before its extensions.
+    return QString::compare(a, b, Qt::CaseSensitive);
+}
+
+int CompareDates(const QString &leftText, const QString &rightText, const TTaskItem &left,
+                 const TTaskItem &right, bool descending)
+{
+    // Left first, then right: each unparsable one reads "now" at its own turn.
+    const QDateTime l = TaskDateValue(leftText);
+    const QDateTime r = TaskDateValue(rightText);
+    const int byDate = descending ? CompareMoments(r, l) : CompareMoments(l, r);
+    return byDate != 0 ? byDate : CompareTitles(left.Title, right.Title);
+}
+
+} // namespace
+
+qint64 NewTaskID()
+{
+    return g_nextTaskID++;
+}
+
+void ResetTaskIDsForTesting()
+{
+    g_nextTaskID = 1;
+}
+
+TTaskItem TTaskItem::Create(int imageIndex, const QString &title, const QString &recurring,
+                            const QDate &dueDate, const QDate &startDate)
+{
+    TTaskItem task;
+    task.InternalID = NewTaskID();
+    task.ImageIndex = imageIndex;
+    task.SetTitle(title);
+    task.DueDate = DateToText(dueDate);
+    task.StartDate = StartDateText(startDate);
+    task.Recurring = recurring;
+    return task;
+}
+
+TTaskItem TTaskItem::Create(int imageIndex, const QString &title, const QString &recurring,
+                            double dueDate, double startDate)
+{
+    const QDate start = startDate > kNoStartDate ? DayCountToDate(startDate) : QDate();
+    return Create(imageIndex, title, recurring, DayCountToDate(dueDate), start);
+}
+
+TTaskItem TTaskItem::FromLine(const QString &line)
+{
+    TTaskItem task;
+    task.InternalID = NewTaskID();
+    const QStringList fields = SplitTaskFields(line);
+    if (fields.size() < 3)
+        return task;
+    task.ImageIndex = ParseColourField(fields.at(0));
+    task.Title = fields.at(1);
+    task.DueDate = fields.at(2);
+    if (fields.size() >= 4)
+        task.StartDate = fields.at(3);
+    if (fields.size() >= 5)
+        task.Recurring = fields.at(4);
+    return task;
+}
+
+QString TTaskItem::ToLine() const
+{
+    const QChar tab(u'\t');
+    return QString::number(ImageIndex) + tab + EncodeTaskField(Title) + tab
+        + EncodeTaskField(DueDate) + tab + EncodeTaskField(StartDate) + tab
+        + EncodeTaskField(Recurring);
+}
+
+void TTaskItem::SetTitle(const QString &title)
+{
+    Title = OneLine(title);
+}
+
+bool TTaskItem::operator==(const TTaskItem &other) const
+{
+    return InternalID == other.InternalID && ImageIndex == other.ImageIndex
+        && Title == other.Title && DueDate == other.DueDate && StartDate == other.StartDate
+        && Recurring == other.Recurring;
+}
+
+QDateTime TaskDateValue(const QString &text)
+{
+    QDateTime value;
+    if (ParseTaskDateText(text, &value))
+        return value;
+    return Now();
+}
+
+int TTaskCompareDueDateAsc::Compare(const TTaskItem &l, const TTaskItem &r) const
+{
+    return CompareDates(l.DueDate, r.DueDate, l, r, false);
+}
+
+int TTaskCompareDueDateDesc::Compare(const TTaskItem &l, const TTaskItem &r) const
+{
+    return CompareDates(l.DueDate, r.DueDate, l, r, true);
+}
+
+int TTaskCompareStartDateAsc::Compare(const TTaskItem &l, const TTaskItem &r) const
+{
+    return CompareDates(l.StartDate, r.StartDate, l, r, false);
+}
+
+int TTaskCompareStartDateDesc::Compare(const TTaskItem &l, const TTaskItem &r) const
+{
+    return CompareDates(l.StartDate, r.StartDate, l, r, true);
+}
+
+int TTaskCompareTitleAsc::Compare(const TTaskItem &l, const TTaskItem &r) const
+{
+    return CompareTitles(l.Title, r.Title);
+}
+
+int TTaskCompareTitleDesc::Compare(const TTaskItem &l, const TTaskItem &r) const
+{
+    return CompareTitles(r.Title, l.Title);
+}
