@@ -6,11 +6,7 @@
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
-#if __has_include("model/UndoRedoHelper.h")
 #include "model/UndoRedoHelper.h"
-#else
-void PushUndoSnapshot(TTaskList &list);
-#endif
 
 namespace {
 
