@@ -227,7 +227,7 @@ void TTaskList::Sort(const TTaskComparer &comparer)
     // sort after a one-task change leaves the rest shared with the undo snapshots.
     std::vector<ChunkPtr> out;
     std::vector<TTaskItem> pending;
-    auto emit = [&out](std::vector<TTaskItem> items) {
+    auto addChunk = [&out](std::vector<TTaskItem> items) {
         if (static_cast<int>(items.size()) <= kMaxChunk) {
             out.push_back(std::make_shared<Chunk>(Chunk{std::move(items)}));
             return;
@@ -249,13 +249,13 @@ void TTaskList::Sort(const TTaskComparer &comparer)
         if (intact) {
             if (pending.empty() || static_cast<int>(pending.size()) >= kMinChunk) {
                 if (!pending.empty())
-                    emit(std::move(pending));
+                    addChunk(std::move(pending));
                 out.push_back(m_chunks[chunk]);
             } else {
                 // Too few to stand alone: joined with the chunk that follows.
                 const auto &items = m_chunks[chunk]->items;
                 pending.insert(pending.end(), items.begin(), items.end());
-                emit(std::move(pending));
+                addChunk(std::move(pending));
             }
             pending.clear();
             p += size;
@@ -263,19 +263,19 @@ void TTaskList::Sort(const TTaskComparer &comparer)
         }
         pending.push_back(*entries[p].task);
         if (static_cast<int>(pending.size()) == kMaxChunk) {
-            emit(std::move(pending));
+            addChunk(std::move(pending));
             pending.clear();
         }
         ++p;
     }
     if (!pending.empty()) {
         if (static_cast<int>(pending.size()) >= kMinChunk || out.empty()) {
-            emit(std::move(pending));
+            addChunk(std::move(pending));
         } else {
             std::vector<TTaskItem> items = out.back()->items;
             items.insert(items.end(), pending.begin(), pending.end());
             out.pop_back();
-            emit(std::move(items));
+            addChunk(std::move(items));
         }
     }
     m_chunks = std::move(out);
