@@ -1,0 +1,235 @@
+#include "settings/INIHelper.h"
+
+#include "model/FileHelper.h"
+#include "settings/IniFile.h"
+#include "settings/LangHelper.h"
+#include "settings/SecretStore.h"
+#include "system/LogHelper.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+const QString kSection = QStringLiteral("Settings");
+const QString kShowNotStarted = QStringLiteral("ShowNotStarted");
+const QString kShowNotCompleted = QStringLiteral("ShowNotCompleted");
+const QString kFTPServer = QStringLiteral("FTPServer");
+const QString kFTPDir = QStringLiteral("FTPDir");
+const QString kFTPUser = QStringLiteral("FTPUser");
+const QString kFTPPassword = QStringLiteral("FTPPassword");
+const QString kTimeout = QStringLiteral("Timeout");
+const QString kFTPAutoLoad = QStringLiteral("FTPAutoLoad");
+const QString kCalendarSync = QStringLiteral("CalendarSync");
+const QString kDontShowTutorial = QStringLiteral("DontShowTutorial");
+constexpr int kDefaultTimeout = 1500;
+
+// What this run knows about the password beyond the file. UI thread only.
+struct TPasswordSession {
+    // A password the store could not take: it wins over the file and the store until the run
+    // ends or the store takes it.
+    bool hasPending = false;
+    QString pending;
+    // The last load could not ask the store, so an empty password means "not known", not
+    // "removed": saving it must not delete what the store holds.
+    bool storeUnknown = false;
+};
+
+TPasswordSession &Session()
+{
+    static TPasswordSession s;
+    return s;
+}
+
+QString SettingsPath()
+{
+    // With no data folder the file counts as missing and writes fail.
+    if (GetDataFolder().isEmpty())
+        return {};
+    return GetSettingsFilePath();
+}
+
+template <typename Call>
+TSecretResult CallStore(Call call)
+{
+    try {
+        return call(*GetSecretStore());
+    } catch (const std::exception &e) {
+        return {TSecretStatus::Unavailable, {}, QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {TSecretStatus::Unavailable, {}, QStringLiteral("unknown error")};
+    }
+}
+
+QString LoadPassword(const TIniFile &ini)
+{
+    TPasswordSession &session = Session();
+    if (session.hasPending)
+        return session.pending;
+    // A file of an earlier version holds the password in clear: use it; the next save moves it.
+    const QString clear = ini.ReadString(kSection, kFTPPassword, QString());
+    if (!clear.isEmpty()) {
+        session.storeUnknown = false;
+        return clear;
+    }
+    const TSecretResult r = CallStore([](ISecretStore &store) {
+        return store.ReadSecret(SettingsPasswordSecretName(), SecretStoreTimeout);
+    });
+    switch (r.status) {
+    case TSecretStatus::Ok:
+        session.storeUnknown = false;
+        return r.value;
+    case TSecretStatus::NotFound:
+        session.storeUnknown = false;
+        return {};
+    case TSecretStatus::Unavailable:
+        break;
+    }
+    session.storeUnknown = true;
+    WriteLog(QStringLiteral("INIHelper: cannot read the FTP password from the credential store: ")
+                 + r.error,
+             etWarning);
+    return {};
+}
+
+void SavePassword(TIniFile &ini, const QString &password)
+{
+    TPasswordSession &session = Session();
+    if (password.isEmpty()) {
+        ini.WriteString(kSection, kFTPPassword, QString());
+        if (session.storeUnknown && !session.hasPending)
+            return;
+        const TSecretResult r = CallStore([](ISecretStore &store) {
+            return store.DeleteSecret(SettingsPasswordSecretName(), SecretStoreTimeout);
+        });
+        if (r.status != TSecretStatus::Unavailable) {
+            session = TPasswordSession();
+            return;
+        }
+        session.hasPending = true;
+        session.pending.clear();
+        WriteLog(QStringLiteral("INIHelper: cannot remove the FTP password from the credential store: ")
+                     + r.error,
+                 etWarning);
+        return;
+    }
+
+    const TSecretResult r = CallStore([&password](ISecretStore &store) {
+        return store.WriteSecret(SettingsPasswordSecretName(), password, SecretStoreTimeout);
+    });
+    if (r.status == TSecretStatus::Ok) {
+        ini.WriteString(kSection, kFTPPassword, QString());
+        session = TPasswordSession();
+        return;
+    }
+    // Never in clear: a clear value already in the file stays until the store can take it.
+    session.hasPending = true;
+    session.pending = password;
+    if (!ini.ValueExists(kSection, kFTPPassword))
+        ini.WriteString(kSection, kFTPPassword, QString());
+    WriteLog(QStringLiteral("INIHelper: the credential store cannot take the FTP password, it is "
+                            "kept for this session only: ")
+                 + r.error,
+             etWarning);
+}
+
+QString ErrorText(const std::exception &e)
+{
+    if (const auto *ini = dynamic_cast<const EIniFileError *>(&e))
+        return ini->Message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+bool operator==(const TSettings &a, const TSettings &b)
+{
+    return a.ShowNotStarted == b.ShowNotStarted && a.ShowNotCompleted == b.ShowNotCompleted
+        && a.FTPServer == b.FTPServer && a.FTPDir == b.FTPDir && a.FTPUser == b.FTPUser
+        && a.FTPPassword == b.FTPPassword && a.FTPAutoLoad == b.FTPAutoLoad
+        && a.Timeout == b.Timeout && a.CalendarSync == b.CalendarSync
+        && a.DontShowTutorial == b.DontShowTutorial && a.IsValid == b.IsValid;
+}
+
+bool operator!=(const TSettings &a, const TSettings &b)
+{
+    return !(a == b);
+}
+
+QString SettingsPasswordSecretName()
+{
+    return kSection + u'/' + kFTPPassword;
+}
+
+void ResetSettingsSessionForTesting()
+{
+    Session() = TPasswordSession();
+}
+
+TSettings LoadSettings()
+{
+    const QString path = SettingsPath();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        WriteLog(Cat().sErrorLoadingSettings + path, etError);
+        return TSettings();
+    }
+    try {
+        const TIniFile ini(path);
+        TSettings s;
+        s.ShowNotStarted = ini.ReadBool(kSection, kShowNotStarted, false);
+        s.ShowNotCompleted = ini.ReadBool(kSection, kShowNotCompleted, false);
+        s.FTPAutoLoad = ini.ReadBool(kSection, kFTPAutoLoad, false);
+        s.FTPServer = ini.ReadString(kSection, kFTPServer, QString());
+        s.FTPDir = ini.ReadString(kSection, kFTPDir, QString());
+        s.FTPUser = ini.ReadString(kSection, kFTPUser, QString());
+        s.FTPPassword = LoadPassword(ini);
+        s.Timeout = ini.ReadInteger(kSection, kTimeout, kDefaultTimeout);
+        s.CalendarSync = ini.ReadBool(kSection, kCalendarSync, false);
+        s.DontShowTutorial = ini.ReadBool(kSection, kDontShowTutorial, false);
+        s.IsValid = true;
+        WriteLog(Cat().sSettingsLoaded + path, etInfo);
+        return s;
+    } catch (const std::exception &e) {
+        WriteLog(Cat().sErrorLoadingSettings + ErrorText(e), etError);
+    } catch (...) {
+        WriteLog(Cat().sErrorLoadingSettings + QStringLiteral("unknown error"), etError);
+    }
+    return TSettings();
+}
+
+void SaveSettings(TSettings settings)
+{
+    const QString path = SettingsPath();
+    std::unique_ptr<TIniFile> ini;
+    try {
+        if (path.isEmpty())
+            throw EIniFileError(QStringLiteral("the data folder cannot be resolved"));
+        ini = std::make_unique<TIniFile>(path);
+        ini->WriteBool(kSection, kShowNotStarted, settings.ShowNotStarted);
+        ini->WriteBool(kSection, kShowNotCompleted, settings.ShowNotCompleted);
+        ini->WriteString(kSection, kFTPServer, settings.FTPServer);
+        ini->WriteString(kSection, kFTPDir, settings.FTPDir);
+        ini->WriteString(kSection, kFTPUser, settings.FTPUser);
+        SavePassword(*ini, settings.FTPPassword);
+        ini->WriteInteger(kSection, kTimeout, settings.Timeout);
+        ini->WriteBool(kSection, kFTPAutoLoad, settings.FTPAutoLoad);
+        ini->WriteBool(kSection, kCalendarSync, settings.CalendarSync);
+        ini->WriteBool(kSection, kDontShowTutorial, settings.DontShowTutorial);
+        WriteLog(Cat().sSettingsSaved + path, etInfo);
+    } catch (const std::exception &e) {
+        WriteLog(Cat().sErrorSavingSettings + ErrorText(e), etError);
+    } catch (...) {
+        WriteLog(Cat().sErrorSavingSettings + QStringLiteral("unknown error"), etError);
+    }
+    if (!ini)
+        return;
+    // The writes above only changed the copy in memory: the file is written here, in one piece.
+    try {
+        ini->UpdateFile();
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("INIHelper: error freeing IniFile: ") + ErrorText(e), etError);
+    } catch (...) {
+        WriteLog(QStringLiteral("INIHelper: error freeing IniFile: unknown error"), etError);
+    }
+}
