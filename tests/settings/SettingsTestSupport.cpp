@@ -1,0 +1,51 @@
+#include "tests/settings/SettingsTestSupport.h"
+
+#include "tests/common/TestEnv.h"
+
+#include <QtTest>
+
+QStringList LogEntries(const TempHome &home)
+{
+    QStringList entries;
+    const QStringList lines = QString::fromUtf8(ReadAll(home.logFile())).split(u'\n');
+    for (const QString &line : lines) {
+        const qsizetype bracket = line.indexOf(QStringLiteral(" ["));
+        if (bracket > 0)
+            entries << line.mid(bracket + 1);
+    }
+    return entries;
+}
+
+TSettings SampleSettings()
+{
+    TSettings s;
+    s.ShowNotStarted = true;
+    s.ShowNotCompleted = false;
+    s.FTPServer = QStringLiteral("ftp.studio.example");
+    s.FTPDir = QStringLiteral("/pratiche/attività 2026");
+    s.FTPUser = QStringLiteral("avv.rossi");
+    s.FTPPassword = QStringLiteral("p4ss wörd=🔑;#");
+    s.FTPAutoLoad = true;
+    s.Timeout = 2500;
+    s.CalendarSync = false;
+    s.DontShowTutorial = true;
+    s.IsValid = true;
+    return s;
+}
+
+char *toString(const TSettings &s)
+{
+    const QString text =
+        QStringLiteral("{ShowNotStarted=%1 ShowNotCompleted=%2 FTPServer=%3 FTPDir=%4 FTPUser=%5 "
+                       "FTPPassword=%6 FTPAutoLoad=%7 Timeout=%8 CalendarSync=%9 "
+                       "DontShowTutorial=%10 IsValid=%11}")
+            .arg(s.ShowNotStarted)
+            .arg(s.ShowNotCompleted)
+            .arg(s.FTPServer, s.FTPDir, s.FTPUser, s.FTPPassword)
+            .arg(s.FTPAutoLoad)
+            .arg(s.Timeout)
+            .arg(s.CalendarSync)
+            .arg(s.DontShowTutorial)
+            .arg(s.IsValid);
+    return qstrdup(text.toUtf8().constData());
+}
