@@ -155,9 +155,15 @@ namespace {
 
 struct TSortEntry {
     qint64 key;
+    QStringView title; // read here rather than through the task: fewer cache misses
     const TTaskItem *task;
     int index;
 };
+
+int CompareTitleViews(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseSensitive);
+}
 
 enum class TSortKind { DueAsc, DueDesc, StartAsc, StartDesc, TitleAsc, TitleDesc, Other };
 
@@ -193,12 +199,12 @@ void SortEntries(std::vector<TSortEntry> &entries, const TTaskComparer &comparer
         std::sort(entries.begin(), entries.end(), [desc](const TSortEntry &a, const TSortEntry &b) {
             if (a.key != b.key)
                 return desc ? a.key > b.key : a.key < b.key;
-            return QString::compare(a.task->Title, b.task->Title, Qt::CaseSensitive) < 0;
+            return CompareTitleViews(a.title, b.title) < 0;
         });
     } else if (kind == TSortKind::TitleAsc || kind == TSortKind::TitleDesc) {
         const bool desc = kind == TSortKind::TitleDesc;
         std::sort(entries.begin(), entries.end(), [desc](const TSortEntry &a, const TSortEntry &b) {
-            const int c = QString::compare(a.task->Title, b.task->Title, Qt::CaseSensitive);
+            const int c = CompareTitleViews(a.title, b.title);
             return desc ? c > 0 : c < 0;
         });
     } else {
@@ -220,13 +226,14 @@ void TTaskList::Sort(const TTaskComparer &comparer)
     entries.reserve(m_count);
     for (const ChunkPtr &chunk : m_chunks)
         for (const TTaskItem &task : chunk->items)
-            entries.push_back({0, &task, static_cast<int>(entries.size())});
+            entries.push_back({0, QStringView(task.Title), &task, static_cast<int>(entries.size())});
     SortEntries(entries, comparer);
 
     // Rebuild the chunks, keeping every old chunk whose tasks stay together in their order, so a
     // sort after a one-task change leaves the rest shared with the undo snapshots.
     std::vector<ChunkPtr> out;
     std::vector<TTaskItem> pending;
+    pending.reserve(kMaxChunk);
     auto addChunk = [&out](std::vector<TTaskItem> items) {
         if (static_cast<int>(items.size()) <= kMaxChunk) {
             out.push_back(std::make_shared<Chunk>(Chunk{std::move(items)}));
@@ -258,6 +265,7 @@ void TTaskList::Sort(const TTaskComparer &comparer)
                 addChunk(std::move(pending));
             }
             pending.clear();
+            pending.reserve(kMaxChunk);
             p += size;
             continue;
         }
@@ -265,6 +273,7 @@ void TTaskList::Sort(const TTaskComparer &comparer)
         if (static_cast<int>(pending.size()) == kMaxChunk) {
             addChunk(std::move(pending));
             pending.clear();
+            pending.reserve(kMaxChunk);
         }
         ++p;
     }
