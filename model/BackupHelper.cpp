@@ -57,8 +57,9 @@ QDateTime BackupFileTime(const QString &fileName)
 
 void CreateBackup(const QString &source, const QString &folder)
 {
+    // An empty folder name would list the working directory instead.
     const QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable())
+    if (folder.isEmpty() || !dir.exists() || !dir.isReadable())
         throw std::runtime_error(("cannot list the folder " + folder).toStdString());
 
     struct TBackup {
