@@ -17,7 +17,27 @@
 
 namespace {
 
-// Python's stock HTTP server on 127.0.0.1, serving a temporary folder from a free port.
+// Python's stock HTTP server on 127.0.0.1, serving a temporary folder from a free port. The path
+// /stream answers with a body of 4 MiB and no length, ended by closing the connection.
+const char kServerScript[] = R"(
+import functools, http.server, sys
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def do_GET(self):
+        if self.path != '/stream':
+            return super().do_GET()
+        self.send_response(200)
+        self.end_headers()
+        try:
+            for _ in range(64):
+                self.wfile.write(b'x' * 65536)
+        except OSError:
+            pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
+                                         functools.partial(Handler, directory=sys.argv[1]))
+print('port', server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
 class TLocalHttpServer
 {
 public:
@@ -37,8 +57,7 @@ public:
     bool Start()
     {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({"-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                                m_root.path(), "0"});
+        m_process.setArguments({"-c", QString::fromLatin1(kServerScript), m_root.path()});
         m_process.start();
         const QRegularExpression portText(QStringLiteral("port (\\d+)"));
         QByteArray out;
@@ -134,6 +153,7 @@ private slots:
         QTest::newRow("connection refused") << "refused" << "connect";
         QTest::newRow("server never answers") << "silent" << "imed out";
         QTest::newRow("body over 1 MiB") << "huge" << "larger than";
+        QTest::newRow("endless body without a length") << "stream" << "larger than";
     }
 
     void failureWritesTheBuiltInTable()
@@ -147,6 +167,8 @@ private slots:
         } else if (kind == QLatin1String("huge")) {
             QVERIFY(m_server.Put(QStringLiteral("huge.csv"), QByteArray(1024 * 1024 + 1, 'x')));
             SetWizardDownloadUrlForTesting(m_server.Url(QStringLiteral("huge.csv")));
+        } else if (kind == QLatin1String("stream")) {
+            SetWizardDownloadUrlForTesting(m_server.Url(QStringLiteral("stream")));
         } else {
             QVERIFY(silent.listen(QHostAddress::LocalHost));
             const quint16 port = silent.serverPort();

@@ -126,8 +126,9 @@ private slots:
             << QDate(2026, 3, 2) << "X;A;5;B;-3"
             << QStringList{"Case 12 A|09/03/2026|", "Case 12 B|06/03/2026|09/03/2026"};
         QTest::newRow("zero first offset chains and keeps a Sunday")
-            << QDate(2026, 3, 1) << "X;A;0;B;3"
-            << QStringList{"Case 12 A|01/03/2026|", "Case 12 B|04/03/2026|01/03/2026"};
+            << QDate(2026, 3, 1) << "X;A;0;B;3;C;3"
+            << QStringList{"Case 12 A|01/03/2026|", "Case 12 B|04/03/2026|01/03/2026",
+                           "Case 12 C|09/03/2026|04/03/2026"};
         QTest::newRow("trailing label ignored")
             << QDate(2026, 3, 2) << "X;A;10;B" << QStringList{"Case 12 A|12/03/2026|"};
         QTest::newRow("label and offset trimmed")
