@@ -1,9 +1,16 @@
 #include "BuildConfig.h"
 #include "app/QuitOnSignal.h"
 #include "app/SingleIstanceHelper.h"
+#include "platform/DBusNotificationPresenter.h"
+#include "platform/DocumentOpener.h"
+#include "platform/KeychainSecretStore.h"
+#include "settings/SecretStore.h"
+#include "system/NotificationPresenter.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -15,11 +22,23 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Tidora"));
         QApplication::setApplicationVersion(QStringLiteral(TIDORA_VERSION));
+        QApplication::setDesktopFileName(QStringLiteral("tidora"));
         QuitEventLoopOnSignals();
 
-        TForm1 form;
-        form.show();
-        rc = app.exec();
+        // The desktop's services, handed to the parts that use them.
+        TDBusNotificationPresenter notifications;
+        SetNotificationPresenter(&notifications);
+        SetSecretStore(std::make_shared<TKeychainSecretStore>());
+        TDesktopDocumentOpener opener;
+
+        {
+            TForm1 form;
+            form.SetDocumentOpener(&opener);
+            form.show();
+            rc = app.exec();
+        }
+        SetNotificationPresenter(nullptr);
+        SetSecretStore(nullptr);
     }
     ReleaseInstanceLock();
     return rc;

@@ -1,47 +1,170 @@
 #include "ui/MainWindow.h"
 
-#include "system/LogHelper.h"
+#include "ui/Anchors.h"
+#include "ui/ColourFilterSquare.h"
+#include "ui/LangTable.h"
+#include "ui/LayoutTable.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PopupPanel.h"
+#include "ui/SlideDrawer.h"
+#include "ui/TaskListView.h"
 
+#include "settings/LangHelper.h"
+#include "system/LogHelper.h"
+#include "system/UserMessage.h"
+
+#if __has_include("ui/formTutorial.h")
+#include "ui/formTutorial.h"
+#define TIDORA_HAS_TUTORIAL 1
+#endif
+
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QLabel>
+#include <QComboBox>
+#include <QKeySequence>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+const QString kColourFilterHint = QStringLiteral("Click: filtra per colore / Click again to cycle / Long click to reset");
+const QString kEyeGlyph = QStringLiteral("👁");
+} // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tidora..."));
     resize(392, 512);
-    auto *layout = new QVBoxLayout(this);
-    auto *memo = new QPlainTextEdit(this);
-    memo->setObjectName(QStringLiteral("MemoLog"));
-    memo->setReadOnly(true);
-    layout->addWidget(memo);
-    SetLogMemoSink(this, [memo](const QString &msg) { memo->appendPlainText(msg); });
+    BuildMainLayout(this);
+    BindMainControls(this, *this);
+#ifdef TIDORA_HAS_TUTORIAL
+    FShowTutorial = [](QWidget *owner, bool force) { ShowTutorial(owner, force); };
+#endif
     FormCreate();
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &TForm1::SaveState);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TForm1::OnAboutToQuit);
 }
 
 TForm1::~TForm1()
 {
     SetLogMemoSink(nullptr, {});
+    SetUserMessagePresenter({});
 }
 
 void TForm1::FormCreate()
 {
+    // 1. First tab current, popup hidden.
+    TabControl1->setCurrentIndex(0);
+    Popup1->hide();
+
+    // 2. The private fields already hold their start values (see the class).
+
+    // 3. Run-time bindings.
+    BindEvents();
+
+    // 4.
+    btnShowPass->setText(kEyeGlyph);
+
+    // 5. The log, mirrored into MemoLog from the first line on.
+    QPlainTextEdit *memoLog = MemoLog;
+    SetLogMemoSink(this, [memoLog](const QString &msg) { memoLog->appendPlainText(msg); });
     StartLogging();
+    SetUserMessagePresenter([this](const QString &text) { ShowMessageBox(this, text); });
+
+    // 6. The help memo shows the Italian help text, its design content.
+    Memo1->setPlainText(HelpTextItalian());
+    Memo1->setVisible(true);
+    MemoLog->setVisible(false);
+    sHelpTextItalian = Memo1->toPlainText();
+
+    // 7. Language from the system.
+    ChooseLanguage();
+
+    // 8. The automatic update check starts here once it exists.
+
+    // 9. The colour-filter square, near the lower right corner of the tasks tab.
+    FColorFilterRect = new TColourFilterSquare(TabItem1);
+    FColorFilterRect->setObjectName(QStringLiteral("FColorFilterRect"));
+    FColorFilterRect->setToolTip(kColourFilterHint);
+    const QSize layMainDesign(392, 466);
+    FColorFilterRect->setGeometry(layMainDesign.width() - 22 - 8, layMainDesign.height() - 22 - 16, 22, 22);
+    SetAnchors(FColorFilterRect, QStringLiteral("RB"), QSize(396, 456));
+    connect(FColorFilterRect, &TColourFilterSquare::clicked, this, &TForm1::CycleColourFilter);
+    PaintColourFilter();
+
+    setFocusProxy(nullptr);
+    btnHamburger->setFocus();
+}
+
+void TForm1::BindEvents()
+{
+    // Tasks tab
+    connect(btnDue, &QPushButton::clicked, this, &TForm1::btnDueClick);
+    connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
+    connect(btnTasks, &QPushButton::clicked, this, &TForm1::btnTasksClick);
+    connect(btnHamburger, &QPushButton::clicked, MultiView1, &TSlideDrawer::Toggle);
+    btnHamburger->setFocusPolicy(Qt::NoFocus);
+    btnToday->setFocusPolicy(Qt::NoFocus);
+
+    // Options and information tabs
+    connect(cmbLang, &QComboBox::currentIndexChanged, this, &TForm1::cmbLangChange);
+    connect(chkShowNotStarted, &QCheckBox::toggled, this, &TForm1::chkShowNotStartedChange);
+    connect(chkShowCompleted, &QCheckBox::toggled, this, &TForm1::chkShowCompletedChange);
+    connect(chkCalendarSync, &QCheckBox::toggled, this, &TForm1::chkCalendarSyncChange);
+    connect(chkShowLog, &QCheckBox::toggled, this, &TForm1::chkShowLogChange);
+    connect(btnShowPass, &QToolButton::clicked, this, &TForm1::btnShowPassClick);
+    connect(btnSiteLink, &QToolButton::clicked, this, &TForm1::btnSiteLinkClick);
+
+    // Drawer
+    connect(btnCloseDrawer, &QPushButton::clicked, this, &TForm1::btnCloseDrawerClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TForm1::btnHelpClick);
+    connect(btnRefresh, &QPushButton::clicked, this, &TForm1::btnRefreshClick);
+    connect(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
+    connect(btnShowTutorial, &QPushButton::clicked, this, &TForm1::btnShowTutorialClick);
+    connect(btnQuit, &QPushButton::clicked, this, &TForm1::btnQuitClick);
+
+    // Ctrl+Q quits from anywhere in the window.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &TForm1::btnQuitClick);
+}
+
+void TForm1::ChooseLanguage()
+{
+    cmbLang->setCurrentIndex(IsItalianLanguageCode(GetSystemLanguage()) ? 0 : 1);
+    cmbLangChange();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    SaveState();
-    event->accept();
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
 }
 
-void TForm1::SaveState()
+void TForm1::changeEvent(QEvent *event)
 {
-    if (FStateSaved)
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TForm1::OnAboutToQuit()
+{
+    // A quit that did not pass through the window (a signal, the session ending).
+    if (FClosing)
         return;
-    FStateSaved = true;
+    FClosing = true;
+    FormSaveState();
 }

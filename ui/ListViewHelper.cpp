@@ -1,0 +1,98 @@
+#include "ui/ListViewHelper.h"
+
+#include "ui/TaskRowModel.h"
+
+#include "dates/Clock.h"
+#include "dates/StringHelper.h"
+#include "model/TaskList.h"
+
+#include <vector>
+
+namespace {
+
+bool IsNotStarted(const TTaskItem &task, const QDateTime &start, const QDate &today)
+{
+    return !task.StartDate.isEmpty() && today < start.date();
+}
+
+} // namespace
+
+bool IsTaskShown(const TTaskItem &task, bool showCompleted, bool showNotStarted, int filter,
+                 const QDate &today)
+{
+    if (task.ImageIndex == 0 && !showCompleted)
+        return false;
+    if (!showNotStarted && IsNotStarted(task, StrToDateOrNow(task.StartDate), today))
+        return false;
+    return filter < 0 || task.ImageIndex == filter;
+}
+
+TTaskRow AddTaskRow(const TTaskItem &task)
+{
+    TTaskRow row;
+    row.ImageIndex = task.ImageIndex;
+    row.Title = task.Title;
+    row.DueDate = task.DueDate;
+    row.StartDate = task.StartDate;
+    if (!task.Recurring.isEmpty())
+        row.Recurring = task.Recurring;
+    return row;
+}
+
+void StyleTaskRow(TTaskRow &row, QRgb textColour, bool completed, const QDateTime &due,
+                  const QDateTime &start, const QDate &today)
+{
+    QRgb colour = textColour;
+    bool bold = false, italic = false, strikeOut = false;
+    const QDate dueDay = due.date();
+    if (dueDay == today || dueDay == today.addDays(1))
+        bold = true;
+    if (dueDay < today) {
+        colour = kOverdueColour;
+        bold = true;
+        italic = true;
+    }
+    if (today < start.date()) {
+        colour = kDimmedColour;
+        italic = true;
+    }
+    if (completed) {
+        colour = kDimmedColour;
+        strikeOut = true;
+    }
+    row.Colour = colour;
+    row.Bold = bold;
+    row.Italic = italic;
+    row.StrikeOut = strikeOut;
+}
+
+void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, bool showCompleted,
+                  bool showNotStarted, int filter)
+{
+    QVector<int> &indexes = RowTaskIndexes();
+    indexes.clear();
+    std::vector<TTaskRow> rows;
+    const int count = list.Count();
+    rows.reserve(count);
+    indexes.reserve(count);
+    const QDate today = Today();
+    for (int i = 0; i < count; ++i) {
+        const TTaskItem &t = list.At(i);
+        const QDateTime due = StrToDateOrNow(t.DueDate);
+        const QDateTime start = StrToDateOrNow(t.StartDate);
+        const bool completed = t.ImageIndex == 0;
+        const bool notStarted = IsNotStarted(t, start, today);
+        if (completed && !showCompleted)
+            continue;
+        if (notStarted && !showNotStarted)
+            continue;
+        if (filter >= 0 && t.ImageIndex != filter)
+            continue;
+        TTaskRow row = AddTaskRow(t);
+        row.Tag = i + 1;
+        indexes.append(i);
+        StyleTaskRow(row, textColour, completed, due, start, today);
+        rows.push_back(std::move(row));
+    }
+    view.SetRows(std::move(rows));
+}

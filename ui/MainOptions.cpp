@@ -1,0 +1,149 @@
+// The options tab, the log switch, the language switch and the colour-filter square.
+#include "ui/MainWindow.h"
+
+#include "ui/ColourFilterSquare.h"
+#include "ui/LangTable.h"
+#include "ui/PopupPanel.h"
+
+#include "model/FileHelper.h"
+#include "settings/INIHelper.h"
+#include "settings/LangHelper.h"
+#include "system/LogHelper.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+const QString kEyeGlyph = QStringLiteral("👁");
+const QString kLockGlyph = QStringLiteral("🔒");
+} // namespace
+
+void TForm1::cmbLangChange()
+{
+    if (cmbLang->currentText() == QLatin1String("en")) {
+        Memo1->setPlainText(HelpTextEnglish());
+        ApplyLang1(this, QStringLiteral("en"));
+        LoadEnglishMessages();
+    } else {
+        Memo1->setPlainText(sHelpTextItalian);
+        ApplyLang1(this, QStringLiteral("it"));
+        LoadItalianMessages();
+    }
+    // The period names of the recurrence box follow the catalogue.
+    const int unit = cmbRecurType->currentIndex();
+    cmbRecurType->clear();
+    cmbRecurType->addItems(Cat().RecurrenceUnitNames);
+    cmbRecurType->setCurrentIndex(qMax(0, unit));
+    ApplyCatalogueCaptions();
+}
+
+void TForm1::ApplyCatalogueCaptions()
+{
+    chkCalendarSync->setText(Cat().sSyncCalendar);
+    btnCheckUpdate->setText(Cat().sUpdates);
+}
+
+void TForm1::LoadSettingsAndShowInForm()
+{
+    chkShowNotStarted->setChecked(false);
+    chkShowCompleted->setChecked(false);
+    chkAutoNetLoadSave->setChecked(false);
+    chkCalendarSync->setChecked(false);
+    ShowNotStartedTasks = false;
+    ShowCompletedTasks = false;
+    CalendarSyncEnabled = false;
+
+    const TSettings settings = LoadSettings();
+    if (settings.IsValid) {
+        edtFTPServr->setText(settings.FTPServer);
+        edtFTPDir->setText(settings.FTPDir);
+        edtFTPUser->setText(settings.FTPUser);
+        edtFTPPass->setText(settings.FTPPassword);
+        chkShowNotStarted->setChecked(settings.ShowNotStarted);
+        chkShowCompleted->setChecked(settings.ShowNotCompleted);
+        ShowNotStartedTasks = chkShowNotStarted->isChecked();
+        ShowCompletedTasks = chkShowCompleted->isChecked();
+        chkAutoNetLoadSave->setChecked(settings.FTPAutoLoad);
+        edtTimeout->setValue(settings.Timeout); // the box keeps it within 500 to 15000
+        chkCalendarSync->setChecked(settings.CalendarSync);
+        CalendarSyncEnabled = settings.CalendarSync;
+        WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
+    } else {
+        WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath() + QStringLiteral(" applying defaults"), etError);
+    }
+}
+
+void TForm1::SaveSettingsShowedInForm()
+{
+    TSettings settings;
+    settings.ShowNotStarted = chkShowNotStarted->isChecked();
+    settings.ShowNotCompleted = chkShowCompleted->isChecked();
+    settings.FTPServer = edtFTPServr->text();
+    settings.FTPDir = edtFTPDir->text();
+    settings.FTPUser = edtFTPUser->text();
+    settings.FTPPassword = edtFTPPass->text();
+    settings.FTPAutoLoad = chkAutoNetLoadSave->isChecked();
+    settings.Timeout = edtTimeout->value();
+    settings.CalendarSync = chkCalendarSync->isChecked();
+    // The tutorial's choice is written back as the file holds it.
+    settings.DontShowTutorial = LoadSettings().DontShowTutorial;
+    SaveSettings(settings);
+}
+
+void TForm1::chkShowLogChange()
+{
+    Memo1->setVisible(!chkShowLog->isChecked());
+    MemoLog->setVisible(chkShowLog->isChecked());
+}
+
+void TForm1::btnShowPassClick()
+{
+    const bool masked = edtFTPPass->echoMode() == QLineEdit::Password;
+    edtFTPPass->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
+    btnShowPass->setText(masked ? kLockGlyph : kEyeGlyph);
+}
+
+void TForm1::chkCalendarSyncChange()
+{
+    CalendarSyncEnabled = chkCalendarSync->isChecked();
+}
+
+void TForm1::chkShowNotStartedChange()
+{
+    ShowNotStartedTasks = chkShowNotStarted->isChecked();
+    RebuildListViewFromData();
+}
+
+void TForm1::chkShowCompletedChange()
+{
+    ShowCompletedTasks = chkShowCompleted->isChecked();
+    RebuildListViewFromData();
+}
+
+void TForm1::ResetColourFilter()
+{
+    ColourFilter = -1;
+    PaintColourFilter();
+}
+
+void TForm1::CycleColourFilter()
+{
+    ColourFilter = ColourFilter + 1;
+    if (ColourFilter > 5)
+        ColourFilter = -1;
+    PaintColourFilter();
+    RebuildListViewFromData();
+}
+
+void TForm1::PaintColourFilter()
+{
+    if (FColorFilterRect)
+        FColorFilterRect->SetFilter(ColourFilter);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+// The window's plain message box for texts from core code (ShowUserMessage).
+//
+// Tests queue the answer of the next box instead of clicking it: while an answer is queued the box
+// is not shown, its text is recorded and the answer is returned at once.
+QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text);
+
+void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer);
+// Texts of the boxes answered from the queue, oldest first; taking them clears the record.
+QStringList TakeAnsweredMessageBoxTextsForTesting();
