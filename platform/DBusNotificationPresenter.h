@@ -29,6 +29,8 @@ public:
 
     // The server's id of the notification on screen; 0 when none is known yet.
     uint CurrentId() const { return m_id; }
+    // No Notify awaits its answer and none waits to be sent.
+    bool IsIdle() const { return !m_inFlight && !m_next; }
 
     // The body as sent: markup characters escaped (servers read the body as markup) and one
     // line feed per line end.
