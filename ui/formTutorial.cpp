@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 constexpr int kPanelHeight = 30;
@@ -29,24 +31,24 @@ public:
 
     void SetPicture(const QString &path)
     {
-        m_renderer.load(path);
+        m_renderer = path.isEmpty() ? nullptr : std::make_unique<QSvgRenderer>(path);
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_renderer.isValid())
+        if (!m_renderer || !m_renderer->isValid())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF size = QSizeF(m_renderer.defaultSize()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
-        m_renderer.render(&painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
+        const QSizeF size = QSizeF(m_renderer->defaultSize()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
+        m_renderer->render(&painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
                                            size));
     }
 
 private:
-    QSvgRenderer m_renderer;
+    std::unique_ptr<QSvgRenderer> m_renderer;
 };
 
 } // namespace
