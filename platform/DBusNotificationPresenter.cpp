@@ -49,7 +49,13 @@ TDBusNotificationPresenter::TDBusNotificationPresenter(const QDBusConnection &bu
 {
 }
 
-TDBusNotificationPresenter::~TDBusNotificationPresenter() = default;
+TDBusNotificationPresenter::~TDBusNotificationPresenter()
+{
+    // The withdrawal at quit is queued on the connection; a round trip to the bus daemon makes
+    // sure it has left the process before the process ends.
+    if (m_closeSent && m_bus.isConnected())
+        AskBusDaemon(m_bus, QStringLiteral("GetId"), {});
+}
 
 QString TDBusNotificationPresenter::BodyForServer(const QString &body)
 {
@@ -155,4 +161,5 @@ void TDBusNotificationPresenter::SendClose(uint id)
     msg.setArguments({id});
     // Nothing to do with the answer: a notification the user already dismissed is just gone.
     m_bus.asyncCall(msg);
+    m_closeSent = true;
 }

@@ -53,4 +53,5 @@ private:
     bool m_inFlight = false;         // a Notify awaits its id
     bool m_closeWhenAnswered = false; // ClearAll came while the id was unknown
     std::optional<TRequest> m_next;  // the newest request made while one was in flight
+    bool m_closeSent = false;
 };
