@@ -120,6 +120,12 @@ bool TForm1::FormCloseQuery()
 
 void TForm1::FormSaveState()
 {
+    // Before start-up has loaded them, the controls and the list hold nothing of the user's:
+    // saving them would replace the files with defaults and an empty list.
+    if (FirstShow) {
+        ClearNotifications();
+        return;
+    }
     SaveSettingsShowedInForm();
     SaveTasks(TaskList());
     // With automatic FTP save on, the task file is uploaded here once synchronisation exists.

@@ -141,8 +141,10 @@ void TForm1::ChooseLanguage()
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Run from the event loop, so that a quit during start-up (or during the tutorial it ends
+    // with) ends the loop that is running instead of being lost before the loop starts.
     if (!event->spontaneous())
-        FormShow();
+        QMetaObject::invokeMethod(this, &TForm1::FormShow, Qt::QueuedConnection);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
