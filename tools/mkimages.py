@@ -2,7 +2,8 @@
 """Writes Tidora's pictures as SVG into resources/images/.
 
 Icons are single-colour glyphs drawn with "currentColor", which the program replaces with the
-palette's text colour when it renders them, so they read on light and dark palettes alike. The
+palette's text colour when it renders them, so they read on light and dark palettes alike; a
+plain SVG renderer draws them in the root's mid slate colour, which reads on both as well. The
 coloured squares, the logo and the tutorial pictures carry their own colours.
 
 Run from anywhere: python3 tools/mkimages.py
@@ -73,6 +74,9 @@ def star(cx, cy, r):
 CLOUD = "M160 368 H136 A80 80 0 0 1 132 208 A112 112 0 0 1 344 168 A96 96 0 0 1 380 368 H352"
 BIN = [stroke("M80 144 H432"), stroke("M208 144 V96 H304 V144"),
        stroke("M128 144 L152 432 H360 L384 144")]
+
+# What "currentColor" means to a renderer that is not told otherwise.
+GLYPH_ROOT = ' color="#7A8794"'
 
 # Single-colour glyphs on a 512 grid, by name.
 GLYPHS = {
@@ -380,9 +384,9 @@ def tutorial4():
 
 def main():
     for name, parts in GLYPHS.items():
-        write(f"icons/{name}.svg", svg(512, 512, "\n".join(parts)))
+        write(f"icons/{name}.svg", svg(512, 512, "\n".join(parts), GLYPH_ROOT))
     for name, parts in WIDE.items():
-        write(f"icons/{name}.svg", svg(1024, 512, "\n".join(parts)))
+        write(f"icons/{name}.svg", svg(1024, 512, "\n".join(parts), GLYPH_ROOT))
     for i, (name, colour) in enumerate(SQUARES):
         write(f"squares/{i}_{name}.svg", square(colour))
     write("logo.svg", logo())

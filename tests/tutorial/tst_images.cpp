@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QSvgRenderer>
 #include <QtTest>
@@ -58,6 +59,16 @@ private Q_SLOTS:
             const bool wide = list == TImageList::NetIcons && i < 2;
             QCOMPARE(svg.defaultSize(), wide ? QSize(1024, 512) : size);
             QVERIFY(!ImageIcon(list, i).isNull());
+            if (list == TImageList::Squares)
+                continue;
+            // Drawn without our icon engine (a plain QIcon of the file), a glyph still reads on
+            // light and dark backgrounds: mid slate, not black.
+            QImage plain(64, 64, QImage::Format_ARGB32);
+            plain.fill(Qt::transparent);
+            QPainter painter(&plain);
+            svg.render(&painter);
+            painter.end();
+            QCOMPARE(StrokeColour(plain).rgb(), QColor(0x7A, 0x87, 0x94).rgb());
         }
         QVERIFY(ImagePath(list, count).isEmpty());
         QVERIFY(ImagePath(list, -1).isEmpty());
