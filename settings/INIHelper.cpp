@@ -134,13 +134,6 @@ void SavePassword(TIniFile &ini, const QString &password)
              etWarning);
 }
 
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *ini = dynamic_cast<const EIniFileError *>(&e))
-        return ini->Message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 bool operator==(const TSettings &a, const TSettings &b)
@@ -191,7 +184,7 @@ TSettings LoadSettings()
         WriteLog(Cat().sSettingsLoaded + path, etInfo);
         return s;
     } catch (const std::exception &e) {
-        WriteLog(Cat().sErrorLoadingSettings + ErrorText(e), etError);
+        WriteLog(Cat().sErrorLoadingSettings + QString::fromUtf8(e.what()), etError);
     } catch (...) {
         WriteLog(Cat().sErrorLoadingSettings + QStringLiteral("unknown error"), etError);
     }
@@ -218,7 +211,7 @@ void SaveSettings(TSettings settings)
         ini->WriteBool(kSection, kDontShowTutorial, settings.DontShowTutorial);
         WriteLog(Cat().sSettingsSaved + path, etInfo);
     } catch (const std::exception &e) {
-        WriteLog(Cat().sErrorSavingSettings + ErrorText(e), etError);
+        WriteLog(Cat().sErrorSavingSettings + QString::fromUtf8(e.what()), etError);
     } catch (...) {
         WriteLog(Cat().sErrorSavingSettings + QStringLiteral("unknown error"), etError);
     }
@@ -228,7 +221,7 @@ void SaveSettings(TSettings settings)
     try {
         ini->UpdateFile();
     } catch (const std::exception &e) {
-        WriteLog(QStringLiteral("INIHelper: error freeing IniFile: ") + ErrorText(e), etError);
+        WriteLog(QStringLiteral("INIHelper: error freeing IniFile: ") + QString::fromUtf8(e.what()), etError);
     } catch (...) {
         WriteLog(QStringLiteral("INIHelper: error freeing IniFile: unknown error"), etError);
     }

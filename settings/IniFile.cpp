@@ -173,38 +173,9 @@ int TIniFile::FindKey(const QString &section, const QString &key) const
     return -1;
 }
 
-bool TIniFile::SectionExists(const QString &section) const
-{
-    return FindSection(section) >= 0;
-}
-
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
     return FindKey(section, key) >= 0;
-}
-
-QStringList TIniFile::Sections() const
-{
-    QStringList names;
-    for (const TLine &line : m_lines)
-        if (line.kind == TLineKind::Section
-            && !names.contains(line.name, Qt::CaseInsensitive))
-            names << line.name;
-    return names;
-}
-
-QStringList TIniFile::Keys(const QString &section) const
-{
-    QStringList names;
-    bool inSection = false;
-    for (const TLine &line : m_lines) {
-        if (line.kind == TLineKind::Section)
-            inSection = SameName(line.name, section);
-        else if (inSection && line.kind == TLineKind::Key
-                 && !names.contains(line.name, Qt::CaseInsensitive))
-            names << line.name;
-    }
-    return names;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <stdexcept>
 #include <vector>
@@ -40,10 +39,7 @@ public:
     // file as it was. Does nothing when nothing changed. Throws EIniFileError.
     void UpdateFile();
 
-    bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
-    QStringList Sections() const;
-    QStringList Keys(const QString &section) const;
 
     // The first value of the key; a missing key gives the default.
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
