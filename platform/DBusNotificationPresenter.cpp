@@ -3,6 +3,7 @@
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
+#include <QCoreApplication>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -53,7 +54,7 @@ TDBusNotificationPresenter::~TDBusNotificationPresenter()
 {
     // The withdrawal at quit is queued on the connection; a round trip to the bus daemon makes
     // sure it has left the process before the process ends.
-    if (m_closeSent && m_bus.isConnected())
+    if (m_closeSent && QCoreApplication::instance() && m_bus.isConnected())
         AskBusDaemon(m_bus, QStringLiteral("GetId"), {});
 }
 
