@@ -56,7 +56,8 @@ void ApplyLang1(QWidget *root, const QString &language)
                 combo->setItemText(0, TranslateCaption(designText, language));
             continue;
         }
-        if (designText.isEmpty())
+        // Captions outside the table never change (and some are set at run time).
+        if (!EnglishTable().contains(designText))
             continue;
         const QString caption = TranslateCaption(designText, language);
         if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr)) {

@@ -12,7 +12,9 @@
 
 QDate TestToday()
 {
-    return QDate(2026, 6, 10);
+    // The real date, held still: the log rotates when its file was last written on another day.
+    static const QDate today = QDate::currentDate();
+    return today;
 }
 
 void PinClockAndLocale()

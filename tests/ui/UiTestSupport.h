@@ -10,7 +10,7 @@
 
 class TForm1;
 
-// Today in every window test: Wednesday 10 June 2026, 09:30, dates in Italian form (dd/MM/yyyy).
+// Today in every window test, held at 09:30; dates in Italian form (dd/MM/yyyy).
 QDate TestToday();
 void PinClockAndLocale();
 

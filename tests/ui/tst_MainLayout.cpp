@@ -22,7 +22,11 @@ class TestMainLayout : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { LoadEnglishMessages(); }
+    void initTestCase()
+    {
+        PinClockAndLocale();
+        LoadEnglishMessages();
+    }
 
     void everyControlOfTheTable()
     {
