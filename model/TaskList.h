@@ -45,10 +45,10 @@ public:
     // How many chunks hold the tasks now (for tests and benchmarks of the sharing).
     int ChunkCount() const { return static_cast<int>(m_chunks.size()); }
 
+private:
     struct Chunk;
     using ChunkPtr = std::shared_ptr<Chunk>;
 
-private:
     void Locate(int index, int *chunk, int *offset) const;
     Chunk &Writable(int chunk);
     void Rebalance(int chunk);
