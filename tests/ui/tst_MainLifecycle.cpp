@@ -1,0 +1,337 @@
+// Start-up, every way to quit, the options tab and the language switch.
+#include "tests/ui/UiTestSupport.h"
+
+#include "BuildConfig.h"
+#include "model/FileHelper.h"
+#include "model/TaskList.h"
+#include "platform/DocumentOpener.h"
+#include "settings/INIHelper.h"
+#include "settings/LangHelper.h"
+#include "ui/LangTable.h"
+#include "ui/MainWindow.h"
+#include "ui/SlideDrawer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QByteArray OneTask()
+{
+    return TaskLine(1, QStringLiteral("Call the notary"), TestToday().addDays(3));
+}
+
+template <typename T = QWidget>
+T *W(TForm1 &form, const char *name)
+{
+    return form.findChild<T *>(QLatin1String(name));
+}
+
+// Caption of a control as the user reads it: tab title, button, label or check box text.
+QString Caption(TForm1 &form, const char *name)
+{
+    QWidget *w = W(form, name);
+    if (auto *tabs = W<QTabWidget>(form, "TabControl1"); tabs->indexOf(w) >= 0)
+        return tabs->tabText(tabs->indexOf(w));
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    return qobject_cast<QLabel *>(w)->text();
+}
+
+} // namespace
+
+class TestMainLifecycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        PinClockAndLocale();
+        LoadEnglishMessages();
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void startUpLogsItsStepsInOrder()
+    {
+        TWindowFixture fx(OneTask());
+        fx.Start();
+        const QStringList log = fx.LogMessages();
+        const QStringList steps = {"Start logging", "Startup...", "...load settings", "...loading tasks",
+                                   "...sorting", "...startup end"};
+        int previous = -1;
+        for (const QString &step : steps) {
+            QCOMPARE(log.count(step), 1);
+            const int at = log.indexOf(step);
+            QVERIFY2(at > previous, qPrintable(step));
+            previous = at;
+        }
+        // The tutorial is offered once, unforced, after the start-up; the drawer forces it.
+        QCOMPARE(fx.tutorialCalls, QList<bool>{false});
+        W<QAbstractButton>(fx.form(), "btnHamburger")->click();
+        W<QAbstractButton>(fx.form(), "btnShowTutorial")->click();
+        QCOMPARE(fx.tutorialCalls, (QList<bool>{false, true}));
+        QTRY_VERIFY(!W(fx.form(), "MultiView1")->isVisible());
+        QCOMPARE(W<QLabel>(fx.form(), "lblVersionInfo")->text(), QStringLiteral(TIDORA_VERSION));
+        QCOMPARE(W<QComboBox>(fx.form(), "cmbWizard")->itemText(0), QStringLiteral("Test;first;10"));
+    }
+
+    void eachQuitPathSavesOnce_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("btnQuit") << "btnQuit";
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q";
+        QTest::newRow("close button") << "close";
+    }
+    void eachQuitPathSavesOnce()
+    {
+        QFETCH(QString, path);
+        TWindowFixture fx(OneTask());
+        fx.Start();
+        TForm1 &form = fx.form();
+        QCOMPARE(fx.BackupCount(), 0);
+        if (path == QLatin1String("btnQuit")) {
+            W<QAbstractButton>(form, "btnHamburger")->click();
+            QTest::mouseClick(W<QAbstractButton>(form, "btnQuit"), Qt::LeftButton);
+        } else if (path == QLatin1String("Ctrl+Q")) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            form.close();
+        }
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
+        QCOMPARE(fx.BackupCount(), 1);
+        QCOMPARE(fx.presenter.calls.last(), QStringLiteral("clear"));
+        QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("Call the notary"));
+
+        // Later requests while closing are ignored.
+        form.close();
+        form.btnQuitClick();
+        QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
+        QCOMPARE(fx.BackupCount(), 1);
+    }
+
+    void signalQuitsAndSavesOnce_data()
+    {
+        QTest::addColumn<bool>("firstStart");
+        QTest::newRow("running") << false;
+        QTest::newRow("first start, tutorial open") << true;
+    }
+    void signalQuitsAndSavesOnce()
+    {
+        QFETCH(bool, firstStart);
+        TempHome home;
+        const QString data = home.dataFolder();
+        WriteAll(data + QStringLiteral("/wizard.csv"), QByteArrayLiteral("Test;first;10"));
+        WriteAll(data + QStringLiteral("/tasks.tsv"), OneTask());
+        if (!firstStart)
+            WriteAll(data + QStringLiteral("/tidora.ini"), SettingsFile());
+
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMP"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(TIDORA_EXE), {});
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(ReadAll(home.logFile())).contains(QLatin1String("...startup end")), 20000);
+        QTest::qWait(300); // the tutorial, when offered, is open by now
+        app.terminate(); // SIGTERM
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        const QString log = QString::fromUtf8(ReadAll(home.logFile()));
+        // The tutorial, closed by the quit, writes its own choice first.
+        QCOMPARE(log.count(QLatin1String("Settings saved on file: ")), firstStart ? 2 : 1);
+        QVERIFY(ReadAll(data + QStringLiteral("/tasks.tsv")).contains("Call the notary"));
+        QCOMPARE(QDir(data).entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files).size(), 1);
+    }
+
+    void optionsRoundTripThroughTheSettingsFile()
+    {
+        TWindowFixture fx(OneTask(), QByteArrayLiteral("[Settings]\nShowNotStarted=1\nShowNotCompleted=0\n"
+                                                       "FTPServer=ftp.example.org\nFTPDir=/tasks\nFTPUser=anna\n"
+                                                       "Timeout=100000\nFTPAutoLoad=1\nCalendarSync=1\n"
+                                                       "DontShowTutorial=1\nExtra=kept\n[Other]\nkey=value\n"));
+        fx.Start();
+        TForm1 &form = fx.form();
+        QVERIFY(W<QCheckBox>(form, "chkShowNotStarted")->isChecked());
+        QVERIFY(!W<QCheckBox>(form, "chkShowCompleted")->isChecked());
+        QVERIFY(W<QCheckBox>(form, "chkAutoNetLoadSave")->isChecked());
+        QVERIFY(W<QCheckBox>(form, "chkCalendarSync")->isChecked());
+        QVERIFY(form.ShowNotStartedTasks && !form.ShowCompletedTasks && form.CalendarSyncEnabled);
+        QCOMPARE(W<QLineEdit>(form, "edtFTPServr")->text(), QStringLiteral("ftp.example.org"));
+        QCOMPARE(W<QLineEdit>(form, "edtFTPDir")->text(), QStringLiteral("/tasks"));
+        QCOMPARE(W<QLineEdit>(form, "edtFTPUser")->text(), QStringLiteral("anna"));
+        QCOMPARE(W<QSpinBox>(form, "edtTimeout")->value(), 15000);
+
+        W<QLineEdit>(form, "edtFTPUser")->setText(QStringLiteral("bruno"));
+        W<QLineEdit>(form, "edtFTPPass")->setText(QStringLiteral("s3cret-pw"));
+        W<QCheckBox>(form, "chkShowCompleted")->setChecked(true);
+        W<QCheckBox>(form, "chkCalendarSync")->setChecked(false);
+        QVERIFY(form.ShowCompletedTasks && !form.CalendarSyncEnabled);
+        W<QSpinBox>(form, "edtTimeout")->setValue(2500);
+        form.close();
+
+        const TSettings saved = LoadSettings();
+        QVERIFY(saved.IsValid);
+        QCOMPARE(saved.FTPUser, QStringLiteral("bruno"));
+        QCOMPARE(saved.FTPServer, QStringLiteral("ftp.example.org"));
+        QVERIFY(saved.ShowNotStarted && saved.ShowNotCompleted && saved.FTPAutoLoad);
+        QVERIFY(!saved.CalendarSync);
+        QCOMPARE(saved.Timeout, 2500);
+        QVERIFY(saved.DontShowTutorial); // the tutorial's choice, written back unchanged
+        const QByteArray file = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
+        QVERIFY(file.contains("Extra=kept"));
+        QVERIFY(file.contains("[Other]"));
+        QVERIFY(!file.contains("s3cret-pw"));
+    }
+
+    void noSettingsFileShowsDefaults()
+    {
+        TWindowFixture fx(OneTask(), QByteArray());
+        fx.Start();
+        TForm1 &form = fx.form();
+        QCOMPARE(W<QSpinBox>(form, "edtTimeout")->value(), 1000);
+        QVERIFY(!W<QCheckBox>(form, "chkShowCompleted")->isChecked());
+        QVERIFY(W<QLineEdit>(form, "edtFTPServr")->text().isEmpty());
+        QCOMPARE(fx.CountLog(QStringLiteral("Error loading settings: ")), 2);
+        QVERIFY(fx.LogMessages().contains(QStringLiteral("Error loading settings: ") + GetSettingsFilePath()
+                                          + QStringLiteral(" applying defaults")));
+    }
+
+    void passwordToggleAndLogSwitch()
+    {
+        TWindowFixture fx(OneTask());
+        fx.Start();
+        TForm1 &form = fx.form();
+        auto *pass = W<QLineEdit>(form, "edtFTPPass");
+        auto *eye = W<QAbstractButton>(form, "btnShowPass");
+        eye->click();
+        QCOMPARE(pass->echoMode(), QLineEdit::Normal);
+        QCOMPARE(eye->text(), QStringLiteral("🔒"));
+        eye->click();
+        QCOMPARE(pass->echoMode(), QLineEdit::Password);
+        QCOMPARE(eye->text(), QStringLiteral("👁"));
+
+        auto *memoLog = W<QPlainTextEdit>(form, "MemoLog");
+        QVERIFY(memoLog->toPlainText().startsWith(QLatin1String("Start logging")));
+        QVERIFY(memoLog->toPlainText().contains(QLatin1String("...startup end")));
+        W<QCheckBox>(form, "chkShowLog")->setChecked(true);
+        QVERIFY(!memoLog->isHidden() && W(form, "Memo1")->isHidden());
+        W<QCheckBox>(form, "chkShowLog")->setChecked(false);
+        QVERIFY(memoLog->isHidden() && !W(form, "Memo1")->isHidden());
+    }
+
+    void italianWhenTheSystemCodeBeginsWithIt_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("italian");
+        QTest::newRow("it") << "it" << true;
+        QTest::newRow("it_IT") << "it_IT" << true;
+        QTest::newRow("it-CH") << "it-CH" << true;
+        QTest::newRow("upper case") << "IT" << false;
+        QTest::newRow("en_US") << "en_US" << false;
+        QTest::newRow("fr") << "fr" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void italianWhenTheSystemCodeBeginsWithIt()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, italian);
+        QCOMPARE(IsItalianLanguageCode(code), italian);
+    }
+
+    // Run by CTest twice: under an English and under an Italian system locale.
+    void startsInTheSystemLanguage()
+    {
+        const QString expected = qEnvironmentVariable("TIDORA_EXPECT_LANGUAGE", QStringLiteral("en"));
+        TWindowFixture fx(OneTask());
+        fx.Start();
+        QCOMPARE(W<QComboBox>(fx.form(), "cmbLang")->currentText(), expected);
+        QCOMPARE(Caption(fx.form(), "btnDue"), expected == QLatin1String("it") ? QStringLiteral("Scadenza")
+                                                                              : QStringLiteral("Due date"));
+        LoadEnglishMessages();
+    }
+
+    void languageSwitchBothWays()
+    {
+        struct Row { const char *name; const char *italian; const char *english; };
+        const Row rows[] = {
+            {"TabItem1", "Scadenze", "Tasks"}, {"TabItem2", "Opzioni", "Options"}, {"TabItem3", "Info", "Info"},
+            {"btnTasks", "Attività", "Tasks"}, {"btnDue", "Scadenza", "Due date"}, {"btnStart", "Inizio", "Start date"},
+            {"Label7", "lingua", "language"}, {"Label10", "Scadenza", "Due date"}, {"Label12", "Ricorre", "Recurs"},
+            {"btnSave", "salva", "save"}, {"btnOKpopup", "salva", "save"}, {"btnQuit", "esci", "exit"},
+            {"btnDeleteCompletedDrawer", "cancella completi", "canc completed"},
+            {"chkShowNotStarted", "mostra  non iniziati", "show not started"},
+            {"Label13", "timeout in millisecondi", "timeout in milliseconds"},
+            {"chkCalendarSync", "Sincronizza calendario di sistema", "Sync system calendar"},
+            {"btnCheckUpdate", "Aggiornamenti", "Updates"},
+            {"chkShowLog", "mostra Log", "mostra Log"}, {"btnHelp", "help", "help"},
+            {"btnNetLoadDrawer", "Net load", "Net load"}, {"Label3", "server", "server"},
+            {"chkAutoNetLoadSave", "FTP auto-load/save", "FTP auto-load/save"},
+        };
+        TWindowFixture fx(OneTask());
+        fx.Start();
+        TForm1 &form = fx.form();
+        auto *lang = W<QComboBox>(form, "cmbLang");
+        auto *units = W<QComboBox>(form, "cmbRecurType");
+        for (const QString &language : {QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("it")}) {
+            lang->setCurrentText(language);
+            const bool it = language == QLatin1String("it");
+            for (const Row &row : rows)
+                QCOMPARE(Caption(form, row.name), QString::fromUtf8(it ? row.italian : row.english));
+            QCOMPARE(W<QPlainTextEdit>(form, "Memo1")->toPlainText(), it ? HelpTextItalian() : HelpTextEnglish());
+            QCOMPARE(Cat().sStartup, it ? QStringLiteral("Avvio...") : QStringLiteral("Startup..."));
+            QStringList items;
+            for (int i = 0; i < units->count(); ++i)
+                items << units->itemText(i);
+            QCOMPARE(items, Cat().RecurrenceUnitNames);
+            // Hints and prompts keep their wording.
+            QCOMPARE(W(form, "btnAdd")->toolTip(), QStringLiteral("F11 - add"));
+            QCOMPARE(W<QLineEdit>(form, "edtFTPUser")->placeholderText(), QStringLiteral("ftp username"));
+        }
+        LoadEnglishMessages();
+    }
+
+    void helpWithTheManualDeletedLogsOnce()
+    {
+        TWindowFixture fx(OneTask());
+        TDesktopDocumentOpener opener;
+        fx.form().SetDocumentOpener(&opener);
+        fx.Start();
+        QFile::remove(GetManualFilePath());
+        W<QAbstractButton>(fx.form(), "btnHelp")->click();
+        QCOMPARE(fx.CountLog(QStringLiteral("Unable to open file ")), 1);
+    }
+
+    void drawerSaveAndRefresh()
+    {
+        TWindowFixture fx(OneTask());
+        fx.Start();
+        TForm1 &form = fx.form();
+        TaskList().Add(TTaskItem::Create(2, QStringLiteral("Added"), {}, TestToday(), QDate()));
+        W<QAbstractButton>(form, "btnHamburger")->click();
+        W<QAbstractButton>(form, "btnRefresh")->click();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 2 tasks"));
+        QTRY_VERIFY(!W(form, "MultiView1")->isVisible());
+        W<QAbstractButton>(form, "btnSave")->click();
+        QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("Added"));
+        QCOMPARE(fx.BackupCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestMainLifecycle)
+#include "tst_MainLifecycle.moc"
