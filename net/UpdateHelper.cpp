@@ -1,0 +1,214 @@
+#include "net/UpdateHelper.h"
+
+#include "BuildConfig.h"
+#include "net/HttpClient.h"
+#include "net/NetConfig.h"
+#include "settings/LangHelper.h"
+#include "system/LogHelper.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <array>
+#include <exception>
+
+namespace {
+
+std::mutex &UrlLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QString &UrlOverride()
+{
+    static QString url;
+    return url;
+}
+
+std::array<qint32, 3> VersionNumbers(const QString &text)
+{
+    std::array<qint32, 3> numbers{0, 0, 0};
+    const QStringList parts = text.split(u'.');
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
+        bool ok = false;
+        const int n = parts.at(i).toInt(&ok, 10);
+        numbers[size_t(i)] = ok ? n : 0;
+    }
+    return numbers;
+}
+
+QString CertificateName(const QString &subject)
+{
+    static const QRegularExpression cn(QStringLiteral("CN\\s*=\\s*([^,/]+)"));
+    const QRegularExpressionMatch m = cn.match(subject);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+} // namespace
+
+QString UpdateAppName()
+{
+    return QStringLiteral("tidora");
+}
+
+QString UpdateVersionsUrl()
+{
+    std::lock_guard<std::mutex> guard(UrlLock());
+    if (!UrlOverride().isEmpty())
+        return UrlOverride();
+    return QStringLiteral("https://" TIDORA_UPDATE_HOST "/versions/");
+}
+
+void SetUpdateVersionsUrlForTesting(const QString &url)
+{
+    std::lock_guard<std::mutex> guard(UrlLock());
+    UrlOverride() = url;
+}
+
+QString GetAppVersion()
+{
+    return NormalizeVersion(QStringLiteral(TIDORA_VERSION));
+}
+
+QString NormalizeVersion(const QString &s)
+{
+    const QString text = s.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("1.0.0");
+    QStringList parts = text.split(u'.');
+    while (parts.size() < 3)
+        parts << QStringLiteral("0");
+    return parts.mid(0, 3).join(u'.');
+}
+
+bool IsNewerVersion(const QString &current, const QString &published)
+{
+    return VersionNumbers(current) < VersionNumbers(published);
+}
+
+QStringList CertificateFailureNames(const QString &tlsError)
+{
+    const QString e = tlsError.toLower();
+    QStringList names;
+    if (e.contains(QLatin1String("revoked")))
+        names << QStringLiteral("CertRevoked");
+    if (e.contains(QLatin1String("issuer")) || e.contains(QLatin1String("self-signed"))
+        || e.contains(QLatin1String("self signed")) || e.contains(QLatin1String("unknown ca")))
+        names << QStringLiteral("InvalidCA");
+    if (e.contains(QLatin1String("subject name")) || e.contains(QLatin1String("does not match")))
+        names << QStringLiteral("CertCNInvalid");
+    if (e.contains(QLatin1String("expired")) || e.contains(QLatin1String("not yet valid")))
+        names << QStringLiteral("CertDateInvalid");
+    if (e.contains(QLatin1String("purpose")))
+        names << QStringLiteral("CertWrongUsage");
+    if (names.isEmpty())
+        names << QStringLiteral("InvalidCert");
+    return names;
+}
+
+TVersion GetLatestVersion(const QString &url, const QString &currentVersion)
+{
+    QString body;
+    try {
+        THttpGetOptions options;
+        options.connectTimeoutMs = GetNetTimeoutMs();
+        options.totalTimeoutMs = 2 * GetNetTimeoutMs(); // connection plus response
+        options.maxBodyBytes = 64 * 1024;
+        options.followRedirects = true;
+        const THttpResponse response = HttpFetch(url, options);
+        if (response.status >= 200 && response.status <= 299) {
+            body = QString::fromUtf8(response.body).trimmed();
+        } else {
+            WriteLog(QStringLiteral("UpdateHelper: HTTP status ") + QString::number(response.status)
+                         + u' ' + response.statusText,
+                     etError);
+        }
+    } catch (const EHttpCertificateError &e) {
+        // Verified the standard way: a certificate naming another host is refused like any other.
+        WriteLog(QStringLiteral("UpdateHelper: certificate rejected for %1. Reasons: %2. "
+                                "CertName: %3. Subject: %4")
+                     .arg(QUrl(url).host(), CertificateFailureNames(e.message()).join(u','),
+                          CertificateName(e.subject()), e.subject()),
+                 etError);
+        WriteLog(QStringLiteral("UpdateHelper: HTTP error: ") + e.message(), etError);
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("UpdateHelper: HTTP error: ") + QString::fromUtf8(e.what()), etError);
+    }
+
+    TVersion result;
+    result.Version = body;
+    result.NewVersion = IsNewerVersion(currentVersion, body);
+    const std::array<qint32, 3> numbers = VersionNumbers(body);
+    result.Major = numbers[0];
+    result.Minor = numbers[1];
+    result.Patch = numbers[2];
+    return result;
+}
+
+TUpdateTexts TUpdateTexts::FromCatalogue()
+{
+    const TCatalogue &cat = Cat();
+    return TUpdateTexts{cat.sAppVersion, cat.sVersionOnSite, cat.sAskDownloadNewVersion};
+}
+
+bool CheckForUpdate(bool aForceCheck, const TUpdateTexts &texts,
+                    const std::function<void(const QString &version)> &offerNewVersion)
+{
+    if (!aForceCheck && QRandomGenerator::global()->bounded(9) != 7)
+        return false;
+    WriteLog(texts.sAppVersion + GetAppVersion(), etInfo);
+    const QString url = UpdateVersionsUrl() + UpdateAppName() + QStringLiteral(".latest");
+    const TVersion info = GetLatestVersion(url, GetAppVersion());
+    WriteLog(texts.sVersionOnSite + info.Version, etInfo);
+    if (info.NewVersion && offerNewVersion)
+        offerNewVersion(info.Version);
+    return info.NewVersion;
+}
+
+TUpdateChecker::TUpdateChecker(TUpdateUi ui) : m_ui(std::move(ui)) {}
+
+TUpdateChecker::~TUpdateChecker()
+{
+    WaitForChecks();
+}
+
+void TUpdateChecker::RunUpdateCheck(bool aForceCheck)
+{
+    const TUpdateTexts texts = TUpdateTexts::FromCatalogue();
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_workers.emplace_back([this, aForceCheck, texts] {
+        try {
+            CheckForUpdate(aForceCheck, texts, [this, &texts](const QString &version) {
+                ShowNewVersionDialog(version, texts.sAskDownloadNewVersion);
+            });
+        } catch (const std::exception &e) {
+            WriteLog(QStringLiteral("Update check error: ") + QString::fromUtf8(e.what()), etError);
+        }
+    });
+}
+
+void TUpdateChecker::WaitForChecks()
+{
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        workers.swap(m_workers);
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
+void TUpdateChecker::ShowNewVersionDialog(const QString &version, const QString &askText)
+{
+    const QString question = askText + QStringLiteral(" : ") + version + u'?';
+    // Queued, so the worker goes on (and usually ends) before the question is shown.
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this, question] {
+            if (m_ui.ask && m_ui.ask(question) == TUpdateAnswer::Yes && m_ui.launch)
+                m_ui.launch(QStringLiteral("http://" TIDORA_APPS_HOST));
+        },
+        Qt::QueuedConnection);
+}

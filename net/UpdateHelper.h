@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// What fetching the version file gave.
+struct TVersion {
+    QString Version; // the file's text, trimmed; empty when the fetch failed
+    bool NewVersion = false;
+    qint32 Major = 0;
+    qint32 Minor = 0;
+    qint32 Patch = 0;
+};
+
+// "tidora", and "https://" + the build's update host + "/versions/": the version file is
+// UpdateVersionsUrl() + UpdateAppName() + ".latest".
+QString UpdateAppName();
+QString UpdateVersionsUrl();
+// Points the check elsewhere (a local server in tests); an empty text restores the default.
+void SetUpdateVersionsUrlForTesting(const QString &url);
+
+// The running version from the build, normalised.
+QString GetAppVersion();
+// Trimmed and cut or padded to three parts: "2.1" -> "2.1.0", "1.2.3.4" -> "1.2.3", "" -> "1.0.0".
+QString NormalizeVersion(const QString &s);
+
+// Compares the first three dot-separated parts as decimal numbers (a missing or non-numeric
+// part reads as 0): true when Published is the newer.
+bool IsNewerVersion(const QString &current, const QString &published);
+
+// Fetches the version file over HTTPS and compares it with CurrentVersion. Failures end in log
+// lines and an empty Version.
+TVersion GetLatestVersion(const QString &url, const QString &currentVersion);
+
+// The names of the certificate failures a TLS error message stands for ("InvalidCA",
+// "CertCNInvalid", "CertDateInvalid", ...), in their fixed order.
+QStringList CertificateFailureNames(const QString &tlsError);
+
+// The catalogue texts a check needs, read on the UI thread before the worker starts.
+struct TUpdateTexts {
+    QString sAppVersion;
+    QString sVersionOnSite;
+    QString sAskDownloadNewVersion;
+    static TUpdateTexts FromCatalogue();
+};
+
+// One check on the calling thread. Without AForceCheck it goes on only one time in nine (and
+// logs nothing otherwise). OfferNewVersion receives the published version when it is newer.
+bool CheckForUpdate(bool aForceCheck, const TUpdateTexts &texts,
+                    const std::function<void(const QString &version)> &offerNewVersion);
+
+enum class TUpdateAnswer { Yes, No, Cancel };
+
+// The window's side of the new-version question; both run on the UI thread.
+struct TUpdateUi {
+    // Shows the question with Yes, No and Cancel, No being the default.
+    std::function<TUpdateAnswer(const QString &question)> ask;
+    // Opens an address in the browser (LaunchFile).
+    std::function<void(const QString &target)> launch;
+};
+
+// Runs each check on a worker thread of its own; the question goes to the queue of the thread
+// that created the checker (the UI thread). Destroying the checker waits for the checks still
+// running, which their time-outs keep short.
+class TUpdateChecker final
+{
+public:
+    explicit TUpdateChecker(TUpdateUi ui);
+    ~TUpdateChecker();
+    TUpdateChecker(const TUpdateChecker &) = delete;
+    TUpdateChecker &operator=(const TUpdateChecker &) = delete;
+
+    // Returns at once. Call it on the UI thread.
+    void RunUpdateCheck(bool aForceCheck);
+    // Waits until every check started so far has ended (their questions may still be queued).
+    void WaitForChecks();
+
+private:
+    // Queues the question "<ask> : <version>?"; Yes opens the maker's site.
+    void ShowNewVersionDialog(const QString &version, const QString &askText);
+
+    TUpdateUi m_ui;
+    QObject m_context; // lives on the creating thread and receives the queued questions
+    std::mutex m_lock;
+    std::vector<std::thread> m_workers;
+};
