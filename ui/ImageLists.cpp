@@ -1,62 +1,50 @@
 #include "ui/ImageLists.h"
 
-#include <QFile>
+#include "resources/images/ImageResources.h"
+
 #include <QHash>
-#include <QStringList>
 
 namespace {
 
-// The pictures of each image list, by index, under :/images/.
-const QHash<QString, QStringList> &Lists()
+bool ListOf(const QString &name, TImageList *list)
 {
-    static const QHash<QString, QStringList> lists = {
-        {QStringLiteral("imglistSquares"),
-         {QStringLiteral("squares/0_gray"), QStringLiteral("squares/1_blue"), QStringLiteral("squares/2_yellow"),
-          QStringLiteral("squares/3_orange"), QStringLiteral("squares/4_red"), QStringLiteral("squares/5_green")}},
-        {QStringLiteral("imglstTab"),
-         {QStringLiteral("icons/checklist"), QStringLiteral("icons/gear"), QStringLiteral("icons/info")}},
-        {QStringLiteral("imglstMenu"),
-         {QStringLiteral("icons/plus"), QStringLiteral("icons/fan"), QStringLiteral("icons/refresh"),
-          QStringLiteral("icons/disk"), QStringLiteral("icons/cloud_download"), QStringLiteral("icons/upload"),
-          QStringLiteral("icons/wizard_hat"), QStringLiteral("icons/crossed_eye"), QStringLiteral("icons/bin"),
-          QStringLiteral("icons/undo"), QStringLiteral("icons/clock"), QStringLiteral("icons/question")}},
-        {QStringLiteral("imglistNetIcons"),
-         {QStringLiteral("icons/net_load"), QStringLiteral("icons/net_save"), QStringLiteral("icons/delete_completed"),
-          QStringLiteral("icons/reload"), QStringLiteral("icons/crossed_bell"), QStringLiteral("icons/power"),
-          QStringLiteral("icons/maximise")}},
-        {QStringLiteral("imglstPopup"),
-         {QStringLiteral("icons/clock"), QStringLiteral("icons/fan"), QStringLiteral("icons/check"),
-          QStringLiteral("icons/cross"), QStringLiteral("icons/bin"), QStringLiteral("icons/sheets")}},
+    static const QHash<QString, TImageList> lists = {
+        {QStringLiteral("imglistSquares"), TImageList::Squares},
+        {QStringLiteral("imglstTab"), TImageList::Tab},
+        {QStringLiteral("imglstMenu"), TImageList::Menu},
+        {QStringLiteral("imglistNetIcons"), TImageList::NetIcons},
+        {QStringLiteral("imglstPopup"), TImageList::Popup},
     };
-    return lists;
+    const auto found = lists.constFind(name);
+    if (found == lists.constEnd())
+        return false;
+    *list = *found;
+    return true;
 }
 
-QString ResourcePath(const QString &ref)
+QIcon MakeIcon(const QString &ref)
 {
     if (ref == QLatin1String("logo"))
-        return QStringLiteral(":/images/logo.svg");
+        return LogoIcon();
     const int colon = ref.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return {};
-    const QStringList pictures = Lists().value(ref.left(colon));
+    TImageList list;
     bool ok = false;
     const int index = ref.mid(colon + 1).toInt(&ok);
-    if (!ok || index < 0 || index >= pictures.size())
+    if (colon < 0 || !ok || !ListOf(ref.left(colon), &list))
         return {};
-    return QStringLiteral(":/images/%1.svg").arg(pictures[index]);
+    return ImageIcon(list, index);
 }
 
 } // namespace
 
 QIcon ImageListIcon(const QString &ref)
 {
-    // Icons are looked up for every painted row: keep them once made.
+    // Icons are asked for on every painted row: make each once.
     static QHash<QString, QIcon> cache;
     const auto found = cache.constFind(ref);
     if (found != cache.constEnd())
         return *found;
-    const QString path = ResourcePath(ref);
-    const QIcon icon = !path.isEmpty() && QFile::exists(path) ? QIcon(path) : QIcon();
+    const QIcon icon = MakeIcon(ref);
     cache.insert(ref, icon);
     return icon;
 }

@@ -3,6 +3,7 @@
 
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"
+#include "ui/ImageLists.h"
 #include "ui/LayoutTable.h"
 #include "ui/MainWindow.h"
 #include "ui/SlideDrawer.h"
@@ -65,6 +66,14 @@ private slots:
             }
             if (def.hint)
                 QCOMPARE(w->toolTip(), DesignText(def.hint));
+            if (def.image) {
+                const QIcon icon = ImageListIcon(def.image);
+                QVERIFY2(!icon.isNull(), def.image);
+                if (auto *button = qobject_cast<QAbstractButton *>(w))
+                    QVERIFY2(!button->icon().isNull(), qPrintable(name));
+                else if (def.kind == TControlKind::Tab)
+                    QVERIFY2(!tabs->tabIcon(tabs->indexOf(w)).isNull(), qPrintable(name));
+            }
             if (def.prompt)
                 QCOMPARE(qobject_cast<QLineEdit *>(w)->placeholderText(), DesignText(def.prompt));
             // Controls that never move keep their design place at the design window size.

@@ -1,0 +1,124 @@
+// The main window with a large list: the full refresh, a rebuild of the rows, and the time from
+// starting the program to the end of its start-up with such a task file.
+#include "BenchHome.h"
+
+#include "dates/Clock.h"
+#include "dates/StringHelper.h"
+#include "model/FileHelper.h"
+#include "model/TaskFileHelper.h"
+#include "model/TaskList.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void FillTasks(int count)
+{
+    TaskList().Clear();
+    QRandomGenerator random(42);
+    const QDate today = Today();
+    for (int i = 0; i < count; ++i) {
+        const QDate due = today.addDays(random.bounded(-400, 1100));
+        const QDate start = random.bounded(2) ? due.addDays(-random.bounded(30)) : QDate();
+        TaskList().Add(TTaskItem::Create(random.bounded(6), QStringLiteral("Task %1").arg(i), QString(), due, start));
+    }
+}
+
+// The window, made in main and kept hidden (no start-up, no tutorial).
+TForm1 *g_form = nullptr;
+TForm1 &Window()
+{
+    return *g_form;
+}
+
+void BM_UpdateSortNotify(benchmark::State &state)
+{
+    FillTasks(int(state.range(0)));
+    for (auto _ : state)
+        Window().UpdateSortNotify();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RebuildRows(benchmark::State &state)
+{
+    FillTasks(int(state.range(0)));
+    Window().SortTasks();
+    for (auto _ : state)
+        Window().RebuildListViewFromData();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A separate program run: from starting the process to the log line that ends its start-up.
+void BM_StartUpToWindow(benchmark::State &state)
+{
+    FillTasks(int(state.range(0)));
+    const QString data = GetDataFolder();
+    QFile::remove(GetTasksFilePath());
+    SaveTasksToFile(GetTasksFilePath(), TaskList());
+    QFile ini(GetSettingsFilePath());
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[Settings]\nDontShowTutorial=1\n");
+    ini.close();
+    QFile wizard(GetWizardFilePath());
+    if (wizard.open(QIODevice::WriteOnly))
+        wizard.write("Test;first;10");
+    wizard.close();
+    const QString exe = QStringLiteral(TIDORA_EXE);
+    for (auto _ : state) {
+        QFile::remove(data + QStringLiteral("/tidora.log"));
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMP"), data);
+        app.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        app.start(exe, {});
+        bool started = false;
+        while (!started && timer.elapsed() < 60000) {
+            QFile log(data + QStringLiteral("/tidora.log"));
+            started = log.open(QIODevice::ReadOnly) && log.readAll().contains("...startup end");
+            if (!started)
+                QThread::msleep(2);
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        app.terminate();
+        app.waitForFinished(30000);
+        QDir(data).removeRecursively(); // backups of each run
+        SaveTasksToFile(GetTasksFilePath(), TaskList());
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Settings]\nDontShowTutorial=1\n");
+        ini.close();
+        if (wizard.open(QIODevice::WriteOnly))
+            wizard.write("Test;first;10");
+        wizard.close();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_UpdateSortNotify)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToWindow)->Arg(1000)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TBenchHome home;
+    QApplication app(argc, argv);
+    TForm1 form;
+    form.SetTutorialHook({});
+    g_form = &form;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
