@@ -7,9 +7,12 @@
 #include "platform/DocumentOpener.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
+#include "ui/CalendarHelper.h"
 #include "ui/LangTable.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
 #include "ui/SlideDrawer.h"
+#include "ui/TaskListView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -315,6 +318,43 @@ private slots:
         QFile::remove(GetManualFilePath());
         W<QAbstractButton>(fx.form(), "btnHelp")->click();
         QCOMPARE(fx.CountLog(QStringLiteral("Unable to open file ")), 1);
+    }
+
+    void coreMessagesShowInTheWindowsBox()
+    {
+        TWindowFixture fx{QByteArray()}; // tasks.tsv becomes a folder: it cannot be read
+        QDir().mkpath(fx.dataFile(QStringLiteral("tasks.tsv")));
+        QueueMessageBoxAnswerForTesting(QMessageBox::Ok);
+        fx.Start();
+        const QStringList shown = TakeAnsweredMessageBoxTextsForTesting();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith(QLatin1String("Error loading from ")));
+        QCOMPARE(fx.form().windowTitle(), QStringLiteral("Tidora... 0 tasks"));
+    }
+
+    void calendarHooksAreGuarded()
+    {
+        TempHome home;
+        bool called = false;
+        GuardCalendarHook([&] { called = true; AddCalendarEvent(QStringLiteral("t"), QDateTime()); });
+        QVERIFY(called);
+        GuardCalendarHook([] { throw std::runtime_error("no calendar"); });
+        QVERIFY(QString::fromUtf8(ReadAll(home.logFile())).contains(QLatin1String("[INFO] Error syncing calendar: no calendar")));
+    }
+
+    void activationSelectsTheFirstRowOnlyWhenNoneIs()
+    {
+        TWindowFixture fx(OneTask() + TaskLine(2, QStringLiteral("Second"), TestToday().addDays(4)));
+        fx.Start();
+        TForm1 &form = fx.form();
+        auto *list = W<TTaskListView>(form, "ListView1");
+        list->clearSelection();
+        QCOMPARE(form.SelectedTaskIndex(), -1);
+        form.FormActivate();
+        QCOMPARE(list->SelectedRow(), 0);
+        list->SelectRow(1);
+        form.FormActivate();
+        QCOMPARE(list->SelectedRow(), 1);
     }
 
     void drawerSaveAndRefresh()
