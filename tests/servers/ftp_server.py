@@ -80,7 +80,8 @@ def main():
         authorizer.add_user(user, 'secret', root, perm='elradfmwMT')
     handler = make_handler(tls)
     handler.authorizer = authorizer
-    handler.passive_ports = None
+    # The stock server waits 3 s before refusing a login, as long as the client's reply time-out.
+    handler.auth_failed_timeout = 0.2
     server = FTPServer(('127.0.0.1', 0), handler)
     print('port', server.address[1], flush=True)
     server.serve_forever(handle_exit=True)

@@ -1,0 +1,92 @@
+#include "tests/net/NetTestSupport.h"
+
+#include "system/LogHelper.h"
+#include "tests/common/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+bool TTestPki::Run(const QStringList &args)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(m_dir.path());
+    openssl.start(QStringLiteral("openssl"), args);
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit
+        || openssl.exitCode() != 0) {
+        m_error = QStringLiteral("openssl %1: %2")
+                      .arg(args.join(u' '), QString::fromUtf8(openssl.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+bool TTestPki::MakeAuthority(const QString &name, const QString &commonName)
+{
+    return Run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                "-nodes", "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
+                "-subj", "/CN=" + commonName, "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+}
+
+bool TTestPki::MakeServer(const QString &name, const QString &commonName, const QString &altNames)
+{
+    const QString ext = name + QStringLiteral(".ext");
+    if (!WriteAll(m_dir.filePath(ext), ("subjectAltName=" + altNames
+                                        + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+                                           .toUtf8()))
+        return false;
+    return Run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                "-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=" + commonName})
+        && Run({"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                "-CAcreateserial", "-out", name + ".pem", "-days", "2", "-extfile", ext});
+}
+
+bool TTestPki::Generate()
+{
+    return m_dir.isValid() && MakeAuthority(QStringLiteral("ca"), QStringLiteral("Tidora Test CA"))
+        && MakeAuthority(QStringLiteral("other-ca"), QStringLiteral("Unrelated Test CA"))
+        && MakeServer(QStringLiteral("server"), QStringLiteral("localhost"),
+                      QStringLiteral("DNS:localhost,IP:127.0.0.1"))
+        && MakeServer(QStringLiteral("wrongname"), QStringLiteral("wrong.example"),
+                      QStringLiteral("DNS:wrong.example"));
+}
+
+TPythonServer::~TPythonServer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+bool TPythonServer::Start(const QString &script, const QStringList &args)
+{
+    m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+    m_process.setArguments(QStringList{QStringLiteral(TIDORA_TEST_SERVERS_DIR "/") + script} + args);
+    m_process.start();
+    const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 15000 && m_process.waitForReadyRead(1000)) {
+        out += m_process.readAllStandardOutput();
+        const QRegularExpressionMatch m = portLine.match(QString::fromUtf8(out));
+        if (m.hasMatch()) {
+            m_port = m.captured(1).toInt();
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray LogText()
+{
+    return ReadAll(CurrentLogFilePath());
+}
+
+int LogCount(const QByteArray &text)
+{
+    return int(LogText().count(text));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A throw-away certificate authority and the server certificates signed by it, made with the
+// openssl command: "server" names localhost and 127.0.0.1, "wrongname" only wrong.example.
+// "otherCa" is a second authority that signed nothing the servers use.
+class TTestPki
+{
+public:
+    bool Generate();
+    QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
+    QString otherCaFile() const { return m_dir.filePath(QStringLiteral("other-ca.pem")); }
+    QString certFile(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".pem")); }
+    QString keyFile(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".key")); }
+    QString error() const { return m_error; }
+
+private:
+    bool Run(const QStringList &args);
+    bool MakeAuthority(const QString &name, const QString &commonName);
+    bool MakeServer(const QString &name, const QString &commonName, const QString &altNames);
+
+    QTemporaryDir m_dir;
+    QString m_error;
+};
+
+// One of the Python servers of tests/servers, run with /usr/bin/python3 on 127.0.0.1; it
+// reports its port on its first line. Stopped when this object ends.
+class TPythonServer
+{
+public:
+    TPythonServer() = default;
+    ~TPythonServer();
+    TPythonServer(const TPythonServer &) = delete;
+    TPythonServer &operator=(const TPythonServer &) = delete;
+
+    bool Start(const QString &script, const QStringList &args);
+    int port() const { return m_port; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The whole current log file, and how often a text occurs in it.
+QByteArray LogText();
+int LogCount(const QByteArray &text);

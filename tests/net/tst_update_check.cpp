@@ -1,0 +1,234 @@
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+
+#include "BuildConfig.h"
+#include "net/NetConfig.h"
+#include "net/UpdateHelper.h"
+#include "settings/LangHelper.h"
+#include "tests/common/TestEnv.h"
+#include "tests/net/NetTestSupport.h"
+
+#include <memory>
+
+class TestUpdateCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        LoadEnglishMessages();
+        QVERIFY2(m_pki.Generate(), qPrintable(m_pki.error()));
+        QVERIFY(m_root.isValid());
+        QVERIFY2(m_good.Start(QStringLiteral("https_server.py"),
+                              {m_root.path(), m_pki.certFile(QStringLiteral("server")),
+                               m_pki.keyFile(QStringLiteral("server"))}),
+                 qPrintable(m_good.errors()));
+        QVERIFY2(m_wrongName.Start(QStringLiteral("https_server.py"),
+                                   {m_root.path(), m_pki.certFile(QStringLiteral("wrongname")),
+                                    m_pki.keyFile(QStringLiteral("wrongname"))}),
+                 qPrintable(m_wrongName.errors()));
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        SetTrustedCaFileForTesting(m_pki.caFile());
+        SetUpdateVersionsUrlForTesting(VersionsUrl(m_good));
+    }
+
+    void cleanup()
+    {
+        SetUpdateVersionsUrlForTesting(QString());
+        SetTrustedCaFileForTesting(QString());
+        m_home.reset();
+    }
+
+    void versionsCompareAsNumbers_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("published");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("10 above 9") << "1.9.5" << "1.10.0" << true;
+        QTest::newRow("missing patch reads as 0") << "1.2.0" << "1.2" << false;
+        QTest::newRow("suffix on the patch") << "1.2.3" << "2.0.0-beta" << true;
+        QTest::newRow("leading letter makes major 0") << "1.2.3" << "v9.0.0" << false;
+        QTest::newRow("equal") << "1.2.3" << "1.2.3" << false;
+        QTest::newRow("older minor, newer patch") << "1.3.0" << "1.2.9" << false;
+        QTest::newRow("newer patch") << "1.2.3" << "1.2.4" << true;
+        QTest::newRow("empty after a failed fetch") << "0.0.0" << "" << false;
+    }
+
+    void versionsCompareAsNumbers()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, published);
+        QFETCH(bool, newer);
+        QCOMPARE(IsNewerVersion(current, published), newer);
+    }
+
+    void normalizeVersion_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("normal");
+        QTest::newRow("two parts") << "2.1" << "2.1.0";
+        QTest::newRow("one part") << "3" << "3.0.0";
+        QTest::newRow("four parts") << "1.2.3.4" << "1.2.3";
+        QTest::newRow("empty") << "" << "1.0.0";
+        QTest::newRow("blanks around") << " 4.5.6\n" << "4.5.6";
+    }
+
+    void normalizeVersion()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, normal);
+        QCOMPARE(NormalizeVersion(raw), normal);
+    }
+
+    void checkAgainstTheServer_data()
+    {
+        QTest::addColumn<QByteArray>("body"); // empty: no version file
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("newer");
+        const QByteArray running = GetAppVersion().toUtf8();
+        QTest::newRow("newer, with a line break") << QByteArray("99.1.2\n") << "99.1.2" << true;
+        QTest::newRow("equal") << running << QString::fromUtf8(running) << false;
+        QTest::newRow("older") << QByteArray("0.0.1") << "0.0.1" << false;
+        QTest::newRow("404") << QByteArray() << "" << false;
+    }
+
+    void checkAgainstTheServer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, version);
+        QFETCH(bool, newer);
+        const QString file = m_root.filePath(QStringLiteral("versions/tidora.latest"));
+        QFile::remove(file);
+        if (!body.isEmpty())
+            QVERIFY(WriteAll(file, body));
+
+        QStringList offered;
+        const bool found = CheckForUpdate(true, TUpdateTexts::FromCatalogue(),
+                                          [&](const QString &v) { offered << v; });
+
+        QCOMPARE(found, newer);
+        QCOMPARE(offered, newer ? QStringList{version} : QStringList());
+        QCOMPARE(LogCount("[INFO] App version: " + GetAppVersion().toUtf8() + '\n'), 1);
+        QCOMPARE(LogCount("[INFO] Version found on site: " + version.toUtf8() + '\n'), 1);
+        if (body.isEmpty())
+            QCOMPARE(LogCount("[ERROR] UpdateHelper: HTTP status 404 File not found\n"), 1);
+        else
+            QCOMPARE(LogCount("[ERROR]"), 0);
+
+        const TVersion info = GetLatestVersion(VersionsUrl(m_good) + QStringLiteral("tidora.latest"),
+                                               QStringLiteral("1.0.0"));
+        QCOMPARE(info.Version, version);
+        if (version == QLatin1String("99.1.2"))
+            QVERIFY(info.Major == 99 && info.Minor == 1 && info.Patch == 2);
+    }
+
+    void refusedCertificates_data()
+    {
+        QTest::addColumn<bool>("wrongName");
+        QTest::addColumn<QByteArray>("rejection");
+        QTest::newRow("certificate for another name")
+            << true
+            << QByteArray("[ERROR] UpdateHelper: certificate rejected for 127.0.0.1. Reasons: "
+                          "CertCNInvalid. CertName: wrong.example. Subject: CN=wrong.example\n");
+        QTest::newRow("unknown authority")
+            << false
+            << QByteArray("[ERROR] UpdateHelper: certificate rejected for 127.0.0.1. Reasons: "
+                          "InvalidCA. CertName: . Subject: \n");
+    }
+
+    void refusedCertificates()
+    {
+        QFETCH(bool, wrongName);
+        QFETCH(QByteArray, rejection);
+        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0"));
+        if (wrongName)
+            SetUpdateVersionsUrlForTesting(VersionsUrl(m_wrongName));
+        else
+            SetTrustedCaFileForTesting(m_pki.otherCaFile());
+
+        QStringList offered;
+        QVERIFY(!CheckForUpdate(true, TUpdateTexts::FromCatalogue(),
+                                [&](const QString &v) { offered << v; }));
+
+        QVERIFY(offered.isEmpty());
+        const QByteArray log = LogText();
+        const qsizetype at = log.indexOf(rejection);
+        QVERIFY2(at >= 0, log.constData());
+        // The client's own reason follows on the next line.
+        QVERIFY2(log.mid(at + rejection.size()).contains("[ERROR] UpdateHelper: HTTP error: "),
+                 log.constData());
+        QCOMPARE(LogCount("[INFO] Version found on site: \n"), 1);
+    }
+
+    void newVersionQuestionRunsOnTheUiThread_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("launched");
+        QTest::newRow("Yes opens the site") << int(TUpdateAnswer::Yes)
+                                            << QStringList{QStringLiteral("http://" TIDORA_APPS_HOST)};
+        QTest::newRow("No") << int(TUpdateAnswer::No) << QStringList();
+        QTest::newRow("Cancel") << int(TUpdateAnswer::Cancel) << QStringList();
+    }
+
+    void newVersionQuestionRunsOnTheUiThread()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, launched);
+        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0\r\n"));
+        QStringList asked, opened;
+        QThread *askedOn = nullptr;
+        TUpdateUi ui;
+        ui.ask = [&](const QString &question) {
+            asked << question;
+            askedOn = QThread::currentThread();
+            return TUpdateAnswer(answer);
+        };
+        ui.launch = [&](const QString &target) { opened << target; };
+        TUpdateChecker checker(ui);
+
+        checker.RunUpdateCheck(true);
+        checker.WaitForChecks();
+        QVERIFY(asked.isEmpty()); // queued: nothing runs until the UI thread takes it up
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.first(),
+                 QStringLiteral("Do you want to download new version on site : 99.0.0?"));
+        QCOMPARE(askedOn, QThread::currentThread());
+        QCOMPARE(opened, launched);
+    }
+
+    void automaticCheckRunsAboutOneStartInNine()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        SetUpdateVersionsUrlForTesting(
+            QStringLiteral("https://127.0.0.1:%1/versions/").arg(closed.serverPort()));
+        closed.close();
+        const TUpdateTexts texts = TUpdateTexts::FromCatalogue();
+        for (int i = 0; i < 450; ++i)
+            CheckForUpdate(false, texts, {});
+        // 50 expected; the bounds lie more than four standard deviations away.
+        const int checks = LogCount("[INFO] App version: ");
+        QVERIFY2(checks >= 22 && checks <= 80, qPrintable(QString::number(checks)));
+    }
+
+private:
+    static QString VersionsUrl(const TPythonServer &server)
+    {
+        return QStringLiteral("https://127.0.0.1:%1/versions/").arg(server.port());
+    }
+
+    TTestPki m_pki;
+    QTemporaryDir m_root;
+    TPythonServer m_good, m_wrongName;
+    std::unique_ptr<TempHome> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestUpdateCheck)
+#include "tst_update_check.moc"
