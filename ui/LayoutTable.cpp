@@ -24,6 +24,9 @@
 #include <QToolButton>
 
 #include "dates/Clock.h"
+#include "dates/StringHelper.h"
+
+#include <QPainter>
 
 using K = TControlKind;
 
@@ -280,6 +283,18 @@ const char *KindClassName(TControlKind kind)
 
 namespace {
 
+QIcon HamburgerIcon(const QColor &colour)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::RoundCap));
+    for (int y : {12, 24, 36})
+        painter.drawLine(8, y, 40, y);
+    return QIcon(pixmap);
+}
+
 // Design properties that only one control has.
 void ApplyDesignDetails(QWidget *form)
 {
@@ -309,6 +324,18 @@ void ApplyDesignDetails(QWidget *form)
     form->findChild<QWidget *>(QStringLiteral("AniIndicator1"))->hide();
     form->findChild<QLabel *>(QStringLiteral("lblTitleDrawer"))->setWordWrap(false);
     form->findChild<QLabel *>(QStringLiteral("ImageControl1"))->setScaledContents(true);
+
+    // Date text everywhere has a four-digit year.
+    form->findChild<QDateEdit *>(QStringLiteral("DateEdit1"))->setDisplayFormat(ShortDateFormat());
+
+    // The drawer toggle shows the usual three bars; its design text "." stays, unseen.
+    auto *hamburger = form->findChild<QPushButton *>(QStringLiteral("btnHamburger"));
+    hamburger->setIcon(HamburgerIcon(hamburger->palette().color(QPalette::ButtonText)));
+    hamburger->setIconSize(QSize(24, 24));
+    hamburger->setStyleSheet(QStringLiteral("color: transparent;"));
+
+    // The task editor's captions stand on its dark background.
+    form->findChild<QWidget *>(QStringLiteral("Popup1"))->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
 }
 
 } // namespace

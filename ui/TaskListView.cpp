@@ -24,7 +24,7 @@ TTaskListView::TTaskListView(QWidget *parent)
     setViewportMargins(0, kSearchHeight, 0, 0);
     m_search->setObjectName(QStringLiteral("SearchBox"));
     m_search->setClearButtonEnabled(true);
-    m_search->setPlaceholderText(QStringLiteral("🔍"));
+    m_search->setPlaceholderText(QStringLiteral("search"));
     connect(m_search, &QLineEdit::textChanged, m_model, &TTaskRowModel::SetSearchText);
 }
 
