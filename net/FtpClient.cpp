@@ -37,6 +37,8 @@ struct TSession {
 
 int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *userData)
 {
+    if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)
+        return 0; // file data and curl's own notes
     auto *session = static_cast<TSession *>(userData);
     const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
     if (type == CURLINFO_HEADER_OUT) {

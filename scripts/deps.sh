@@ -8,7 +8,7 @@ PKGS=(
   libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
   dbus gnome-keyring
-  python3-pyftpdlib python3-dbus openssl
+  python3-pyftpdlib python3-openssl python3-dbus openssl
   poppler-utils fonts-dejavu-core
 )
 missing=()
