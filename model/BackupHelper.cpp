@@ -37,7 +37,8 @@ void CopyFile(const QString &source, const QString &target)
         if (out.write(buffer, got) != got)
             throw std::runtime_error(out.errorString().toStdString());
     }
-    if (!out.commit())
+    // flush() first: commit() misses a failure in writing out the buffered tail.
+    if (!out.flush() || !out.commit())
         throw std::runtime_error(out.errorString().toStdString());
 }
 } // namespace

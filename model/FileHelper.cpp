@@ -32,6 +32,8 @@ void ExtractManual()
     if (!resource.open(QIODevice::ReadOnly))
         throw std::runtime_error("the built-in manual is missing");
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(resource.readAll()) < 0 || !out.commit())
+    // flush() first: commit() misses a failure in writing out the buffered tail.
+    if (!out.open(QIODevice::WriteOnly) || out.write(resource.readAll()) < 0 || !out.flush()
+        || !out.commit())
         throw std::runtime_error(("cannot write " + path + ": " + out.errorString()).toStdString());
 }

@@ -109,7 +109,10 @@ void SaveTasksToFile(const QString &path, TTaskList &list)
     BackupTaskFile(GetTasksFilePath(), GetDataFolder());
     const QByteArray bytes = EncodeTaskLines(list);
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // flush() first: commit() misses a failure in writing out the last buffered bytes and would
+    // put a cut file in place (a short file on a full disk).
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+        && file.commit())
         return;
     const QString reason = file.errorString();
     file.cancelWriting();

@@ -24,7 +24,9 @@ QString &WizardUrlOverride()
 bool WriteWizardFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+    // flush() first: commit() misses a failure in writing out the buffered tail.
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()
+        && out.commit())
         return true;
     WriteLog(QStringLiteral("Error writing wizard file ") + path + QStringLiteral(": ")
                  + out.errorString(),

@@ -104,7 +104,9 @@ QByteArray ReadWholeFile(const QString &path)
 void WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // flush() first: commit() misses a failure in writing out the buffered tail.
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+        && file.commit())
         return;
     throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
 }

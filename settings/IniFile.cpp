@@ -144,7 +144,9 @@ void TIniFile::UpdateFile()
         throw EIniFileError(QStringLiteral("cannot create ") + m_fileName + QStringLiteral(": ")
                             + file.errorString());
     Save(file);
-    if (!file.commit())
+    // flush() first: commit() misses a failure in writing out the buffered tail and would put
+    // a cut file in place.
+    if (!file.flush() || !file.commit())
         throw EIniFileError(QStringLiteral("cannot write ") + m_fileName + QStringLiteral(": ")
                             + file.errorString());
     m_modified = false;

@@ -88,12 +88,18 @@ void AppendToLogFile(const QString &line)
         return;
     std::lock_guard<std::recursive_mutex> g(State().lock);
     RotateLogIfNeeded(path);
+    // Unbuffered: a line that does not fit (full disk) is cut back off at once, so the file never
+    // keeps half a line, and nothing is left to be written later when the file is closed.
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throw LogWriteError{f.errorString()};
+    const qint64 before = f.size();
     const QByteArray bytes = line.toUtf8() + '\n';
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw LogWriteError{f.errorString()};
+    if (f.write(bytes) != bytes.size()) {
+        const QString why = f.errorString();
+        f.resize(before);
+        throw LogWriteError{why};
+    }
 }
 
 void QueueMemoAppend(const QString &msg)
