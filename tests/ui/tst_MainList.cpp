@@ -90,6 +90,29 @@ private slots:
         QCOMPARE(l.titleX, 33);
     }
 
+    void hitTestNamesTheObject_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QString>("object");
+        QTest::newRow("square") << QPoint(10, 10) << "Image";
+        QTest::newRow("below the square") << QPoint(10, 34) << "";
+        QTest::newRow("title") << QPoint(100, 18) << "Title";
+        QTest::newRow("due date over the title's end") << QPoint(195, 18) << "DueDate";
+        QTest::newRow("start date") << QPoint(300, 18) << "StartDate";
+        QTest::newRow("button") << QPoint(350, 18) << "Button";
+        QTest::newRow("outside the row") << QPoint(350, 40) << "";
+    }
+    void hitTestNamesTheObject()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QString, object);
+        TTaskRowDelegate delegate;
+        delegate.UpdateObjects(387);
+        QCOMPARE(delegate.ObjectAt(QRect(0, 0, 387, 36), point), object);
+        // The same object in a row further down.
+        QCOMPARE(delegate.ObjectAt(QRect(0, 360, 387, 36), point + QPoint(0, 360)), object);
+    }
+
     void startUpShowsSortedStyledFilteredRows()
     {
         TWindowFixture fx(SevenTasks());
