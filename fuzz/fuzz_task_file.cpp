@@ -1,0 +1,71 @@
+// A whole task file: loaded from disk it gives the valid tasks of its lines, and the file saved
+// from them loads back as the very same tasks.
+#include "fuzz/FuzzSupport.h"
+
+#include "model/FileHelper.h"
+#include "model/TaskFileHelper.h"
+#include "model/TaskList.h"
+#include "model/UndoRedoHelper.h"
+
+#include <QFile>
+
+namespace {
+
+bool SameTasks(const TTaskList &a, const TTaskList &b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (int i = 0; i < a.Count(); ++i) {
+        TTaskItem t = b.At(i);
+        t.InternalID = a.At(i).InternalID;
+        if (!(t == a.At(i)))
+            return false;
+    }
+    return true;
+}
+
+TTaskList ValidTasks(const QStringList &lines)
+{
+    TTaskList list;
+    for (const QString &line : lines) {
+        const TTaskItem task = TTaskItem::FromLine(line);
+        if (task.IsValid())
+            list.Add(task);
+    }
+    return list;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    FuzzInit(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = GetTasksFilePath();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return 0;
+    }
+    TTaskList loaded;
+    loaded.Add(TTaskItem::FromLine(QStringLiteral("1\tkept on failure\t05/04/2026")));
+    FUZZ_CHECK(LoadTasksFromFile(path, loaded), path);
+    const TTaskList expected = ValidTasks(DecodeTaskLines(bytes));
+    FUZZ_CHECK(SameTasks(expected, loaded), QString::number(loaded.Count()));
+    for (int i = 0; i < loaded.Count(); ++i)
+        FUZZ_CHECK(loaded.At(i).IsValid(), loaded.At(i).ToLine());
+
+    // What a save writes reads back as the same tasks, and saving those writes the same bytes.
+    const QByteArray saved = EncodeTaskLines(loaded);
+    FUZZ_CHECK(saved.isEmpty() || saved.endsWith('\n'), QString::fromUtf8(saved));
+    const TTaskList reread = ValidTasks(DecodeTaskLines(saved));
+    FUZZ_CHECK(SameTasks(loaded, reread), QString::fromUtf8(saved));
+    FUZZ_CHECK(EncodeTaskLines(reread) == saved, QString::fromUtf8(saved));
+    ClearUndoStack();
+    return 0;
+}
