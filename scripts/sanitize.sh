@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Two sanitizer runs, each ending with ctest's summary line; non-zero when either fails.
+#  1. build-asan: the whole project with AddressSanitizer + UndefinedBehaviorSanitizer
+#     (-DTIDORA_SANITIZE=ON) and every test inside scripts/in-test-session.sh, leaks checked.
+#  2. build-tsan: the core and the thread test (log from several threads, update-check workers)
+#     with ThreadSanitizer.
+# TIDORA_SANITIZE_ONLY=asan or =tsan runs one of them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+only=${TIDORA_SANITIZE_ONLY:-}
+here=$PWD
+rc=0
+
+if [ "$only" != tsan ]; then
+  start=$SECONDS
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDORA_SANITIZE=ON \
+    -DTIDORA_WERROR=ON -DTIDORA_BENCH=OFF >/dev/null
+  cmake --build build-asan
+  built=$SECONDS
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  set +e
+  ./scripts/in-test-session.sh ctest --test-dir build-asan --output-on-failure -j 2 | tee build-asan/ctest.log
+  asan_rc=${PIPESTATUS[0]}
+  set -e
+  echo "sanitize.sh asan: build $((built - start)) s, tests $((SECONDS - built)) s"
+  unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+  [ "$asan_rc" -eq 0 ] || rc=$asan_rc
+fi
+
+if [ "$only" != asan ]; then
+  start=$SECONDS
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDORA_WERROR=ON \
+    -DTIDORA_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+  cmake --build build-tsan --target tst_threads
+  built=$SECONDS
+  set +e
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp" \
+    ./scripts/in-test-session.sh ctest --test-dir build-tsan -R '^tst_threads$' --output-on-failure \
+    | tee build-tsan/ctest.log
+  tsan_rc=${PIPESTATUS[0]}
+  set -e
+  echo "sanitize.sh tsan: build $((built - start)) s, tests $((SECONDS - built)) s"
+  [ "$tsan_rc" -eq 0 ] || rc=$tsan_rc
+fi
+
+# The summary lines last, as ctest printed them.
+for log in build-asan/ctest.log build-tsan/ctest.log; do
+  if [ -f "$log" ] && { [ -z "$only" ] || [[ $log == *"$only"* ]]; }; then
+    grep -E 'tests passed|tests failed' "$log" | tail -1
+  fi
+done
+exit "$rc"
