@@ -10,6 +10,8 @@
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "net/NetHelper.h"
+#include "net/NetSync.h"
+#include "net/UpdateHelper.h"
 #include "platform/DocumentOpener.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -66,16 +68,17 @@ void TForm1::StartUpListView()
         // A data folder that cannot be written: go on, so the user at least sees the tasks.
         WriteLog(QString::fromUtf8(e.what()), etError);
     }
-    lblVersionInfo->setText(QStringLiteral(TIDORA_VERSION));
+    lblVersionInfo->setText(GetAppVersion());
 
     WriteLog(Cat().sStartupSettings, etInfo);
     LoadSettingsAndShowInForm();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     WriteLog(Cat().sStartupTasks, etInfo);
-    // With automatic FTP load on, the server's copy is fetched here once synchronisation
-    // exists; until then the local file is the source in both cases.
-    LoadTasks(TaskList());
+    if (chkAutoNetLoadSave->isChecked())
+        NetLoadFromFTP(); // falls back to the local file when the server fails
+    else
+        LoadTasks(TaskList());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     WriteLog(Cat().sStartupSorting, etInfo);
@@ -111,6 +114,13 @@ void TForm1::FormActivate()
 
 bool TForm1::FormCloseQuery()
 {
+    if (!FClosing && NetTransferRunning()) {
+        // The save at quit would be refused while a transfer runs: close once it has ended,
+        // which its time-outs keep short.
+        FCloseAfterTransfer = true;
+        WriteLog(QStringLiteral("Main: quit waits for the running FTP transfer"), etInfo);
+        return false;
+    }
     if (!FClosing) {
         FClosing = true;
         FormSaveState();
@@ -128,7 +138,8 @@ void TForm1::FormSaveState()
     }
     SaveSettingsShowedInForm();
     SaveTasks(TaskList());
-    // With automatic FTP save on, the task file is uploaded here once synchronisation exists.
+    if (chkAutoNetLoadSave->isChecked())
+        NetSaveToFTP();
     ClearNotifications();
 }
 

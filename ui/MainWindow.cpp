@@ -84,7 +84,8 @@ void TForm1::FormCreate()
     // 7. Language from the system.
     ChooseLanguage();
 
-    // 8. The automatic update check starts here once it exists.
+    // 8. The automatic update check; the window does not wait for it.
+    RunUpdateCheck(false);
 
     // 9. The colour-filter square, near the lower right corner of the tasks tab.
     FColorFilterRect = new TColourFilterSquare(TabItem1);
@@ -118,12 +119,15 @@ void TForm1::BindEvents()
     connect(chkShowLog, &QCheckBox::toggled, this, &TForm1::chkShowLogChange);
     connect(btnShowPass, &QToolButton::clicked, this, &TForm1::btnShowPassClick);
     connect(btnSiteLink, &QToolButton::clicked, this, &TForm1::btnSiteLinkClick);
+    connect(btnCheckUpdate, &QToolButton::clicked, this, &TForm1::btnCheckUpdateClick);
 
     // Drawer
     connect(btnCloseDrawer, &QPushButton::clicked, this, &TForm1::btnCloseDrawerClick);
     connect(btnHelp, &QPushButton::clicked, this, &TForm1::btnHelpClick);
     connect(btnRefresh, &QPushButton::clicked, this, &TForm1::btnRefreshClick);
     connect(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
+    connect(btnNetLoadDrawer, &QPushButton::clicked, this, &TForm1::btnNetLoadDrawerClick);
+    connect(btnNetSaveDrawer, &QPushButton::clicked, this, &TForm1::btnNetSaveDrawerClick);
     connect(btnShowTutorial, &QPushButton::clicked, this, &TForm1::btnShowTutorialClick);
     connect(btnQuit, &QPushButton::clicked, this, &TForm1::btnQuitClick);
 

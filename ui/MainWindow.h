@@ -8,9 +8,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class IDocumentOpener;
 class TColourFilterSquare;
+class TUpdateChecker;
 
 // The main window. Its controls carry their form names (TMainControls); the handlers are named
 // after the control and the event. The code is split by area: MainWindow.cpp (creation and
@@ -71,6 +73,18 @@ public:
     void chkShowNotStartedChange();
     void chkShowCompletedChange();
 
+    // FTP synchronisation and the update check (MainNet.cpp). A transfer keeps the window
+    // processing events; a close asked for meanwhile waits until the transfer has ended.
+    void NetSaveToFTP();
+    void NetLoadFromFTP();
+    void btnNetSaveDrawerClick();
+    void btnNetLoadDrawerClick();
+    void btnNetSaveClick();
+    void btnNetLoadClick();
+    void RunUpdateCheck(bool aForceCheck);
+    void WaitForUpdateChecks(); // until the checks started so far have ended
+    void btnCheckUpdateClick();
+
     // The colour-filter square.
     void ResetColourFilter();
     void CycleColourFilter();
@@ -122,4 +136,10 @@ private:
     bool FStateSaved = false;
     IDocumentOpener *FDocumentOpener = nullptr;
     TTutorialHook FShowTutorial;
+
+    void CloseIfQuitWaited();
+    bool FCloseAfterTransfer = false; // a close came while a transfer ran
+    // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
+    // checks still running.
+    std::shared_ptr<TUpdateChecker> FUpdateChecker;
 };

@@ -28,6 +28,17 @@ QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text)
     return QMessageBox::information(parent, QStringLiteral("Tidora..."), text);
 }
 
+QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text)
+{
+    if (!Answers().isEmpty()) {
+        AnsweredTexts().append(text);
+        return Answers().dequeue();
+    }
+    return QMessageBox::question(parent, QStringLiteral("Tidora..."), text,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 QMessageBox::No);
+}
+
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer)
 {
     Answers().enqueue(answer);

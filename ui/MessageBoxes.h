@@ -8,6 +8,8 @@
 // Tests queue the answer of the next box instead of clicking it: while an answer is queued the box
 // is not shown, its text is recorded and the answer is returned at once.
 QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text);
+// A question with Yes, No and Cancel, No being the default; answered from the same test queue.
+QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text);
 
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer);
 // Texts of the boxes answered from the queue, oldest first; taking them clears the record.
