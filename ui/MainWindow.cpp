@@ -131,6 +131,9 @@ void TForm1::BindEvents()
     connect(btnShowTutorial, &QPushButton::clicked, this, &TForm1::btnShowTutorialClick);
     connect(btnQuit, &QPushButton::clicked, this, &TForm1::btnQuitClick);
 
+    // Editing: commands, popup, mouse, keys, wizard (MainEditing.cpp).
+    BindEditingEvents();
+
     // Ctrl+Q quits from anywhere in the window.
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &TForm1::btnQuitClick);

@@ -3,10 +3,12 @@
 #include "ui/MainControls.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QPointF>
 #include <QRgb>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -17,7 +19,8 @@ class TUpdateChecker;
 // The main window. Its controls carry their form names (TMainControls); the handlers are named
 // after the control and the event. The code is split by area: MainWindow.cpp (creation and
 // window events), MainList.cpp (the task list view), MainStartup.cpp (start-up, shutdown,
-// drawer), MainOptions.cpp (options tab and language).
+// drawer), MainOptions.cpp (options tab and language), and the editing files MainCommands.cpp,
+// MainColours.cpp, MainPopup.cpp, MainMouse.cpp, MainKeyboard.cpp and MainWizard.cpp.
 class TForm1 final : public QWidget, protected TMainControls
 {
     Q_OBJECT
@@ -85,6 +88,56 @@ public:
     void WaitForUpdateChecks(); // until the checks started so far have ended
     void btnCheckUpdateClick();
 
+    // Task commands (MainCommands.cpp). The picker commands bind DateEdit1's change to the
+    // due-date or start-date handler; the binding stays until the other one replaces it.
+    void btnAddClick();
+    void OpenDueDatePicker();
+    void OpenStartDatePicker();
+    void DateEditChangeDueDate(QObject *sender);
+    void DateEditChangeStartDate(QObject *sender);
+    void btnTodayClick();
+    void DeleteSelectedRow();
+    void btnDeleteCompletedDrawerClick();
+    void btnUndoClick();
+    void PostPoneSelectedRow();
+
+    // Status colours and the filter buttons (MainColours.cpp).
+    void ClickOnSquareColour();
+    void btnHideShowCompletedClick();
+    void btnHideCompletedDrawerClick();
+
+    // The task popup (MainPopup.cpp).
+    void Popup1Popup();
+    void FocusTaskTitleEdit();
+    void SelectPopupColourButton(int value);
+    int GetPopupColourSelected() const;
+    void btnOKpopupClick();
+    void btnCancelPopupClick();
+    void btnDeleteClick();
+    void btnDuplicateClick();
+    void btnPostponeClick();
+    void btnSimulateClickClick();
+    int EditingTaskIndex() const { return FEditingTaskIndex; }
+    bool IsNewTask() const { return FIsNewTask; }
+    bool IgnoresNextListClick() const { return FIgnoreNextListClick; }
+
+    // Mouse and keyboard (MainMouse.cpp, MainKeyboard.cpp). A handler clears a key (Key 0, no
+    // character) to keep it from the handlers after it.
+    struct TKeyUp {
+        int Key = 0;     // a Qt::Key; the = key counts as the plus key, Enter as Return
+        QString KeyChar; // the text the key produces, empty for function keys
+        Qt::KeyboardModifiers Shift;
+        void Clear() { Key = 0; KeyChar.clear(); }
+    };
+    void ListView1ItemClickEx(int row, const QString &objectHit);
+    void ListView1MouseDown(Qt::MouseButton button, const QPoint &pos);
+    void ListView1KeyUp(TKeyUp &key);
+    void FormKeyUp(TKeyUp &key);
+
+    // The deadline wizard (MainWizard.cpp).
+    void cmbWizardClosePopup();
+    void OnInputQueryAddWizard_Close(bool ok, const QStringList &values);
+
     // The colour-filter square.
     void ResetColourFilter();
     void CycleColourFilter();
@@ -116,6 +169,19 @@ private:
     void SortByHeader(int column, bool &ascendingNext);
     void OnAboutToQuit();
 
+    // Editing (the files named above).
+    void BindEditingEvents();
+    void BindDatePicker(void (TForm1::*handler)(QObject *));
+    void AdvanceTaskColour(int taskIndex);
+    void CycleColourOfTask(int taskIndex);
+    void OpenTaskPopup(int taskIndex);
+    int TaskIndexAtPoint(int x, int y) const;
+    void RunPostponeDialog(const std::function<int()> &target);
+    QLineEdit *FindSearchBox(QWidget *parent) const;
+    void TypeIntoSearchBox(const QString &character);
+    void ShowErrorMessage(const std::exception &error); // the default display of an uncaught error
+    QMetaObject::Connection FDateEditBinding;
+
     // Private fields, with the start values of FormCreate.
     bool FPopupDragging = false;
     QPointF FPopupDragStart;
@@ -126,7 +192,7 @@ private:
     TColourFilterSquare *FColorFilterRect = nullptr;
     QString FWizardSelectedText;
     bool FIgnoreNextListClick = false;
-    QDateTime FIgnoreListReturnUntil;
+    QDeadlineTimer FIgnoreListReturnUntil; // monotonic: a clock set back cannot stretch it
     float FSwipeStartX = 0, FSwipeStartY = 0;
     int FSortColumn = 0;
     bool FSortAscending = true;

@@ -1,0 +1,86 @@
+#include "ui/InputQueryDialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QQueue>
+#include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct TQueuedAnswer {
+    bool ok;
+    QStringList values;
+};
+
+QQueue<TQueuedAnswer> &Answers()
+{
+    static QQueue<TQueuedAnswer> answers;
+    return answers;
+}
+
+QList<TInputQueryRecord> &Asked()
+{
+    static QList<TInputQueryRecord> asked;
+    return asked;
+}
+
+} // namespace
+
+bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prompts, QStringList &values)
+{
+    if (!Answers().isEmpty()) {
+        Asked().append({caption, prompts, values});
+        TQueuedAnswer answer = Answers().dequeue();
+        if (answer.ok)
+            values = std::move(answer.values);
+        return answer.ok;
+    }
+
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("InputQuery"));
+    dialog.setWindowTitle(caption);
+    auto *form = new QFormLayout;
+    std::vector<QLineEdit *> edits;
+    for (int i = 0; i < prompts.size(); ++i) {
+        auto *edit = new QLineEdit(i < values.size() ? values.at(i) : QString(), &dialog);
+        edit->setMinimumWidth(220);
+        auto *label = new QLabel(prompts.at(i), &dialog);
+        label->setWordWrap(true);
+        form->addRow(label, edit);
+        edits.push_back(edit);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *box = new QVBoxLayout(&dialog);
+    box->addLayout(form);
+    box->addWidget(buttons);
+    if (!edits.empty()) {
+        edits.front()->setFocus();
+        edits.front()->selectAll();
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    values.clear();
+    for (QLineEdit *edit : edits)
+        values << edit->text();
+    return true;
+}
+
+void QueueInputQueryAnswerForTesting(bool ok, const QStringList &values)
+{
+    Answers().enqueue({ok, values});
+}
+
+QList<TInputQueryRecord> TakeInputQueriesForTesting()
+{
+    QList<TInputQueryRecord> asked;
+    asked.swap(Asked());
+    return asked;
+}

@@ -1,0 +1,206 @@
+// The task popup: opening and filling it, its colour buttons, its six actions and its dragging.
+// It edits a copy of one task; nothing reaches the list until an action button is pressed.
+#include "ui/MainWindow.h"
+
+#include "ui/CalendarHelper.h"
+#include "ui/PopupHelper.h"
+#include "ui/PopupPanel.h"
+
+#include "dates/RecurrenceHelper.h"
+#include "dates/StringHelper.h"
+#include "model/ListOperations.h"
+#include "model/TaskList.h"
+#include "model/UndoRedoHelper.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <array>
+
+namespace {
+
+bool InList(int index)
+{
+    return index >= 0 && index < TaskList().Count();
+}
+
+} // namespace
+
+void TForm1::OpenTaskPopup(int taskIndex)
+{
+    if (!InList(taskIndex))
+        return;
+    SelectTaskRow(taskIndex);
+    FEditingTaskIndex = taskIndex;
+    FIsNewTask = false;
+    Popup1->Open();
+}
+
+void TForm1::Popup1Popup()
+{
+    CentrePopup(this, Popup1);
+    int index = FIsNewTask ? FEditingTaskIndex : SelectedTaskIndex();
+    if (!InList(index))
+        index = FEditingTaskIndex;
+    if (!InList(index))
+        return; // nothing to edit: the fields keep what they showed last
+    FEditingTaskIndex = index;
+    const TTaskItem task = TaskList().Item(index);
+    FOldTaskTitle = task.Title;
+    FOldTaskDueDate = task.DueDate;
+    edtItem->setText(task.Title);
+    edtDueDate->setText(task.DueDate);
+    edtStartDate->setText(task.StartDate);
+    SelectPopupColourButton(task.ImageIndex);
+    try {
+        const TRecurrence recurrence = ParseRecurrence(task.Recurring);
+        cmbRecurNumber->setValue(recurrence.aValue);
+        cmbRecurType->setCurrentIndex(RecurrenceTypeToIndex(recurrence.aType));
+    } catch (const std::exception &error) {
+        ShowErrorMessage(error); // the recurrence fields keep their previous values
+        return;
+    }
+    FocusTaskTitleEdit();
+}
+
+void TForm1::FocusTaskTitleEdit()
+{
+    // After the current event: the command that opened the popup may still move the focus.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!Popup1->IsOpen())
+                return;
+            edtItem->setFocus();
+            edtItem->selectAll();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::SelectPopupColourButton(int value)
+{
+    const std::array<QPushButton *, 6> buttons{btnGray, btnBlue, btnYellow, btnOrange, btnRed, btnGreen};
+    for (int i = 0; i < int(buttons.size()); ++i)
+        buttons[size_t(i)]->setChecked(i == value);
+    cmbRecurNumber->setEnabled(btnGreen->isChecked());
+    cmbRecurType->setEnabled(btnGreen->isChecked());
+}
+
+int TForm1::GetPopupColourSelected() const
+{
+    const std::array<std::pair<QPushButton *, int>, 6> order{
+        {{btnGreen, 5}, {btnRed, 4}, {btnOrange, 3}, {btnYellow, 2}, {btnBlue, 1}, {btnGray, 0}}};
+    for (const auto &[button, value] : order) {
+        if (button->isChecked())
+            return value;
+    }
+    return -1;
+}
+
+void TForm1::btnOKpopupClick()
+{
+    if (!InList(FEditingTaskIndex))
+        return;
+    PushUndoSnapshot(TaskList());
+    TTaskItem task = TaskList().Item(FEditingTaskIndex);
+    if (!edtItem->text().isEmpty())
+        task.SetTitle(edtItem->text());
+    // Dates are stored as typed, and only when they read as dates; a start date cannot be
+    // cleared here.
+    if (IsValidDateText(edtStartDate->text()))
+        task.StartDate = edtStartDate->text();
+    if (IsValidDateText(edtDueDate->text()))
+        task.DueDate = edtDueDate->text();
+    const int colour = GetPopupColourSelected();
+    if (colour != -1)
+        task.ImageIndex = colour;
+    // The code of a task that leaves green stays, without effect.
+    if (btnGreen->isChecked())
+        task.Recurring = FormatRecurrence(IndexToRecurrenceType(cmbRecurType->currentIndex()), cmbRecurNumber->value());
+    TaskList().SetItem(FEditingTaskIndex, task);
+
+    if (CalendarSyncEnabled && !task.DueDate.isEmpty()) {
+        const bool isNew = FIsNewTask;
+        GuardCalendarHook([&] {
+            if (isNew)
+                AddCalendarEvent(task.Title, StrToDateOrNow(task.DueDate));
+            else
+                UpdateCalendarEvent(FOldTaskTitle, StrToDateOrNow(FOldTaskDueDate), task.Title, StrToDateOrNow(task.DueDate));
+        });
+    }
+    if (FIsNewTask) {
+        SortTasks();
+        FEditingTaskIndex = IndexOfTaskID(TaskList(), task.InternalID);
+    }
+    FIsNewTask = false;
+    FIgnoreNextListClick = false;
+    Popup1->Close();
+    UpdateSortNotify();
+    SelectTaskRow(IndexOfTaskID(TaskList(), task.InternalID));
+}
+
+void TForm1::btnCancelPopupClick()
+{
+    // A task made by the add command stays in the list.
+    FIsNewTask = false;
+    FIgnoreNextListClick = false;
+    Popup1->Close();
+}
+
+void TForm1::btnDeleteClick()
+{
+    if (!InList(FEditingTaskIndex))
+        return;
+    const TTaskItem task = TaskList().Item(FEditingTaskIndex);
+    PushUndoSnapshot(TaskList());
+    if (CalendarSyncEnabled && !task.DueDate.isEmpty())
+        GuardCalendarHook([&] { RemoveCalendarEvent(task.Title, StrToDateOrNow(task.DueDate)); });
+    TaskList().Delete(FEditingTaskIndex);
+    FIgnoreNextListClick = false;
+    RebuildListViewFromData();
+    UpdateFormTitle();
+    Popup1->Close();
+}
+
+void TForm1::btnDuplicateClick()
+{
+    if (edtItem->text().isEmpty())
+        return;
+    const QString code = InList(FEditingTaskIndex) ? TaskList().At(FEditingTaskIndex).Recurring : QString();
+    PushUndoSnapshot(TaskList());
+    // An empty or unreadable date field gives today.
+    TTaskItem copy = TTaskItem::Create(GetPopupColourSelected(), edtItem->text(), code,
+                                       StrToDateOrNow(edtDueDate->text()).date(),
+                                       StrToDateOrNow(edtStartDate->text()).date());
+    TaskList().Add(copy);
+    FIgnoreNextListClick = false;
+    Popup1->Close();
+    UpdateSortNotify();
+}
+
+void TForm1::btnPostponeClick()
+{
+    // The dialog is modal: its answer is applied while the popup is still open.
+    if (InList(FEditingTaskIndex))
+        RunPostponeDialog([this] { return FEditingTaskIndex; });
+    FIgnoreNextListClick = false;
+    Popup1->Close();
+}
+
+void TForm1::btnSimulateClickClick()
+{
+    if (InList(FEditingTaskIndex)) {
+        try {
+            if (TaskList().At(FEditingTaskIndex).ImageIndex < 5)
+                AdvanceTaskColour(FEditingTaskIndex);
+            else
+                ApplyRecurrence(TaskList(), FEditingTaskIndex);
+            UpdateSortNotify();
+        } catch (const std::exception &error) {
+            ShowErrorMessage(error);
+        }
+    }
+    Popup1->Close();
+}
