@@ -186,7 +186,9 @@ private slots:
         W<QCheckBox>(form, "chkCalendarSync")->setChecked(false);
         QVERIFY(form.ShowCompletedTasks && !form.CalendarSyncEnabled);
         W<QSpinBox>(form, "edtTimeout")->setValue(2500);
+        QueueMessageBoxAnswerForTesting(QMessageBox::Ok); // the automatic upload at quit fails here
         form.close();
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList{QStringLiteral("Error saving data to net  ")});
 
         const TSettings saved = LoadSettings();
         QVERIFY(saved.IsValid);
