@@ -117,9 +117,13 @@ QDate AddDeadlineOffset(int days, const QDate &base)
     return days > 0 ? NextWorkingDay(shifted) : PreviousWorkingDay(shifted);
 }
 
-QDateTime AddPeriod(int count, const QString &unitText, const QDateTime &date)
+namespace {
+
+// QDate and QDateTime move alike. Calendar days rather than 24-hour spans, so the wall-clock time
+// survives a DST change.
+template <typename TDateOrTime>
+TDateOrTime MoveByPeriod(int count, const QString &unitText, const TDateOrTime &date)
 {
-    // Calendar days rather than 24-hour spans, so the wall-clock time survives a DST change.
     switch (PeriodUnit(unitText)) {
     case puDays: return date.addDays(count);
     case puWeeks: return date.addDays(qint64(count) * 7);
@@ -130,14 +134,14 @@ QDateTime AddPeriod(int count, const QString &unitText, const QDateTime &date)
     return date;
 }
 
+} // namespace
+
+QDateTime AddPeriod(int count, const QString &unitText, const QDateTime &date)
+{
+    return MoveByPeriod(count, unitText, date);
+}
+
 QDate AddPeriod(int count, const QString &unitText, const QDate &date)
 {
-    switch (PeriodUnit(unitText)) {
-    case puDays: return date.addDays(count);
-    case puWeeks: return date.addDays(qint64(count) * 7);
-    case puMonths: return date.addMonths(count);
-    case puYears: return date.addYears(count);
-    case puNone: break;
-    }
-    return date;
+    return MoveByPeriod(count, unitText, date);
 }

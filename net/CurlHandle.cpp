@@ -8,3 +8,25 @@ CurlEasyPtr NewCurlEasy()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     return CurlEasyPtr(curl_easy_init());
 }
+
+namespace {
+
+size_t WriteToSink(char *data, size_t size, size_t count, void *userData)
+{
+    auto *sink = static_cast<TCurlBodySink *>(userData);
+    const size_t bytes = size * count;
+    if (sink->bytes.size() + qint64(bytes) > sink->maxBytes) {
+        sink->tooLarge = true;
+        return 0; // curl ends the transfer with CURLE_WRITE_ERROR
+    }
+    sink->bytes.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+} // namespace
+
+void TCurlBodySink::AttachTo(CURL *handle)
+{
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteToSink);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -12,3 +14,13 @@ using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
 // A fresh easy handle (libcurl's global state set up once per process); null when libcurl
 // cannot make one.
 CurlEasyPtr NewCurlEasy();
+
+// Collects a received body up to a size limit; past it the transfer is cut short.
+struct TCurlBodySink {
+    QByteArray bytes;
+    qint64 maxBytes = 0;
+    bool tooLarge = false;
+
+    // Sets this sink as the handle's write target.
+    void AttachTo(CURL *handle);
+};

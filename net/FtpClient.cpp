@@ -58,24 +58,6 @@ int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *userData)
     return 0;
 }
 
-struct TDownloadSink {
-    QByteArray bytes;
-    qint64 maxBytes = 0;
-    bool tooLarge = false;
-};
-
-size_t WriteDownload(char *data, size_t size, size_t count, void *userData)
-{
-    auto *sink = static_cast<TDownloadSink *>(userData);
-    const size_t bytes = size * count;
-    if (sink->bytes.size() + qint64(bytes) > sink->maxBytes) {
-        sink->tooLarge = true;
-        return 0; // curl ends the transfer with CURLE_WRITE_ERROR
-    }
-    sink->bytes.append(data, qsizetype(bytes));
-    return bytes;
-}
-
 struct TUploadSource {
     const QByteArray *bytes = nullptr;
     qsizetype offset = 0;
@@ -198,11 +180,10 @@ QByteArray FtpDownload(const TFtpTarget &target, const QString &remoteName,
                        const TFtpOptions &options)
 {
     TFtpTransfer transfer(target, remoteName, options);
-    TDownloadSink sink;
+    TCurlBodySink sink;
     sink.maxBytes = options.MaxDownloadBytes;
     CURL *h = transfer.handle();
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteDownload);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    sink.AttachTo(h);
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.MaxDownloadBytes));
     try {
         transfer.Perform();

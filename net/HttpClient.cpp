@@ -5,24 +5,6 @@
 
 namespace {
 
-struct TBodySink {
-    QByteArray body;
-    qint64 maxBytes = 0;
-    bool tooLarge = false;
-};
-
-size_t WriteBody(char *data, size_t size, size_t count, void *userData)
-{
-    auto *sink = static_cast<TBodySink *>(userData);
-    const size_t bytes = size * count;
-    if (sink->body.size() + qint64(bytes) > sink->maxBytes) {
-        sink->tooLarge = true;
-        return 0; // makes curl abort the transfer with CURLE_WRITE_ERROR
-    }
-    sink->body.append(data, qsizetype(bytes));
-    return bytes;
-}
-
 // The reason phrase of each status line; after redirects the last one counts.
 size_t ReadHeader(char *data, size_t size, size_t count, void *userData)
 {
@@ -59,7 +41,7 @@ THttpResponse HttpFetch(const QString &url, const THttpGetOptions &options)
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray caFile = TrustedCaFile().toUtf8();
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    TBodySink sink;
+    TCurlBodySink sink;
     sink.maxBytes = options.maxBodyBytes;
     THttpResponse response;
     QString subject;
@@ -79,8 +61,7 @@ THttpResponse HttpFetch(const QString &url, const THttpGetOptions &options)
     if (!caFile.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    sink.AttachTo(h);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &response.statusText);
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
@@ -98,7 +79,7 @@ THttpResponse HttpFetch(const QString &url, const THttpGetOptions &options)
         throw EHttpError(reason);
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    response.body = std::move(sink.body);
+    response.body = std::move(sink.bytes);
     return response;
 }
 
