@@ -6,6 +6,7 @@
 #include "model/TaskList.h"
 #include "model/UndoRedoHelper.h"
 #include "settings/LangHelper.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/TestEnv.h"
 #include "tests/model/ModelTestSupport.h"
 
@@ -14,8 +15,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -26,31 +25,6 @@ QStringList Lines(const TTaskList &list)
         lines << list.At(i).ToLine();
     return lines;
 }
-
-// Limits the size of any file this process writes, so that a save fails as on a full disk.
-class TFileSizeLimit
-{
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a failed write instead of a signal
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit &) = delete;
-    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 QStringList BackupNames(const QString &folder)
 {

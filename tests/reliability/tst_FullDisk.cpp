@@ -3,7 +3,7 @@
 // program goes on (the next save after room is made succeeds).
 #include "tests/common/TestEnv.h"
 #include "tests/model/ModelTestSupport.h"
-#include "tests/reliability/FileSizeLimit.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/reliability/Generations.h"
 
 #include "model/BackupHelper.h"
