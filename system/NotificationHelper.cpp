@@ -43,26 +43,34 @@ QString ColourEmoji(const TTaskItem &task)
     }
 }
 
-QString TaskNotificationLine(const TTaskItem &task)
+namespace {
+
+QString NotificationLine(const TTaskItem &task, const QDate &today)
 {
     QDate due;
-    try {
-        due = StrToDate(task.DueDate);
-    } catch (const EConvertError &) {
+    if (!TryStrToDate(task.DueDate, due))
         return QString(); // not a date: simply not a reminder
-    }
-    if (task.ImageIndex <= 0 || due != Today())
+    if (task.ImageIndex <= 0 || due != today)
         return QString();
     return ColourEmoji(task) + DateToText(due) + QStringLiteral(" - ") + task.Title
            + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+QString TaskNotificationLine(const TTaskItem &task)
+{
+    return NotificationLine(task, Today());
 }
 
 void NotifyDueTasks(const TTaskList &list)
 {
     QString body;
     int count = 0;
+    // Today read once: each reading of the local time costs a time-zone lookup.
+    const QDate today = Today();
     for (int i = 0; i < list.Count(); ++i) {
-        const QString line = TaskNotificationLine(list.At(i));
+        const QString line = NotificationLine(list.At(i), today);
         if (line.size() > 1) {
             ++count;
             body += line;

@@ -76,10 +76,16 @@ void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, b
     rows.reserve(count);
     indexes.reserve(count);
     const QDate today = Today();
+    // As StrToDateOrNow, but with "now" read once: a local time per task costs a time-zone
+    // lookup each, which on a large list outweighs the rest of the refill.
+    const auto dayOrToday = [&today](const QString &text) {
+        QDate day;
+        return (TryStrToDate(text, day) ? day : today).startOfDay(Qt::UTC);
+    };
     for (int i = 0; i < count; ++i) {
         const TTaskItem &t = list.At(i);
-        const QDateTime due = StrToDateOrNow(t.DueDate);
-        const QDateTime start = StrToDateOrNow(t.StartDate);
+        const QDateTime due = dayOrToday(t.DueDate);
+        const QDateTime start = dayOrToday(t.StartDate);
         const bool completed = t.ImageIndex == 0;
         const bool notStarted = IsNotStarted(t, start, today);
         if (completed && !showCompleted)
