@@ -163,7 +163,11 @@ void TForm1::BindEditingEvents()
     InstallEventHook(
         qApp,
         [this](QObject *watched, QEvent *event) {
-            if (event->type() != QEvent::KeyRelease || watched != QApplication::focusWidget())
+            if (event->type() != QEvent::KeyRelease)
+                return false;
+            // Once, for the widget the key was sent to (the window itself when nothing has focus).
+            QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+            if (watched != receiver)
                 return false;
             auto *widget = static_cast<QWidget *>(watched);
             if (widget == ListView1 || widget->window() != this)
