@@ -202,5 +202,7 @@ void TForm1::btnSimulateClickClick()
             ShowErrorMessage(error);
         }
     }
+    // Like every other way out of the popup: a flag left set would swallow the user's next click.
+    FIgnoreNextListClick = false;
     Popup1->Close();
 }

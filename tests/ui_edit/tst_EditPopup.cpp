@@ -289,6 +289,16 @@ private slots:
         Press(form, "btnSimulateClick");
         QCOMPARE(Task(QStringLiteral("Gamma")).ImageIndex, 5);
         QCOMPARE(Task(QStringLiteral("Gamma")).DueDate, DateToText(Day(2 + 14)));
+        // Opened by a press whose release went elsewhere, then closed through this button: no
+        // click of the user's is left to be swallowed.
+        TTaskListView *list = List(form);
+        const QRect rect = list->visualRect(list->Rows()->index(RowOf(form, QStringLiteral("Alpha"))));
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, rect.topLeft() + QPoint(10, 10));
+        QVERIFY(form.IgnoresNextListClick());
+        Press(form, "btnSimulateClick");
+        QVERIFY(!form.IgnoresNextListClick());
+        QCOMPARE(Task(QStringLiteral("Alpha")).ImageIndex, 2);
+        form.btnUndoClick();
         // Undo brings both back, one step each.
         form.btnUndoClick();
         QCOMPARE(Task(QStringLiteral("Gamma")).DueDate, DateToText(Day(2)));
