@@ -99,6 +99,7 @@ void TForm1::PrepareStorageFiles()
         const QStringList lines = ReadWizardLines(path);
         cmbWizard->clear();
         cmbWizard->addItems(lines);
+        cmbWizard->setCurrentIndex(-1); // nothing picked yet: the box shows no procedure
     } catch (const std::exception &) {
         WriteLog(Cat().sErrorWizardLoad + path, etError);
     }
