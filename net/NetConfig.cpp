@@ -1,18 +1,10 @@
 #include "net/NetConfig.h"
 
-#include <mutex>
-
 namespace {
 
-std::mutex &CaFileLock()
+TTestOverride &CaFileOverride()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-QString &CaFileOverride()
-{
-    static QString path;
+    static TTestOverride path;
     return path;
 }
 
@@ -26,13 +18,10 @@ int GetNetTimeoutMs()
 
 QString TrustedCaFile()
 {
-    // Read by worker threads (update checks, transfers) while a test may be setting it.
-    std::lock_guard<std::mutex> guard(CaFileLock());
-    return CaFileOverride();
+    return CaFileOverride().Get();
 }
 
 void SetTrustedCaFileForTesting(const QString &path)
 {
-    std::lock_guard<std::mutex> guard(CaFileLock());
-    CaFileOverride() = path;
+    CaFileOverride().Set(path);
 }

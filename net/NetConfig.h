@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <mutex>
+
 // The one network time-out of the program: FTP transfers and the update check.
 constexpr int NetTimeoutMs = 3000;
 
@@ -12,3 +14,23 @@ int GetNetTimeoutMs();
 // Tests name a file holding their own test authority; verification itself is never turned off.
 QString TrustedCaFile();
 void SetTrustedCaFileForTesting(const QString &path);
+
+// A text that tests may set while worker threads read it (the hosts and files above).
+class TTestOverride
+{
+public:
+    QString Get() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_text;
+    }
+    void Set(const QString &text)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_text = text;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QString m_text;
+};

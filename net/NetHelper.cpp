@@ -4,6 +4,7 @@
 #include "model/FileHelper.h"
 #include "model/WizardHelper.h"
 #include "net/HttpClient.h"
+#include "net/NetConfig.h"
 #include "system/LogHelper.h"
 
 #include <QFile>
@@ -13,9 +14,9 @@
 
 namespace {
 
-QString &WizardUrlOverride()
+TTestOverride &WizardUrlOverride()
 {
-    static QString url;
+    static TTestOverride url;
     return url;
 }
 
@@ -38,15 +39,13 @@ bool WriteWizardFile(const QString &path, const QByteArray &bytes)
 
 QString WizardDownloadUrl()
 {
-    if (!WizardUrlOverride().isEmpty())
-        return WizardUrlOverride();
-    return QStringLiteral("http://") + QStringLiteral(TIDORA_WIZARD_HOST)
-           + QStringLiteral("/wizard.csv");
+    const QString url = WizardUrlOverride().Get();
+    return url.isEmpty() ? QStringLiteral("http://" TIDORA_WIZARD_HOST "/wizard.csv") : url;
 }
 
 void SetWizardDownloadUrlForTesting(const QString &url)
 {
-    WizardUrlOverride() = url;
+    WizardUrlOverride().Set(url);
 }
 
 std::optional<QByteArray> HttpDownload(const QString &url)

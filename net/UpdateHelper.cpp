@@ -15,15 +15,9 @@
 
 namespace {
 
-std::mutex &UrlLock()
+TTestOverride &UrlOverride()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-QString &UrlOverride()
-{
-    static QString url;
+    static TTestOverride url;
     return url;
 }
 
@@ -55,16 +49,13 @@ QString UpdateAppName()
 
 QString UpdateVersionsUrl()
 {
-    std::lock_guard<std::mutex> guard(UrlLock());
-    if (!UrlOverride().isEmpty())
-        return UrlOverride();
-    return QStringLiteral("https://" TIDORA_UPDATE_HOST "/versions/");
+    const QString url = UrlOverride().Get();
+    return url.isEmpty() ? QStringLiteral("https://" TIDORA_UPDATE_HOST "/versions/") : url;
 }
 
 void SetUpdateVersionsUrlForTesting(const QString &url)
 {
-    std::lock_guard<std::mutex> guard(UrlLock());
-    UrlOverride() = url;
+    UrlOverride().Set(url);
 }
 
 QString GetAppVersion()
