@@ -2,6 +2,7 @@
 
 #include "dates/Clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,7 +103,8 @@ void AppendToLogFile(const QString &line)
     }
 }
 
-void QueueMemoAppend(const QString &msg)
+// Runs on the UI thread, where the memo's owner is also destroyed, so the check cannot race.
+void AppendToMemo(const QString &msg)
 {
     QPointer<QObject> context;
     std::function<void(const QString &)> sink;
@@ -113,16 +115,26 @@ void QueueMemoAppend(const QString &msg)
     }
     if (!context || !sink)
         return;
-    // Direct on the context's own thread, queued from any other one.
-    QMetaObject::invokeMethod(
-        context.data(),
-        [sink, msg]() {
-            try {
-                sink(msg);
-            } catch (...) {
-            }
-        },
-        Qt::AutoConnection);
+    try {
+        sink(msg);
+    } catch (...) {
+    }
+}
+
+void QueueMemoAppend(const QString &msg)
+{
+    // Handed to the application object, which outlives every window: a worker never holds a
+    // pointer to the memo's owner, which the UI thread may destroy at any moment. Direct on the
+    // UI thread, queued from any other one.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    {
+        std::lock_guard<std::mutex> g(State().sinkLock);
+        if (!State().sink)
+            return;
+    }
+    QMetaObject::invokeMethod(app, [msg] { AppendToMemo(msg); }, Qt::AutoConnection);
 }
 
 } // namespace

@@ -15,9 +15,9 @@ void StartLogging();
 // message to the log memo on the UI thread. Callable from any thread; never throws.
 void WriteLog(const QString &msg, int eventType);
 
-// Where the memo lines go. The sink runs on the thread of `context` (the UI thread): at once when
-// WriteLog is called there, queued otherwise. Lines are dropped while no context is set or after it
-// is destroyed.
+// Where the memo lines go. The sink runs on the UI thread (the application object's): at once when
+// WriteLog is called there, queued otherwise. `context` is the memo's owner on that thread; lines
+// are dropped while none is set or after it is destroyed.
 void SetLogMemoSink(QObject *context, std::function<void(const QString &)> append);
 
 // Pieces of the above, exposed for tests.
