@@ -18,15 +18,18 @@ void OnSignal(int)
 }
 } // namespace
 
-void QuitEventLoopOnSignals()
+void QuitEventLoopOnSignals(std::function<void()> quit)
 {
     if (g_signalFds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [quit = std::move(quit)] {
         char byte;
         [[maybe_unused]] const auto n = ::read(g_signalFds[1], &byte, 1);
-        QCoreApplication::quit();
+        if (quit)
+            quit();
+        else
+            QCoreApplication::quit();
     });
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
@@ -36,5 +39,5 @@ void QuitEventLoopOnSignals()
         ::sigaction(sig, &sa, nullptr);
 }
 #else
-void QuitEventLoopOnSignals() {}
+void QuitEventLoopOnSignals(std::function<void()>) {}
 #endif

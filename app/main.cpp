@@ -9,6 +9,7 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <memory>
 
@@ -23,7 +24,6 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(QStringLiteral("Tidora"));
         QApplication::setApplicationVersion(QStringLiteral(TIDORA_VERSION));
         QApplication::setDesktopFileName(QStringLiteral("tidora"));
-        QuitEventLoopOnSignals();
 
         // The desktop's services, handed to the parts that use them.
         TDBusNotificationPresenter notifications;
@@ -34,6 +34,14 @@ int main(int argc, char *argv[])
         {
             TForm1 form;
             form.SetDocumentOpener(&opener);
+            // A signal closes the window like its quit button: the close waits a bounded time for
+            // the network and closes any open dialog, then the last window's close ends the loop.
+            QuitEventLoopOnSignals([window = QPointer<TForm1>(&form)] {
+                if (window && window->isVisible())
+                    window->close();
+                else
+                    QCoreApplication::quit();
+            });
             form.show();
             rc = app.exec();
         }

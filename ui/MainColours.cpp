@@ -4,65 +4,39 @@
 
 #include "ui/SlideDrawer.h"
 
-#include "model/ListOperations.h"
+#include "model/TaskCommands.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
 
 #include <QCheckBox>
 
-namespace {
-
-// One step of the phase cycle 1 -> 2 -> 3 -> 4 -> 0 -> 1; a negative value steps to 0.
-int NextPhase(int value)
-{
-    return value <= 3 ? value + 1 : 0;
-}
-
-} // namespace
-
 void TForm1::ClickOnSquareColour()
 {
-    const int index = SelectedTaskIndex();
-    if (index < 0 || index >= TaskList().Count())
+    const qint64 id = SelectedTaskID();
+    if (id == 0 || ListChangeRefused())
         return;
-    const qint64 id = TaskList().At(index).InternalID;
+    AdvanceTaskByID(id);
+}
+
+void TForm1::AdvanceTaskByID(qint64 id)
+{
     try {
-        if (TaskList().At(index).ImageIndex < 5)
-            AdvanceTaskColour(index);
-        else
-            ApplyRecurrence(TaskList(), index); // stays green, dates move on
+        if (!AdvanceTask(TaskList(), id))
+            return;
     } catch (const std::exception &error) {
         ShowErrorMessage(error);
         return;
     }
     UpdateSortNotify();
-    SelectTaskRow(IndexOfTaskID(TaskList(), id));
+    SelectTaskByID(id);
 }
 
-void TForm1::AdvanceTaskColour(int taskIndex)
+void TForm1::CycleColourOfTask(qint64 id)
 {
-    if (taskIndex < 0)
+    if (ListChangeRefused() || !StepTaskColour(TaskList(), id))
         return;
-    PushUndoSnapshot(TaskList());
-    TTaskItem task = TaskList().Item(taskIndex);
-    task.ImageIndex = NextPhase(task.ImageIndex);
-    TaskList().SetItem(taskIndex, task);
-}
-
-void TForm1::CycleColourOfTask(int taskIndex)
-{
-    if (taskIndex < 0 || taskIndex >= TaskList().Count())
-        return;
-    TTaskItem task = TaskList().Item(taskIndex);
-    // A recurring task moves on only through Return or the popup's simulate-click button.
-    if (task.ImageIndex > 4)
-        return;
-    PushUndoSnapshot(TaskList());
-    task.ImageIndex = NextPhase(task.ImageIndex);
-    TaskList().SetItem(taskIndex, task);
     UpdateSortNotify();
     // By identifier: tasks that sort equal may trade places.
-    SelectTaskRow(IndexOfTaskID(TaskList(), task.InternalID));
+    SelectTaskByID(id);
 }
 
 // The button's hint says "Show/hide completed": it toggles the completed tasks (its change

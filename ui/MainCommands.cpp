@@ -1,39 +1,32 @@
 // Task commands: add, re-date through the picker, today, delete, delete completed, undo and
-// postpone. Each change takes one undo snapshot first; none writes the task file.
+// postpone. Each change takes one undo snapshot first; none writes the task file. Every command
+// aims at a task by its identifier, found again after each re-sort.
 #include "ui/MainWindow.h"
 
 #include "ui/CalendarHelper.h"
+#include "ui/EventHook.h"
 #include "ui/InputQueryDialog.h"
 #include "ui/PopupPanel.h"
 #include "ui/SlideDrawer.h"
 
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
-#include "model/ListOperations.h"
+#include "model/TaskCommands.h"
 #include "model/TaskList.h"
 #include "model/UndoRedoHelper.h"
+#include "net/NetSync.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QDateEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
 namespace {
-
-// Removes every completed task, last index first, and logs how many are left. The snapshot is
-// taken even when none is completed.
-void DeleteCompletedTasks(TTaskList &list)
-{
-    PushUndoSnapshot(list);
-    for (int i = list.Count() - 1; i >= 0; --i) {
-        if (list.At(i).ImageIndex == 0)
-            list.Delete(i);
-    }
-    WriteLog(QStringLiteral("Tidora... %1 tasks").arg(list.Count()), etInfo);
-}
 
 // A typed whole number; anything else (empty, letters, a fraction) is a conversion error.
 int StrToInt(const QString &text)
@@ -62,16 +55,40 @@ void OpenCalendar(QDateEdit *edit)
 
 } // namespace
 
+bool TForm1::ListChangeRefused()
+{
+    if (!NetTransferRunning())
+        return false;
+    // The transfer may replace the list when it ends: a change made now could be lost.
+    WriteLog(QStringLiteral("Main: the task list waits for the running FTP transfer; command not carried out"),
+             etInfo);
+    return true;
+}
+
+qint64 TForm1::SelectedTaskID() const
+{
+    const int index = SelectedTaskIndex();
+    if (index < 0 || index >= TaskList().Count())
+        return 0;
+    return TaskList().At(index).InternalID;
+}
+
+void TForm1::SelectTaskByID(qint64 id)
+{
+    SelectTaskRow(IndexOfTaskID(TaskList(), id));
+}
+
 void TForm1::btnAddClick()
 {
+    if (ListChangeRefused())
+        return;
     PushUndoSnapshot(TaskList());
     const TTaskItem task = TTaskItem::Create(1, QStringLiteral("task"), QString(), DateEdit1->date(), Today());
     TaskList().Add(task);
     SortTasks();
-    const int index = IndexOfTaskID(TaskList(), task.InternalID);
     RebuildListViewFromData();
-    FEditingTaskIndex = index;
-    SelectTaskRow(index);
+    FEditingTaskID = task.InternalID;
+    SelectTaskByID(task.InternalID);
     // Paint the new row before the popup covers it; no user input runs in between.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     FIsNewTask = true;
@@ -79,64 +96,106 @@ void TForm1::btnAddClick()
     UpdateFormTitle();
 }
 
-void TForm1::BindDatePicker(void (TForm1::*handler)(QObject *))
+void TForm1::BindDatePicker(TTaskDateField field)
 {
     disconnect(FDateEditBinding);
-    FDateEditBinding = connect(DateEdit1, &QDateEdit::dateChanged, this,
-                               [this, handler] { (this->*handler)(DateEdit1); });
+    FDateEditBinding = connect(DateEdit1, &QDateEdit::dateChanged, this, [this, field] {
+        if (field == TTaskDateField::Due)
+            DateEditChangeDueDate(DateEdit1);
+        else
+            DateEditChangeStartDate(DateEdit1);
+    });
+}
+
+void TForm1::BindCalendarVisit()
+{
+    // While the calendar is open, every day the user passes re-dates the task it was opened for,
+    // also when that task has left the rows meanwhile (a start date moved into the future hides
+    // a task not yet started). Escape closes it and takes back what browsing changed: the picker
+    // returns to the day it showed when the calendar opened, and the change handler re-dates the
+    // same task once more.
+    QWidget *calendar = DateEdit1->calendarWidget()->window();
+    InstallEventHook(calendar, [this](QObject *, QEvent *event) {
+        if (event->type() == QEvent::Show) {
+            FCalendarVisit = {true, false, SelectedTaskID(), DateEdit1->date()};
+        } else if (event->type() == QEvent::Hide) {
+            // After the picker has taken the calendar's last word.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (FCalendarVisit.escaped)
+                        DateEdit1->setDate(FCalendarVisit.opened);
+                    FCalendarVisit = {};
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    });
+    InstallEventHook(
+        qApp,
+        [this, calendar](QObject *watched, QEvent *event) {
+            if (event->type() == QEvent::KeyPress && FCalendarVisit.open && watched->isWidgetType()
+                && static_cast<QWidget *>(watched)->window() == calendar
+                && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel))
+                FCalendarVisit.escaped = true;
+            return false;
+        },
+        this);
+}
+
+void TForm1::OpenDatePicker(TTaskDateField field)
+{
+    const qint64 id = SelectedTaskID();
+    if (id == 0 || ListChangeRefused())
+        return;
+    BindDatePicker(field);
+    const TTaskItem &task = TaskList().At(IndexOfTaskID(TaskList(), id));
+    DateEdit1->setDate(StrToDateOrNow(field == TTaskDateField::Due ? task.DueDate : task.StartDate).date());
+    OpenCalendar(DateEdit1);
 }
 
 void TForm1::OpenDueDatePicker()
 {
-    const int index = SelectedTaskIndex();
-    if (index < 0 || index >= TaskList().Count())
-        return;
-    BindDatePicker(&TForm1::DateEditChangeDueDate);
-    DateEdit1->setDate(StrToDateOrNow(TaskList().At(index).DueDate).date());
-    OpenCalendar(DateEdit1);
+    OpenDatePicker(TTaskDateField::Due);
 }
 
 void TForm1::OpenStartDatePicker()
 {
-    const int index = SelectedTaskIndex();
-    if (index < 0 || index >= TaskList().Count())
+    OpenDatePicker(TTaskDateField::Start);
+}
+
+void TForm1::RedateSelectedTask(QObject *sender, TTaskDateField field)
+{
+    auto *picker = qobject_cast<QDateEdit *>(sender);
+    const qint64 id = FCalendarVisit.open ? FCalendarVisit.taskID : SelectedTaskID();
+    if (!picker || id == 0 || ListChangeRefused())
         return;
-    BindDatePicker(&TForm1::DateEditChangeStartDate);
-    DateEdit1->setDate(StrToDateOrNow(TaskList().At(index).StartDate).date());
-    OpenCalendar(DateEdit1);
+    if (field == TTaskDateField::Due)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QString oldText;
+    if (!RedateTask(TaskList(), id, field, picker->date(), &oldText))
+        return;
+    if (field == TTaskDateField::Due && CalendarSyncEnabled && !oldText.isEmpty()) {
+        const int index = IndexOfTaskID(TaskList(), id);
+        const QString title = TaskList().At(index).Title;
+        GuardCalendarHook([&] {
+            UpdateCalendarEvent(title, StrToDateOrNow(oldText), title, picker->date().startOfDay());
+        });
+    }
+    UpdateSortNotify();
+    // The calendar may fire again while the user browses it: each firing must find the same task
+    // selected, wherever the re-sort put it.
+    SelectTaskByID(id);
 }
 
 void TForm1::DateEditChangeDueDate(QObject *sender)
 {
-    auto *picker = qobject_cast<QDateEdit *>(sender);
-    const int index = SelectedTaskIndex();
-    if (!picker || index < 0 || index >= TaskList().Count())
-        return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    PushUndoSnapshot(TaskList());
-    TTaskItem task = TaskList().Item(index);
-    const QString oldDue = task.DueDate;
-    task.DueDate = DateToText(picker->date());
-    TaskList().SetItem(index, task);
-    if (CalendarSyncEnabled && !oldDue.isEmpty()) {
-        GuardCalendarHook([&] {
-            UpdateCalendarEvent(task.Title, StrToDateOrNow(oldDue), task.Title, picker->date().startOfDay());
-        });
-    }
-    UpdateSortNotify();
+    RedateSelectedTask(sender, TTaskDateField::Due);
 }
 
 void TForm1::DateEditChangeStartDate(QObject *sender)
 {
-    auto *picker = qobject_cast<QDateEdit *>(sender);
-    const int index = SelectedTaskIndex();
-    if (!picker || index < 0 || index >= TaskList().Count())
-        return;
-    PushUndoSnapshot(TaskList());
-    TTaskItem task = TaskList().Item(index);
-    task.StartDate = DateToText(picker->date());
-    TaskList().SetItem(index, task);
-    UpdateSortNotify();
+    RedateSelectedTask(sender, TTaskDateField::Start);
 }
 
 void TForm1::btnTodayClick()
@@ -147,7 +206,15 @@ void TForm1::btnTodayClick()
 void TForm1::DeleteSelectedRow()
 {
     const int index = SelectedTaskIndex();
-    if (index < 0 || index >= TaskList().Count())
+    if (index < 0 || index >= TaskList().Count() || ListChangeRefused())
+        return;
+    DeleteTaskByID(TaskList().At(index).InternalID);
+}
+
+void TForm1::DeleteTaskByID(qint64 id)
+{
+    const int index = IndexOfTaskID(TaskList(), id);
+    if (index < 0)
         return;
     const TTaskItem task = TaskList().Item(index);
     PushUndoSnapshot(TaskList());
@@ -160,6 +227,8 @@ void TForm1::DeleteSelectedRow()
 
 void TForm1::btnDeleteCompletedDrawerClick()
 {
+    if (ListChangeRefused())
+        return;
     QStringList titles;
     QList<QDateTime> dues;
     if (CalendarSyncEnabled) {
@@ -181,31 +250,35 @@ void TForm1::btnDeleteCompletedDrawerClick()
 
 void TForm1::btnUndoClick()
 {
+    if (ListChangeRefused())
+        return;
     UndoLastChange(TaskList());
     UpdateSortNotify();
 }
 
 void TForm1::PostPoneSelectedRow()
 {
-    const int index = SelectedTaskIndex();
-    if (index < 0)
+    const qint64 id = SelectedTaskID();
+    if (id == 0 || ListChangeRefused())
         return;
-    RunPostponeDialog([index] { return index; });
+    RunPostponeDialog(id);
 }
 
-void TForm1::RunPostponeDialog(const std::function<int()> &target)
+void TForm1::RunPostponeDialog(qint64 id)
 {
     QStringList values{QStringLiteral("7"), QStringLiteral("d")};
     if (!InputQuery(this, Cat().sPostpone, {Cat().sPostponeAmount, Cat().sPostponeUnit}, values))
         return;
-    if (values.size() < 2)
+    if (values.size() < 2 || ListChangeRefused())
         return;
     try {
         const int count = StrToInt(values.at(0));
         if (count == 0)
             return;
-        PostponeTask(TaskList(), target(), count, values.at(1));
+        if (!PostponeTaskByID(TaskList(), id, count, values.at(1)))
+            return;
         UpdateSortNotify();
+        SelectTaskByID(id);
     } catch (const std::exception &error) {
         ShowErrorMessage(error);
     }

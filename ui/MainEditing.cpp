@@ -4,11 +4,13 @@
 
 #include "ui/EventHook.h"
 #include "ui/GradientRect.h"
+#include "ui/KeyReleaseGuard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ModalShade.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowDelegate.h"
+#include "ui/TaskRowModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -41,16 +43,20 @@ TForm1::TKeyUp KeyUpOf(const QKeyEvent *event)
     return key;
 }
 
+// A character the list hands to its search box: printable, typed without Control or Alt.
+bool IsSearchCharacter(const QKeyEvent *event)
+{
+    const bool ctrlOrAlt = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+    const QString text = event->text();
+    return !ctrlOrAlt && !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F;
+}
+
 // Keys the list acts on at their release; their presses do nothing else in the list.
 bool IsListCommandPress(const QKeyEvent *event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Delete
-        || (key >= Qt::Key_F1 && key <= Qt::Key_F10))
-        return true;
-    const bool ctrlOrAlt = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
-    const QString text = event->text();
-    return !ctrlOrAlt && !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F;
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Delete
+        || (key >= Qt::Key_F1 && key <= Qt::Key_F10) || IsSearchCharacter(event);
 }
 
 } // namespace
@@ -151,8 +157,18 @@ void TForm1::BindEditingEvents()
         // Keys of the search box pass through the list on their way to the window.
         if (focusWidget() != ListView1)
             return false;
-        if (type == QEvent::KeyPress)
+        if (type == QEvent::KeyPress) {
+            // Typed at the press: the focus moves to the search box at once, so a key pressed
+            // before this one is released lands there too and nothing typed fast is lost.
+            if (IsSearchCharacter(keyEvent)) {
+                if (ListView1->SelectedRow() < 0 && ListView1->Rows()->rowCount() > 0)
+                    ListView1->SelectRow(0);
+                TypeIntoSearchBox(keyEvent->text());
+            }
             return IsListCommandPress(keyEvent);
+        }
+        if (IsSearchCharacter(keyEvent))
+            return true; // typed at its press
         TKeyUp key = KeyUpOf(keyEvent);
         ListView1KeyUp(key);
         FormKeyUp(key);
@@ -177,6 +193,13 @@ void TForm1::BindEditingEvents()
             return false;
         },
         this);
+
+    // The picker's calendar: what browsing it re-dates, and what Escape takes back.
+    BindCalendarVisit();
+
+    // Last, so that it sees every key before the handlers above: a release whose press went to
+    // another control (a dialog closed by that press) does nothing.
+    new TKeyReleaseGuard(this);
 
     // The wizard starts when cmbWizard's list closes with a line picked in it (the combo takes
     // the pick just after hiding its list); a pick by arrow keys or the wheel starts nothing.

@@ -88,10 +88,7 @@ void TForm1::ListView1KeyUp(TKeyUp &key)
         TabControl1->setCurrentWidget(TabItem3);
         btnHelpClick();
         break;
-    case Qt::Key_F2:
-        FIsNewTask = false;
-        Popup1->Open();
-        break;
+    case Qt::Key_F2: OpenSelectedTaskPopup(); break;
     case Qt::Key_F3: btnAddClick(); break;
     case Qt::Key_F5: UpdateSortNotify(); break;
     case Qt::Key_F6: chkShowNotStarted->toggle(); break; // its change handler refreshes the list

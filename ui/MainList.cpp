@@ -65,6 +65,9 @@ void TForm1::UpdateSortNotify()
     SortTasks();
     RebuildListViewFromData();
     UpdateFormTitle();
+    // Once closing has begun the reminder has been withdrawn for good.
+    if (FClosing)
+        return;
     ClearNotifications();
     NotifyDueTasks(TaskList());
 }

@@ -8,23 +8,24 @@
 #include "ui/TaskRowDelegate.h"
 #include "ui/TaskRowModel.h"
 
+#include "model/TaskList.h"
+
 void TForm1::ListView1ItemClickEx(int row, const QString &objectHit)
 {
     if (row < 0 || row >= ListView1->Rows()->rowCount())
         return;
     ListView1->SelectRow(row);
-    const int index = SelectedTaskIndex();
-    if (index < 0)
+    const qint64 id = SelectedTaskID();
+    if (id == 0)
         return;
     if (FIgnoreNextListClick) {
         FIgnoreNextListClick = false;
         return;
     }
     if (objectHit == QLatin1String("Button")) {
-        FIgnoreNextListClick = true;
-        OpenTaskPopup(index);
+        FIgnoreNextListClick = OpenTaskPopup(id);
     } else if (objectHit == QLatin1String("Image")) {
-        CycleColourOfTask(index);
+        CycleColourOfTask(id);
     }
 }
 
@@ -33,10 +34,9 @@ void TForm1::ListView1MouseDown(Qt::MouseButton button, const QPoint &pos)
     if (button != Qt::RightButton)
         return; // the list selects the row itself and raises its item click
     const int index = TaskIndexAtPoint(pos.x(), pos.y());
-    if (index == -1)
+    if (index < 0 || index >= TaskList().Count())
         return;
-    FIgnoreNextListClick = true;
-    OpenTaskPopup(index);
+    FIgnoreNextListClick = OpenTaskPopup(TaskList().At(index).InternalID);
 }
 
 int TForm1::TaskIndexAtPoint(int x, int y) const

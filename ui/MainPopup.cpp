@@ -1,5 +1,6 @@
 // The task popup: opening and filling it, its colour buttons, its six actions and its dragging.
-// It edits a copy of one task; nothing reaches the list until an action button is pressed.
+// It edits a copy of one task, named by its identifier; nothing reaches the list until an action
+// button is pressed, and then it reaches that task wherever the list has put it meanwhile.
 #include "ui/MainWindow.h"
 
 #include "ui/CalendarHelper.h"
@@ -8,7 +9,7 @@
 
 #include "dates/RecurrenceHelper.h"
 #include "dates/StringHelper.h"
-#include "model/ListOperations.h"
+#include "model/TaskCommands.h"
 #include "model/TaskList.h"
 #include "model/UndoRedoHelper.h"
 
@@ -19,21 +20,27 @@
 
 #include <array>
 
-namespace {
-
-bool InList(int index)
+int TForm1::EditingTaskIndex() const
 {
-    return index >= 0 && index < TaskList().Count();
+    return FEditingTaskID == 0 ? -1 : IndexOfTaskID(TaskList(), FEditingTaskID);
 }
 
-} // namespace
-
-void TForm1::OpenTaskPopup(int taskIndex)
+bool TForm1::OpenTaskPopup(qint64 id)
 {
-    if (!InList(taskIndex))
+    const int index = IndexOfTaskID(TaskList(), id);
+    if (index < 0 || ListChangeRefused())
+        return false;
+    SelectTaskRow(index);
+    FEditingTaskID = id;
+    FIsNewTask = false;
+    Popup1->Open();
+    return true;
+}
+
+void TForm1::OpenSelectedTaskPopup()
+{
+    if (ListChangeRefused())
         return;
-    SelectTaskRow(taskIndex);
-    FEditingTaskIndex = taskIndex;
     FIsNewTask = false;
     Popup1->Open();
 }
@@ -41,13 +48,13 @@ void TForm1::OpenTaskPopup(int taskIndex)
 void TForm1::Popup1Popup()
 {
     CentrePopup(this, Popup1);
-    int index = FIsNewTask ? FEditingTaskIndex : SelectedTaskIndex();
-    if (!InList(index))
-        index = FEditingTaskIndex;
-    if (!InList(index))
+    int index = FIsNewTask ? EditingTaskIndex() : SelectedTaskIndex();
+    if (index < 0 || index >= TaskList().Count())
+        index = EditingTaskIndex();
+    if (index < 0)
         return; // nothing to edit: the fields keep what they showed last
-    FEditingTaskIndex = index;
     const TTaskItem task = TaskList().Item(index);
+    FEditingTaskID = task.InternalID;
     FOldTaskTitle = task.Title;
     FOldTaskDueDate = task.DueDate;
     edtItem->setText(task.Title);
@@ -99,12 +106,20 @@ int TForm1::GetPopupColourSelected() const
     return -1;
 }
 
+void TForm1::ClosePopup()
+{
+    FIsNewTask = false;
+    FIgnoreNextListClick = false;
+    Popup1->Close();
+}
+
 void TForm1::btnOKpopupClick()
 {
-    if (!InList(FEditingTaskIndex))
+    const int index = EditingTaskIndex();
+    if (index < 0 || ListChangeRefused())
         return;
     PushUndoSnapshot(TaskList());
-    TTaskItem task = TaskList().Item(FEditingTaskIndex);
+    TTaskItem task = TaskList().Item(index);
     if (!edtItem->text().isEmpty())
         task.SetTitle(edtItem->text());
     // Dates are stored as typed, and only when they read as dates; a start date cannot be
@@ -119,7 +134,7 @@ void TForm1::btnOKpopupClick()
     // The code of a task that leaves green stays, without effect.
     if (btnGreen->isChecked())
         task.Recurring = FormatRecurrence(IndexToRecurrenceType(cmbRecurType->currentIndex()), cmbRecurNumber->value());
-    TaskList().SetItem(FEditingTaskIndex, task);
+    TaskList().SetItem(index, task);
 
     if (CalendarSyncEnabled && !task.DueDate.isEmpty()) {
         const bool isNew = FIsNewTask;
@@ -130,79 +145,56 @@ void TForm1::btnOKpopupClick()
                 UpdateCalendarEvent(FOldTaskTitle, StrToDateOrNow(FOldTaskDueDate), task.Title, StrToDateOrNow(task.DueDate));
         });
     }
-    if (FIsNewTask) {
+    if (FIsNewTask)
         SortTasks();
-        FEditingTaskIndex = IndexOfTaskID(TaskList(), task.InternalID);
-    }
-    FIsNewTask = false;
-    FIgnoreNextListClick = false;
-    Popup1->Close();
+    ClosePopup();
     UpdateSortNotify();
-    SelectTaskRow(IndexOfTaskID(TaskList(), task.InternalID));
+    SelectTaskByID(task.InternalID);
 }
 
 void TForm1::btnCancelPopupClick()
 {
     // A task made by the add command stays in the list.
-    FIsNewTask = false;
-    FIgnoreNextListClick = false;
-    Popup1->Close();
+    ClosePopup();
 }
 
 void TForm1::btnDeleteClick()
 {
-    if (!InList(FEditingTaskIndex))
+    if (EditingTaskIndex() < 0 || ListChangeRefused())
         return;
-    const TTaskItem task = TaskList().Item(FEditingTaskIndex);
-    PushUndoSnapshot(TaskList());
-    if (CalendarSyncEnabled && !task.DueDate.isEmpty())
-        GuardCalendarHook([&] { RemoveCalendarEvent(task.Title, StrToDateOrNow(task.DueDate)); });
-    TaskList().Delete(FEditingTaskIndex);
-    FIgnoreNextListClick = false;
-    RebuildListViewFromData();
-    UpdateFormTitle();
-    Popup1->Close();
+    DeleteTaskByID(FEditingTaskID);
+    ClosePopup();
 }
 
 void TForm1::btnDuplicateClick()
 {
-    if (edtItem->text().isEmpty())
+    if (edtItem->text().isEmpty() || ListChangeRefused())
         return;
-    const QString code = InList(FEditingTaskIndex) ? TaskList().At(FEditingTaskIndex).Recurring : QString();
+    const int index = EditingTaskIndex();
+    const QString code = index >= 0 ? TaskList().At(index).Recurring : QString();
     PushUndoSnapshot(TaskList());
     // An empty or unreadable date field gives today.
     TTaskItem copy = TTaskItem::Create(GetPopupColourSelected(), edtItem->text(), code,
                                        StrToDateOrNow(edtDueDate->text()).date(),
                                        StrToDateOrNow(edtStartDate->text()).date());
     TaskList().Add(copy);
-    FIgnoreNextListClick = false;
-    Popup1->Close();
+    ClosePopup();
     UpdateSortNotify();
 }
 
 void TForm1::btnPostponeClick()
 {
     // The dialog is modal: its answer is applied while the popup is still open.
-    if (InList(FEditingTaskIndex))
-        RunPostponeDialog([this] { return FEditingTaskIndex; });
-    FIgnoreNextListClick = false;
-    Popup1->Close();
+    if (EditingTaskIndex() >= 0 && !ListChangeRefused())
+        RunPostponeDialog(FEditingTaskID);
+    ClosePopup();
 }
 
 void TForm1::btnSimulateClickClick()
 {
-    if (InList(FEditingTaskIndex)) {
-        try {
-            if (TaskList().At(FEditingTaskIndex).ImageIndex < 5)
-                AdvanceTaskColour(FEditingTaskIndex);
-            else
-                ApplyRecurrence(TaskList(), FEditingTaskIndex);
-            UpdateSortNotify();
-        } catch (const std::exception &error) {
-            ShowErrorMessage(error);
-        }
-    }
+    // The same action as Return on the list, aimed at the popup's task.
+    if (EditingTaskIndex() >= 0 && !ListChangeRefused())
+        AdvanceTaskByID(FEditingTaskID);
     // Like every other way out of the popup: a flag left set would swallow the user's next click.
-    FIgnoreNextListClick = false;
-    Popup1->Close();
+    ClosePopup();
 }

@@ -7,6 +7,7 @@
 
 #include "BuildConfig.h"
 #include "model/FileHelper.h"
+#include "model/TaskCommands.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "net/NetHelper.h"
@@ -22,33 +23,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <exception>
 
-namespace {
-
-// The lines of the wizard file as they stand (any line break; a byte-order mark names the
-// encoding, UTF-8 otherwise). Throws when the file cannot be read.
-QStringList ReadWizardLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    auto encoding = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    QString text = decoder(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // a final line break adds no item
-    return lines;
-}
-
-} // namespace
 
 void TForm1::FormShow()
 {
@@ -75,11 +52,21 @@ void TForm1::StartUpListView()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     WriteLog(Cat().sStartupTasks, etInfo);
-    if (chkAutoNetLoadSave->isChecked())
-        NetLoadFromFTP(); // falls back to the local file when the server fails
-    else
-        LoadTasks(TaskList());
+    // The local file first, always: a server load that fails, or that the user outlasts, then
+    // leaves the list as the file had it, and nothing typed meanwhile can replace it.
+    LoadTasks(TaskList());
+    if (chkAutoNetLoadSave->isChecked()) {
+        SortTasks();
+        UpdateSortNotify();
+        NetLoadFromFTP();
+    }
+    // A close that came while the server was busy ends the start-up here: nothing may be shown
+    // after the window has withdrawn its reminder.
+    if (FClosing)
+        return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (FClosing)
+        return;
 
     WriteLog(Cat().sStartupSorting, etInfo);
     SortTasks();

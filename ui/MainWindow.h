@@ -2,6 +2,9 @@
 
 #include "ui/MainControls.h"
 
+#include "model/TaskCommands.h"
+
+#include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QPointF>
@@ -100,6 +103,10 @@ public:
     void btnDeleteCompletedDrawerClick();
     void btnUndoClick();
     void PostPoneSelectedRow();
+    qint64 SelectedTaskID() const; // 0 when no task is selected
+    // True, with a log line, while an FTP transfer runs: it may replace the list when it ends, so
+    // commands that change the list wait for it to end.
+    bool ListChangeRefused();
 
     // Status colours and the filter buttons (MainColours.cpp).
     void ClickOnSquareColour();
@@ -117,7 +124,8 @@ public:
     void btnDuplicateClick();
     void btnPostponeClick();
     void btnSimulateClickClick();
-    int EditingTaskIndex() const { return FEditingTaskIndex; }
+    int EditingTaskIndex() const; // of the task open in the popup, -1 when it is gone
+    qint64 EditingTaskID() const { return FEditingTaskID; }
     bool IsNewTask() const { return FIsNewTask; }
     bool IgnoresNextListClick() const { return FIgnoreNextListClick; }
 
@@ -171,16 +179,30 @@ private:
 
     // Editing (the files named above).
     void BindEditingEvents();
-    void BindDatePicker(void (TForm1::*handler)(QObject *));
-    void AdvanceTaskColour(int taskIndex);
-    void CycleColourOfTask(int taskIndex);
-    void OpenTaskPopup(int taskIndex);
+    void BindDatePicker(TTaskDateField field);
+    void BindCalendarVisit();
+    void OpenDatePicker(TTaskDateField field);
+    void RedateSelectedTask(QObject *sender, TTaskDateField field);
+    void SelectTaskByID(qint64 id);
+    void DeleteTaskByID(qint64 id);
+    void AdvanceTaskByID(qint64 id);
+    void CycleColourOfTask(qint64 id);
+    bool OpenTaskPopup(qint64 id);
+    void OpenSelectedTaskPopup();
+    void ClosePopup();
     int TaskIndexAtPoint(int x, int y) const;
-    void RunPostponeDialog(const std::function<int()> &target);
+    void RunPostponeDialog(qint64 id);
     QLineEdit *FindSearchBox(QWidget *parent) const;
     void TypeIntoSearchBox(const QString &character);
     void ShowErrorMessage(const std::exception &error); // the default display of an uncaught error
     QMetaObject::Connection FDateEditBinding;
+    struct TCalendarVisit {
+        bool open = false;    // the picker's calendar is shown (until its last change is done)
+        bool escaped = false; // closed by Escape: the day it opened with comes back
+        qint64 taskID = 0;    // the task selected when it opened
+        QDate opened;
+    };
+    TCalendarVisit FCalendarVisit;
 
     // Private fields, with the start values of FormCreate.
     bool FPopupDragging = false;
@@ -188,7 +210,7 @@ private:
     bool FIsNewTask = false;
     QString FOldTaskTitle;
     QString FOldTaskDueDate;
-    int FEditingTaskIndex = -1;
+    qint64 FEditingTaskID = 0; // the task the popup edits (identifiers start at 1)
     TColourFilterSquare *FColorFilterRect = nullptr;
     QString FWizardSelectedText;
     bool FIgnoreNextListClick = false;

@@ -15,6 +15,10 @@ void TForm1::cmbWizardClosePopup()
 {
     if (cmbWizard->currentIndex() < 0)
         return;
+    if (ListChangeRefused()) {
+        cmbWizard->setCurrentIndex(-1);
+        return;
+    }
     FWizardSelectedText = cmbWizard->currentText();
     // Shows nothing again, so that the same line can be picked once more.
     cmbWizard->setCurrentIndex(-1);

@@ -1,0 +1,99 @@
+#include "model/TaskCommands.h"
+
+#include "dates/StringHelper.h"
+#include "model/ListOperations.h"
+#include "model/TaskList.h"
+#include "model/UndoRedoHelper.h"
+#include "system/LogHelper.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+int NextPhase(int colour)
+{
+    return colour <= 3 ? colour + 1 : 0;
+}
+
+bool StepTaskColour(TTaskList &list, qint64 id)
+{
+    const int index = IndexOfTaskID(list, id);
+    if (index < 0)
+        return false;
+    TTaskItem task = list.Item(index);
+    if (task.ImageIndex > 4)
+        return false; // a recurring task moves on only through Return or simulate-click
+    PushUndoSnapshot(list);
+    task.ImageIndex = NextPhase(task.ImageIndex);
+    list.SetItem(index, task);
+    return true;
+}
+
+bool AdvanceTask(TTaskList &list, qint64 id)
+{
+    const int index = IndexOfTaskID(list, id);
+    if (index < 0)
+        return false;
+    if (list.At(index).ImageIndex >= 5) {
+        ApplyRecurrence(list, index); // stays green, the dates move on
+        return true;
+    }
+    PushUndoSnapshot(list);
+    TTaskItem task = list.Item(index);
+    task.ImageIndex = NextPhase(task.ImageIndex);
+    list.SetItem(index, task);
+    return true;
+}
+
+bool RedateTask(TTaskList &list, qint64 id, TTaskDateField field, const QDate &date, QString *oldText)
+{
+    const int index = IndexOfTaskID(list, id);
+    if (index < 0)
+        return false;
+    PushUndoSnapshot(list);
+    TTaskItem task = list.Item(index);
+    QString &text = field == TTaskDateField::Due ? task.DueDate : task.StartDate;
+    if (oldText)
+        *oldText = text;
+    text = DateToText(date);
+    list.SetItem(index, task);
+    return true;
+}
+
+bool PostponeTaskByID(TTaskList &list, qint64 id, int count, const QString &unitText)
+{
+    const int index = IndexOfTaskID(list, id);
+    if (index < 0)
+        return false;
+    PostponeTask(list, index, count, unitText);
+    return true;
+}
+
+void DeleteCompletedTasks(TTaskList &list)
+{
+    PushUndoSnapshot(list);
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        if (list.At(i).ImageIndex == 0)
+            list.Delete(i);
+    }
+    WriteLog(QStringLiteral("Tidora... %1 tasks").arg(list.Count()), etInfo);
+}
+
+QStringList ReadWizardLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    auto encoding = QStringConverter::encodingForData(bytes);
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+    QString text = decoder(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // a final line break adds no item
+    return lines;
+}
