@@ -1,0 +1,174 @@
+// The task rules the window applies, aimed at a task by its identifier: the task found wherever
+// the list has put it, one undo step per rule, and a task that has gone left alone.
+#include "dates/StringHelper.h"
+#include "model/TaskCommands.h"
+#include "model/TaskList.h"
+#include "model/UndoRedoHelper.h"
+#include "settings/LangHelper.h"
+#include "tests/common/TestEnv.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+TTaskItem Make(int colour, const QString &title, const QString &due, const QString &start = {},
+               const QString &code = {})
+{
+    TTaskItem task = TTaskItem::FromLine(QStringLiteral("%1\t%2\t%3\t%4\t%5").arg(colour).arg(title, due, start, code));
+    return task;
+}
+
+// Three tasks; the one under test sits in the middle, then the list is reversed so that no
+// index remembered before the reversal would find it.
+struct TFixture {
+    TTaskList list;
+    qint64 id = 0;
+    explicit TFixture(const TTaskItem &task)
+    {
+        list.Add(Make(1, QStringLiteral("first"), QStringLiteral("01/02/2026")));
+        list.Add(task);
+        list.Add(Make(2, QStringLiteral("last"), QStringLiteral("03/02/2026")));
+        id = task.InternalID;
+        list.Sort(TTaskCompareTitleDesc());
+    }
+    TTaskItem Task() const { return list.Item(IndexOfTaskID(list, id)); }
+    QString Others() const
+    {
+        QStringList lines;
+        for (int i = 0; i < list.Count(); ++i) {
+            if (list.At(i).InternalID != id)
+                lines << list.At(i).ToLine();
+        }
+        lines.sort();
+        return lines.join(QLatin1Char('|'));
+    }
+};
+
+const QString kOthers = QStringLiteral("1\tfirst\t01/02/2026\t\t|2\tlast\t03/02/2026\t\t");
+
+} // namespace
+
+class TestTaskCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        LoadEnglishMessages();
+    }
+
+    void init() { ClearUndoStack(); }
+
+    void advanceAndStep_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("advanced"); // after Return / simulate-click
+        QTest::addColumn<QString>("stepped");  // after a click on the square; empty: unchanged
+        QTest::newRow("blue") << "1\tT\t10/03/2026\t\t" << "2\tT\t10/03/2026\t\t" << "2\tT\t10/03/2026\t\t";
+        QTest::newRow("red completes") << "4\tT\t10/03/2026\t\t" << "0\tT\t10/03/2026\t\t" << "0\tT\t10/03/2026\t\t";
+        QTest::newRow("gray reopens") << "0\tT\t10/03/2026\t\t" << "1\tT\t10/03/2026\t\t" << "1\tT\t10/03/2026\t\t";
+        QTest::newRow("no colour") << "-1\tT\t10/03/2026\t\t" << "0\tT\t10/03/2026\t\t" << "0\tT\t10/03/2026\t\t";
+        QTest::newRow("green weekly") << "5\tT\t10/03/2026\t09/03/2026\t1w" << "5\tT\t17/03/2026\t16/03/2026\t1w" << "";
+        QTest::newRow("green monthly") << "5\tT\t31/01/2026\t\t1m" << "5\tT\t28/02/2026\t\t1m" << "";
+        QTest::newRow("out of range colour") << "9\tT\t10/03/2026\t\t2d" << "9\tT\t12/03/2026\t\t2d" << "";
+    }
+
+    void advanceAndStep()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, advanced);
+        QFETCH(QString, stepped);
+        {
+            TFixture fx(TTaskItem::FromLine(line));
+            QVERIFY(AdvanceTask(fx.list, fx.id));
+            QCOMPARE(fx.Task().ToLine(), advanced);
+            QCOMPARE(fx.Others(), kOthers);
+            QCOMPARE(UndoStackDepth(), 1);
+            UndoLastChange(fx.list);
+            QCOMPARE(fx.Task().ToLine(), line);
+        }
+        {
+            TFixture fx(TTaskItem::FromLine(line));
+            QCOMPARE(StepTaskColour(fx.list, fx.id), !stepped.isEmpty());
+            QCOMPARE(fx.Task().ToLine(), stepped.isEmpty() ? line : stepped);
+            QCOMPARE(fx.Others(), kOthers);
+            QCOMPARE(UndoStackDepth(), stepped.isEmpty() ? 0 : 1);
+        }
+    }
+
+    void redateAndPostpone()
+    {
+        TFixture fx(Make(3, QStringLiteral("Hearing"), QStringLiteral("10/03/2026"), QStringLiteral("01/03/2026")));
+        QString old;
+        QVERIFY(RedateTask(fx.list, fx.id, TTaskDateField::Due, QDate(2026, 4, 2), &old));
+        QCOMPARE(old, QStringLiteral("10/03/2026"));
+        QVERIFY(RedateTask(fx.list, fx.id, TTaskDateField::Start, QDate(2026, 3, 20)));
+        QVERIFY(PostponeTaskByID(fx.list, fx.id, 2, QStringLiteral("w")));
+        QCOMPARE(fx.Task().ToLine(), QStringLiteral("3\tHearing\t16/04/2026\t03/04/2026\t"));
+        QCOMPARE(fx.Others(), kOthers);
+        QCOMPARE(UndoStackDepth(), 3);
+        // An unknown unit keeps the dates; the command still counts as one step.
+        QVERIFY(PostponeTaskByID(fx.list, fx.id, 1, QStringLiteral("x")));
+        QCOMPARE(fx.Task().ToLine(), QStringLiteral("3\tHearing\t16/04/2026\t03/04/2026\t"));
+        QCOMPARE(UndoStackDepth(), 4);
+    }
+
+    void aTaskThatHasGoneIsLeftAlone()
+    {
+        TFixture fx(Make(1, QStringLiteral("Gone"), QStringLiteral("10/03/2026")));
+        fx.list.Delete(IndexOfTaskID(fx.list, fx.id));
+        const qint64 id = fx.id;
+        QVERIFY(!AdvanceTask(fx.list, id));
+        QVERIFY(!StepTaskColour(fx.list, id));
+        QVERIFY(!RedateTask(fx.list, id, TTaskDateField::Due, QDate(2026, 1, 1)));
+        QVERIFY(!PostponeTaskByID(fx.list, id, 1, QStringLiteral("d")));
+        QCOMPARE(UndoStackDepth(), 0);
+        QCOMPARE(fx.list.Count(), 2);
+    }
+
+    void deleteCompletedKeepsTheOpenOnes()
+    {
+        TempHome home;
+        TTaskList list;
+        for (int colour : {0, 1, 0, 5, 0, -1})
+            list.Add(Make(colour, QStringLiteral("t%1").arg(list.Count()), QStringLiteral("10/03/2026")));
+        DeleteCompletedTasks(list);
+        QCOMPARE(list.Count(), 3);
+        for (int i = 0; i < list.Count(); ++i)
+            QVERIFY(list.At(i).ImageIndex != 0);
+        QCOMPARE(UndoStackDepth(), 1);
+        DeleteCompletedTasks(list); // none completed: still one step
+        QCOMPARE(UndoStackDepth(), 2);
+    }
+
+    void wizardLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF, none after the last") << QByteArray("a;1\r\nb;2") << QStringList{"a;1", "b;2"};
+        QTest::newRow("final break adds nothing") << QByteArray("a;1\nb;2\n") << QStringList{"a;1", "b;2"};
+        QTest::newRow("UTF-8 mark and CR") << QByteArray("\xEF\xBB\xBF" "Forl\xC3\xAC" ";1\rb") << QStringList{QStringLiteral("Forlì;1"), "b"};
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+    }
+
+    void wizardLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wizard.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(ReadWizardLines(path), lines);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ReadWizardLines(dir.filePath(QStringLiteral("missing.csv"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTaskCommands)
+#include "tst_TaskCommands.moc"
