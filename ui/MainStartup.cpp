@@ -18,7 +18,9 @@
 #include "system/LogHelper.h"
 #include "system/NotificationHelper.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -111,9 +113,27 @@ bool TForm1::FormCloseQuery()
     }
     if (!FClosing) {
         FClosing = true;
+        CloseOpenDialogs();
         FormSaveState();
     }
     return true;
+}
+
+void TForm1::CloseOpenDialogs()
+{
+    // A question or message still open must not hold a quit the user or a signal asked for: it
+    // is answered with its Cancel (or plain close), which changes nothing.
+    for (int guard = 0; guard < 8; ++guard) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == this)
+            return;
+        WriteLog(QStringLiteral("Main: quit closes the open dialog \"") + modal->windowTitle() + QStringLiteral("\""),
+                 etInfo);
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
 }
 
 void TForm1::FormSaveState()

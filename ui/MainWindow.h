@@ -226,6 +226,7 @@ private:
     TTutorialHook FShowTutorial;
 
     void CloseIfQuitWaited();
+    void CloseOpenDialogs();
     bool FCloseAfterTransfer = false; // a close came while a transfer ran
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.

@@ -240,6 +240,29 @@ private slots:
             QCOMPARE(Task(QStringLiteral("Bravo")).DueDate, Day(10).toString(QStringLiteral("dd/MM/yyyy")));
         }
     }
+
+    // A signal (or any close) while a question is open: the question is cancelled, the list is
+    // saved once and the window closes; nothing waits for an answer.
+    void aQuitClosesTheOpenQuestion()
+    {
+        TWindowFixture fx(ThreeTasks());
+        StartActive(fx);
+        TForm1 &form = fx.form();
+        List(form)->SelectRow(RowOf(form, QStringLiteral("Bravo")));
+        bool closedWhileAsking = false;
+        QTimer::singleShot(0, &form, [&] {
+            QTRY_VERIFY(OpenDialog());
+            form.close();
+            closedWhileAsking = true;
+        });
+        Key(Qt::Key_F8);
+        QVERIFY(closedWhileAsking);
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(!OpenDialog());
+        QCOMPARE(Task(QStringLiteral("Bravo")).DueDate, Day(3).toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(fx.CountLog(QStringLiteral("Main: quit closes the open dialog")), 1);
+        QCOMPARE(fx.BackupCount(), 1); // saved once
+    }
 };
 
 QTEST_MAIN(TestEditIntegrity)
