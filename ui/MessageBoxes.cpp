@@ -17,6 +17,20 @@ QStringList &AnsweredTexts()
     return texts;
 }
 
+// Texts come from files, servers and the user (a title, a path, a version found on the web):
+// they are shown as they are, never read as markup.
+QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
+{
+    QMessageBox box(icon, QStringLiteral("Tidora..."), text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(byDefault);
+    box.exec();
+    if (!box.clickedButton()) // closed without an answer (a quit): as its Cancel
+        return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : byDefault;
+    return box.standardButton(box.clickedButton());
+}
+
 } // namespace
 
 QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text)
@@ -25,7 +39,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text)
         AnsweredTexts().append(text);
         return Answers().dequeue();
     }
-    return QMessageBox::information(parent, QStringLiteral("Tidora..."), text);
+    return Ask(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text)
@@ -34,9 +48,8 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text)
         AnsweredTexts().append(text);
         return Answers().dequeue();
     }
-    return QMessageBox::question(parent, QStringLiteral("Tidora..."), text,
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                 QMessageBox::No);
+    return Ask(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+               QMessageBox::No);
 }
 
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer)
