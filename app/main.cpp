@@ -5,6 +5,7 @@
 #include "platform/DocumentOpener.h"
 #include "platform/KeychainSecretStore.h"
 #include "settings/SecretStore.h"
+#include "system/LogHelper.h"
 #include "system/NotificationPresenter.h"
 #include "ui/MainWindow.h"
 
@@ -32,7 +33,9 @@ int main(int argc, char *argv[])
         TDesktopDocumentOpener opener;
 
         {
-            TForm1 form;
+            TForm1 form; // starts the log
+            if (const QString notice = InstanceLockNotice(); !notice.isEmpty())
+                WriteLog(notice, etInfo);
             form.SetDocumentOpener(&opener);
             // A signal closes the window like its quit button: the close waits a bounded time for
             // the network and closes any open dialog, then the last window's close ends the loop.

@@ -119,12 +119,16 @@ QDate AddDeadlineOffset(int days, const QDate &base)
 
 namespace {
 
+// Dates that write as four-digit years and read back.
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+
 // QDate and QDateTime move alike. Calendar days rather than 24-hour spans, so the wall-clock time
 // survives a DST change.
 template <typename TDateOrTime>
-TDateOrTime MoveByPeriod(int count, const QString &unitText, const TDateOrTime &date)
+TDateOrTime MoveByPeriod(int count, TPeriodUnit unit, const TDateOrTime &date)
 {
-    switch (PeriodUnit(unitText)) {
+    switch (unit) {
     case puDays: return date.addDays(count);
     case puWeeks: return date.addDays(qint64(count) * 7);
     case puMonths: return date.addMonths(count);
@@ -134,14 +138,44 @@ TDateOrTime MoveByPeriod(int count, const QString &unitText, const TDateOrTime &
     return date;
 }
 
+// Throws EConvertError unless `count` units from `date` land within years 1 to 9999. Counts too
+// large for any such date are refused before the arithmetic, which would overflow on them.
+void CheckPeriodInRange(int count, const QString &unitText, TPeriodUnit unit, const QDate &date)
+{
+    const qint64 span = kLastYear - kFirstYear + 1;
+    const qint64 magnitude = std::abs(qint64(count));
+    bool inRange = date.isValid();
+    if (inRange && unit == puYears)
+        inRange = magnitude <= span;
+    else if (inRange && unit == puMonths)
+        inRange = magnitude <= span * 12;
+    if (inRange) {
+        const QDate moved = MoveByPeriod(count, unit, date);
+        inRange = moved.isValid() && moved.year() >= kFirstYear && moved.year() <= kLastYear;
+    }
+    if (!inRange)
+        throw EConvertError(QStringLiteral("'%1%2' from %3 gives a date outside the years %4 to %5")
+                                .arg(QString::number(count), unitText, DateToText(date))
+                                .arg(kFirstYear)
+                                .arg(kLastYear));
+}
+
 } // namespace
 
 QDateTime AddPeriod(int count, const QString &unitText, const QDateTime &date)
 {
-    return MoveByPeriod(count, unitText, date);
+    const TPeriodUnit unit = PeriodUnit(unitText);
+    if (unit == puNone)
+        return date;
+    CheckPeriodInRange(count, unitText, unit, date.date());
+    return MoveByPeriod(count, unit, date);
 }
 
 QDate AddPeriod(int count, const QString &unitText, const QDate &date)
 {
-    return MoveByPeriod(count, unitText, date);
+    const TPeriodUnit unit = PeriodUnit(unitText);
+    if (unit == puNone)
+        return date;
+    CheckPeriodInRange(count, unitText, unit, date);
+    return MoveByPeriod(count, unit, date);
 }

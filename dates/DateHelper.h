@@ -21,6 +21,7 @@ QDate PreviousWorkingDay(const QDate &date);
 QDate AddDeadlineOffset(int days, const QDate &base);
 
 // `date` moved by `count` units of the unit letter (d/g days, w/s weeks, m months, y/a years,
-// case-insensitive); any other unit text returns `date` unchanged.
+// case-insensitive); any other unit text returns `date` unchanged. A result outside the years 1 to
+// 9999 (which no date text can hold) throws EConvertError.
 QDateTime AddPeriod(int count, const QString &unitText, const QDateTime &date);
 QDate AddPeriod(int count, const QString &unitText, const QDate &date);

@@ -59,11 +59,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(written.size() == 10 && StrToDate(written) == date, text + QStringLiteral(" -> ") + written);
     FUZZ_CHECK(StrToDateOrNow(text) == QDateTime(date, QTime(0, 0)), text);
 
-    // A postponement by any count: the result is either no date or one that writes as text.
-    const QDate moved = AddPeriod(count, unit, date);
-    FUZZ_CHECK(!moved.isValid() || !DateToText(moved).isEmpty(), QString::number(count) + unit);
-    const QDateTime movedMoment = AddPeriod(count, unit, QDateTime(date, QTime(12, 0)));
-    FUZZ_CHECK(movedMoment.isValid() == moved.isValid(), QString::number(count) + unit);
+    // A postponement by any count: a date that writes as text and reads back, or the conversion
+    // error, the same for a date and a moment.
+    const QString period = QString::number(count) + unit;
+    QDate moved;
+    bool refused = false;
+    try {
+        moved = AddPeriod(count, unit, date);
+    } catch (const EConvertError &) {
+        refused = true;
+    }
+    if (!refused) {
+        const QString movedText = DateToText(moved);
+        FUZZ_CHECK(moved.isValid() && movedText.size() == 10 && StrToDate(movedText) == moved, period);
+    }
+    bool momentRefused = false;
+    try {
+        FUZZ_CHECK(AddPeriod(count, unit, QDateTime(date, QTime(12, 0))).date() == moved, period);
+    } catch (const EConvertError &) {
+        momentRefused = true;
+    }
+    FUZZ_CHECK(momentRefused == refused, period);
 
     // The working-day calendar around the date.
     const QDate next = NextWorkingDay(date);

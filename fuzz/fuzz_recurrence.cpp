@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ApplyRecurrence(list, 0);
         const TTaskItem after = list.At(0);
         FUZZ_CHECK(after.InternalID == before.InternalID && after.Recurring == code && after.ImageIndex == 5, code);
-        // A date that no longer fits four digits is no date text the program can read again.
-        FUZZ_CHECK(!after.DueDate.isEmpty() && !after.StartDate.isEmpty(), after.ToLine());
+        // Only dates the program can read again are stored; any other move is refused.
+        FUZZ_CHECK(IsValidDateText(after.DueDate) && IsValidDateText(after.StartDate), after.ToLine());
     } catch (const EConvertError &) {
         FUZZ_CHECK(list.At(0) == before, code);
     }

@@ -25,20 +25,25 @@ const QString kCalendarSync = QStringLiteral("CalendarSync");
 const QString kDontShowTutorial = QStringLiteral("DontShowTutorial");
 constexpr int kDefaultTimeout = 1500;
 
-// What this run knows about the password beyond the file. UI thread only.
+// A password change the store could not take yet: it wins over the file and the store until the
+// run ends or the store takes it. UI thread only.
 struct TPasswordSession {
-    // A password the store could not take: it wins over the file and the store until the run
-    // ends or the store takes it.
     bool hasPending = false;
-    QString pending;
-    // The last load could not ask the store, so an empty password means "not known", not
-    // "removed": saving it must not delete what the store holds.
-    bool storeUnknown = false;
+    QString pending; // empty: a removal
 };
 
 TPasswordSession &Session()
 {
     static TPasswordSession s;
+    return s;
+}
+
+// The all-zero record of a missing or unreadable file. Its empty password was read from nowhere:
+// saving it back leaves the store as it is.
+TSettings NothingLoaded()
+{
+    TSettings s;
+    s.FTPPasswordAsLoaded = QString();
     return s;
 }
 
@@ -64,42 +69,44 @@ TSecretResult CallStore(Call call)
 
 QString LoadPassword(const TIniFile &ini)
 {
-    TPasswordSession &session = Session();
+    const TPasswordSession &session = Session();
     if (session.hasPending)
         return session.pending;
     // A file of an earlier version holds the password in clear: use it; the next save moves it.
     const QString clear = ini.ReadString(kSection, kFTPPassword, QString());
-    if (!clear.isEmpty()) {
-        session.storeUnknown = false;
+    if (!clear.isEmpty())
         return clear;
-    }
     const TSecretResult r = CallStore([](ISecretStore &store) {
         return store.ReadSecret(SettingsPasswordSecretName(), SecretStoreTimeout);
     });
-    switch (r.status) {
-    case TSecretStatus::Ok:
-        session.storeUnknown = false;
-        return r.value;
-    case TSecretStatus::NotFound:
-        session.storeUnknown = false;
-        return {};
-    case TSecretStatus::Unavailable:
-        break;
-    }
-    session.storeUnknown = true;
-    WriteLog(QStringLiteral("INIHelper: cannot read the FTP password from the credential store: ")
-                 + r.error,
-             etWarning);
-    return {};
+    if (r.status == TSecretStatus::Unavailable)
+        WriteLog(QStringLiteral("INIHelper: cannot read the FTP password from the credential store: ")
+                     + r.error,
+                 etWarning);
+    // Not known reads as empty; it stays in the store, since saving it back changes nothing there.
+    return r.status == TSecretStatus::Ok ? r.value : QString();
 }
 
-void SavePassword(TIniFile &ini, const QString &password)
+void SavePassword(TIniFile &ini, const TSettings &settings)
 {
     TPasswordSession &session = Session();
+    const QString clear = ini.ReadString(kSection, kFTPPassword, QString());
+    QString password;
+    if (!settings.FTPPasswordAsLoaded || *settings.FTPPasswordAsLoaded != settings.FTPPassword) {
+        password = settings.FTPPassword; // changed: this is what the store must hold
+    } else if (session.hasPending) {
+        password = session.pending; // an earlier change still on its way to the store
+    } else if (!clear.isEmpty()) {
+        password = clear; // a file of an earlier version: move the password into the store
+    } else {
+        // Written back as read: whatever the store holds stays, also when this run could not
+        // read it. The key is still written, empty, so that a new file has it in its place.
+        ini.WriteString(kSection, kFTPPassword, QString());
+        return;
+    }
+
     if (password.isEmpty()) {
         ini.WriteString(kSection, kFTPPassword, QString());
-        if (session.storeUnknown && !session.hasPending)
-            return;
         const TSecretResult r = CallStore([](ISecretStore &store) {
             return store.DeleteSecret(SettingsPasswordSecretName(), SecretStoreTimeout);
         });
@@ -165,7 +172,7 @@ TSettings LoadSettings()
     const QString path = SettingsPath();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         WriteLog(Cat().sErrorLoadingSettings + path, etError);
-        return TSettings();
+        return NothingLoaded();
     }
     try {
         const TIniFile ini(path);
@@ -177,6 +184,7 @@ TSettings LoadSettings()
         s.FTPDir = ini.ReadString(kSection, kFTPDir, QString());
         s.FTPUser = ini.ReadString(kSection, kFTPUser, QString());
         s.FTPPassword = LoadPassword(ini);
+        s.FTPPasswordAsLoaded = s.FTPPassword;
         s.Timeout = ini.ReadInteger(kSection, kTimeout, kDefaultTimeout);
         s.CalendarSync = ini.ReadBool(kSection, kCalendarSync, false);
         s.DontShowTutorial = ini.ReadBool(kSection, kDontShowTutorial, false);
@@ -188,7 +196,7 @@ TSettings LoadSettings()
     } catch (...) {
         WriteLog(Cat().sErrorLoadingSettings + QStringLiteral("unknown error"), etError);
     }
-    return TSettings();
+    return NothingLoaded();
 }
 
 void SaveSettings(TSettings settings)
@@ -204,7 +212,7 @@ void SaveSettings(TSettings settings)
         ini->WriteString(kSection, kFTPServer, settings.FTPServer);
         ini->WriteString(kSection, kFTPDir, settings.FTPDir);
         ini->WriteString(kSection, kFTPUser, settings.FTPUser);
-        SavePassword(*ini, settings.FTPPassword);
+        SavePassword(*ini, settings);
         ini->WriteInteger(kSection, kTimeout, settings.Timeout);
         ini->WriteBool(kSection, kFTPAutoLoad, settings.FTPAutoLoad);
         ini->WriteBool(kSection, kCalendarSync, settings.CalendarSync);

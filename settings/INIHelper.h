@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The options kept in the settings file "tidora.ini", read and written whole.
 struct TSettings {
     bool ShowNotStarted = false;
@@ -15,6 +17,12 @@ struct TSettings {
     bool CalendarSync = false;
     bool DontShowTutorial = false;
     bool IsValid = false; // the values came from an existing, readable file; never written
+
+    // The password as LoadSettings handed it out (empty also when the store could not be read).
+    // SaveSettings changes the credential store only when FTPPassword differs from it, or when
+    // it is unset (a record made from scratch): saving back what was read never removes or
+    // replaces the stored password. Not a setting: equality ignores it.
+    std::optional<QString> FTPPasswordAsLoaded;
 };
 
 bool operator==(const TSettings &a, const TSettings &b);
@@ -25,9 +33,11 @@ bool operator!=(const TSettings &a, const TSettings &b);
 // Never throws.
 TSettings LoadSettings();
 
-// Writes the ten fields into the settings file, keeping every other line of it. The password goes
-// to the credential store and the file's key is emptied; when the store cannot take it, the
-// password is kept for this run only and never written in clear. Never throws.
+// Writes the ten fields into the settings file, keeping every other line of it. A changed password
+// goes to the credential store (an empty one is removed from it) and the file's key is emptied;
+// an unchanged one leaves the store alone, except that a clear password still in the file moves
+// into it. When the store cannot take a change, the password is kept for this run only and never
+// written in clear. Never throws.
 void SaveSettings(TSettings settings);
 
 // The credential-store name of the password: the settings file's section and key.

@@ -89,6 +89,10 @@ void TForm1::SaveSettingsShowedInForm()
     settings.FTPDir = edtFTPDir->text();
     settings.FTPUser = edtFTPUser->text();
     settings.FTPPassword = edtFTPPass->text();
+    // A field the user left alone holds the password as it was loaded (empty when the store
+    // could not be read at start): saving it must not touch the store.
+    if (!edtFTPPass->isModified())
+        settings.FTPPasswordAsLoaded = settings.FTPPassword;
     settings.FTPAutoLoad = chkAutoNetLoadSave->isChecked();
     settings.Timeout = edtTimeout->value();
     settings.CalendarSync = chkCalendarSync->isChecked();

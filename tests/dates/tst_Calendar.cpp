@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -294,6 +295,60 @@ private slots:
         QCOMPARE(AddPeriod(count, unit, date), expected);
         QCOMPARE(AddPeriod(count, unit, date.date()), expected.date());
         QCOMPARE(tail.lines(), QStringList());
+    }
+
+    // Only years 1 to 9999 write as date text and read back: a period that leaves them is a
+    // conversion error, for every unit and whatever the count (counts that overflow included).
+    void addPeriodRange_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("expected"); // null: the conversion error
+        const int most = std::numeric_limits<int>::max();
+        const int least = std::numeric_limits<int>::min();
+        const QDate lastDay(9999, 12, 31), firstDay(1, 1, 1), today(2026, 3, 10);
+        QTest::newRow("1d onto the last day") << 1 << "d" << QDate(9999, 12, 30) << lastDay;
+        QTest::newRow("1d past the last day") << 1 << "d" << lastDay << QDate();
+        QTest::newRow("-1d onto the first day") << -1 << "g" << QDate(1, 1, 2) << firstDay;
+        QTest::newRow("-1d before the first day") << -1 << "d" << firstDay << QDate();
+        QTest::newRow("1w onto the last day") << 1 << "w" << QDate(9999, 12, 24) << lastDay;
+        QTest::newRow("1w past the last day") << 1 << "S" << QDate(9999, 12, 25) << QDate();
+        QTest::newRow("-1w onto the first day") << -1 << "w" << QDate(1, 1, 8) << firstDay;
+        QTest::newRow("-1w before the first day") << -1 << "w" << QDate(1, 1, 7) << QDate();
+        QTest::newRow("1m onto the last month") << 1 << "m" << QDate(9999, 11, 30) << QDate(9999, 12, 30);
+        QTest::newRow("1m past the last month") << 1 << "M" << QDate(9999, 12, 1) << QDate();
+        QTest::newRow("-1m onto the first month") << -1 << "m" << QDate(1, 2, 28) << QDate(1, 1, 28);
+        QTest::newRow("-1m before the first month") << -1 << "m" << QDate(1, 1, 31) << QDate();
+        QTest::newRow("7973y onto year 9999") << 7973 << "y" << today << QDate(9999, 3, 10);
+        QTest::newRow("7974y past year 9999") << 7974 << "y" << today << QDate();
+        QTest::newRow("8000y") << 8000 << "a" << today << QDate();
+        QTest::newRow("-2025y onto year 1") << -2025 << "y" << today << QDate(1, 3, 10);
+        QTest::newRow("-2026y before year 1") << -2026 << "y" << today << QDate();
+        QTest::newRow("-3000y") << -3000 << "Y" << today << QDate();
+        QTest::newRow("95685m onto the last month") << 95685 << "m" << today << QDate(9999, 12, 10);
+        QTest::newRow("95686m past the last month") << 95686 << "m" << today << QDate();
+        for (const char *unit : {"d", "w", "m", "y"}) {
+            QTest::addRow("most int %s", unit) << most << unit << today << QDate();
+            QTest::addRow("least int %s", unit) << least << unit << today << QDate();
+        }
+        QTest::newRow("unknown unit never fails") << most << "x" << lastDay << lastDay;
+    }
+    void addPeriodRange()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, unit);
+        QFETCH(QDate, date);
+        QFETCH(QDate, expected);
+        const QDateTime moment(date, QTime(10, 30), QTimeZone("Europe/Rome"));
+        if (expected.isNull()) {
+            QVERIFY_THROWS_EXCEPTION(EConvertError, AddPeriod(count, unit, date));
+            QVERIFY_THROWS_EXCEPTION(EConvertError, AddPeriod(count, unit, moment));
+        } else {
+            QCOMPARE(AddPeriod(count, unit, date), expected);
+            QCOMPARE(AddPeriod(count, unit, moment), QDateTime(expected, QTime(10, 30), QTimeZone("Europe/Rome")));
+            QCOMPARE(StrToDate(DateToText(expected)), expected);
+        }
     }
 };
 

@@ -3,11 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Runs the real program with a private home and temporary folder.
 class TestSingleInstance : public QObject
@@ -133,6 +136,86 @@ private slots:
         set("TMP", QString::fromUtf8(saved[0]));
         set("TMPDIR", QString::fromUtf8(saved[1]));
         set("TEMP", QString::fromUtf8(saved[2]));
+    }
+
+    // A marker in the temporary folder that this user cannot use (another user's, or no file at
+    // all) leaves this user's instances to a marker of their own, with one Info line.
+    void markerNotOursUsesOwn_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("runtimeDir");
+        QTest::addColumn<bool>("asNobody"); // the program runs as an unprivileged user
+        QTest::newRow("a folder of that name, own marker in the runtime folder") << "folder" << true << false;
+        QTest::newRow("a folder of that name, own marker in the data folder") << "folder" << false << false;
+        QTest::newRow("a marker given to another user") << "nobody's" << true << false;
+        QTest::newRow("another user's marker, started unprivileged") << "root's" << true << true;
+    }
+    void markerNotOursUsesOwn()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, runtimeDir);
+        QFETCH(bool, asNobody);
+        constexpr uid_t kNobody = 65534;
+        if (obstacle != QLatin1String("folder") && ::geteuid() != 0)
+            QSKIP("markers of two users need root to arrange");
+        Sandbox box;
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (obstacle == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(box.marker()));
+        } else {
+            // The shared folder as /tmp is: sticky and writable by all.
+            QVERIFY(::chmod(QFile::encodeName(box.tmp.path()).constData(), 01777) == 0);
+            QVERIFY(WriteAll(box.marker(), QByteArray()));
+            if (obstacle == QLatin1String("nobody's"))
+                QVERIFY(::chown(QFile::encodeName(box.marker()).constData(), kNobody, kNobody) == 0);
+        }
+        if (asNobody) {
+            for (const QString &path : {box.home.path(), runtime.path()})
+                QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), path}), 0);
+        }
+        QProcessEnvironment env = box.env();
+        if (runtimeDir)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        else
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        const QString own = (runtimeDir ? runtime.path() : box.home.dataFolder())
+            + QStringLiteral("/MyUniqueApplicationName.lock");
+        auto start = [&](QProcess &p) {
+            p.setProcessEnvironment(env);
+            if (asNobody) {
+                p.setProgram(QStringLiteral("setpriv"));
+                p.setArguments({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral(TIDORA_EXECUTABLE)});
+            } else {
+                p.setProgram(QStringLiteral(TIDORA_EXECUTABLE));
+            }
+            p.start();
+            return p.waitForStarted();
+        };
+
+        QProcess first;
+        QVERIFY(start(first));
+        QTRY_VERIFY_WITH_TIMEOUT(box.startLines() == 1, 20000);
+        QVERIFY(QFile::exists(own));
+        const QByteArray notice = "[INFO] The single-instance marker " + QFile::encodeName(box.marker())
+            + " belongs to another user or cannot be opened; using " + QFile::encodeName(own) + '\n';
+        QTRY_COMPARE_WITH_TIMEOUT(ReadAll(box.home.logFile()).count(notice), 1, 20000);
+
+        // The same user's second start is refused by the own marker.
+        QProcess second;
+        QVERIFY(start(second));
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(box.startLines(), 1);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!QFile::exists(own));
+        QVERIFY(QFileInfo::exists(box.marker())); // the other one's marker is left alone
+        QCOMPARE(ReadAll(box.home.logFile()).count(notice), 1);
     }
 
     void unwritableFolderRunsWithoutMarker()

@@ -153,6 +153,16 @@ private slots:
         QTest::newRow("count beyond 32 bits") << "next" << "99999999999d" << "10/03/2026" << "" << 0 << false;
         QTest::newRow("due date does not parse") << "next" << "1d" << "31/02/2026" << "" << 0 << false;
         QTest::newRow("start date does not parse") << "2 d" << "" << "10/03/2026" << "soon" << 0 << false;
+        // A move out of the years 1 to 9999 would store a date that never reads back.
+        QTest::newRow("postpone 8000 years") << "8000 y" << "" << "10/03/2026" << "03/03/2026" << 0 << false;
+        QTest::newRow("anticipate 3000 years") << "-3000 a" << "" << "10/03/2026" << "" << 0 << false;
+        QTest::newRow("postpone the largest count of days") << "2147483647 d" << "" << "10/03/2026" << "" << 0 << false;
+        QTest::newRow("postpone the largest count of weeks") << "2147483647 w" << "" << "10/03/2026" << "" << 0 << false;
+        QTest::newRow("postpone the largest count of months") << "2147483647 m" << "" << "10/03/2026" << "" << 0 << false;
+        QTest::newRow("start date falls before year 1") << "-1 d" << "" << "02/01/0001" << "01/01/0001" << 0 << false;
+        QTest::newRow("code 8000y from a file") << "next" << "8000y" << "10/03/2026" << "" << 0 << false;
+        QTest::newRow("code 2147483647m from a file") << "next" << "2147483647m" << "10/03/2026" << "" << 0 << false;
+        QTest::newRow("code 1d on the last day") << "next" << "1d" << "31/12/9999" << "" << 0 << false;
         QTest::newRow("postpone past the end") << "2 d" << "" << "10/03/2026" << "" << 1 << true;
         QTest::newRow("recurrence past the end") << "next" << "1d" << "10/03/2026" << "" << -1 << true;
     }

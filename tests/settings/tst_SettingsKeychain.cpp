@@ -154,9 +154,10 @@ void TestSettingsKeychain::clearPasswordMovesToTheStore()
 
 void TestSettingsKeychain::emptyPasswordRemovesIt()
 {
-    TSettings s = SampleSettings();
-    SaveSettings(s);
-    QCOMPARE(Stored().status, TSecretStatus::Ok);
+    SaveSettings(SampleSettings());
+    TSettings s = LoadSettings();
+    SaveSettings(s); // written back as read: no change
+    QCOMPARE(Stored().value, SampleSettings().FTPPassword);
 
     s.FTPPassword.clear();
     SaveSettings(s);
@@ -179,8 +180,10 @@ void TestSettingsKeychain::storeLockedAtStartLosesNothing()
     QCOMPARE(loaded.FTPPassword, QString());
     QCOMPARE(Warnings().size(), 1);
 
-    // Saving the unknown (empty) password must not delete the stored one.
+    // Saving the unknown (empty) password must not delete the stored one, also after a read that
+    // reached the store in between (the window reads the file again at quit).
     plugged->plugged = true;
+    QCOMPARE(LoadSettings().FTPPassword, sample.FTPPassword);
     SaveSettings(loaded);
     QCOMPARE(Stored().value, sample.FTPPassword);
 
