@@ -60,6 +60,7 @@ void TForm1::FormShow()
 
 void TForm1::StartUpListView()
 {
+    const bool firstStart = IsFirstStart(); // before start-up writes any file
     WriteLog(Cat().sStartup, etInfo);
     ResetColourFilter();
     try {
@@ -78,7 +79,7 @@ void TForm1::StartUpListView()
     if (chkAutoNetLoadSave->isChecked())
         NetLoadFromFTP(); // falls back to the local file when the server fails
     else
-        LoadTasks(TaskList());
+        LoadTasks(TaskList(), firstStart);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     WriteLog(Cat().sStartupSorting, etInfo);
