@@ -1,5 +1,5 @@
-// Writes pictures of the real main window: the list, the task popup, the drawer and the deadline
-// wizard. Run offscreen with a throw-away HOME (scripts/screenshots.sh does):
+// Writes pictures of the real main window: the list, the task popup, the drawer, the options and
+// information tabs and the deadline wizard. Run offscreen with a throw-away HOME (scripts/screenshots.sh does):
 //   tidora_screenshots OUT-DIR LANG(it|en) PALETTE(light|dark) [SUFFIX]
 // The language follows the system's (LANGUAGE, LC_ALL); LANG only picks the task titles.
 #include "dates/Clock.h"
@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -196,6 +197,17 @@ int main(int argc, char *argv[])
     shooter.Save(QStringLiteral("drawer"), form.grab().toImage());
     drawer->Close();
     Settle(2000, [drawer] { return !drawer->isVisible(); });
+
+    // The options and the information tabs.
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("TabControl1"));
+    tabs->setCurrentIndex(1);
+    Settle(100);
+    shooter.Save(QStringLiteral("options"), form.grab().toImage());
+    tabs->setCurrentIndex(2);
+    Settle(100);
+    shooter.Save(QStringLiteral("info"), form.grab().toImage());
+    tabs->setCurrentIndex(0);
+    Settle(100);
 
     // The wizard: a procedure picked in the list, its title being typed.
     auto *wizard = form.findChild<QComboBox *>(QStringLiteral("cmbWizard"));
