@@ -53,8 +53,11 @@ TRowObjectsLayout ResizeText2Width(int rowWidth, const TRowTextWidths &widths)
     l.buttonW = widths.button;
     l.startW = widths.start + gap;
     l.dueW = widths.due + gap;
-    const int fixed = l.titleX + gap + l.dueW + l.startW + gap + l.buttonW;
-    l.titleW = std::max(TTaskRowDelegate::kMinTitleWidth, rowWidth - fixed);
+    const auto titleRoom = [&] { return rowWidth - (l.titleX + gap + l.dueW + l.startW + gap + l.buttonW); };
+    // Too narrow for every object: the start date gives way first (the popup still shows it).
+    if (titleRoom() < TTaskRowDelegate::kMinTitleWidth)
+        l.startW = 0;
+    l.titleW = std::max(TTaskRowDelegate::kMinTitleWidth, titleRoom());
     l.dueX = l.titleX + l.titleW + gap;
     l.startX = l.dueX + l.dueW;
     l.buttonX = l.startX + l.startW + gap;

@@ -25,7 +25,8 @@ struct TRowTextWidths {
 
 // The layout of the row objects for a row `rowWidth` wide: the button at the right edge with the
 // recurrence code under it, the start date and the due date before it at their measured widths,
-// and the title from after the square up to the due date (at least kMinTitleWidth).
+// and the title from after the square up to the due date (at least kMinTitleWidth). A row too
+// narrow for all of them drops the start date (width 0).
 TRowObjectsLayout ResizeText2Width(int rowWidth, const TRowTextWidths &widths);
 
 // Paints a task row from the model's roles (no widget per row) and tells which object a point hits.

@@ -80,6 +80,7 @@ private slots:
         QTest::newRow("design width") << 392;
         QTest::newRow("wide") << 700;
         QTest::newRow("narrow") << 330;
+        QTest::newRow("too narrow for the start date") << 240;
     }
     void rowObjectsFitTheRow()
     {
@@ -107,7 +108,10 @@ private slots:
         // The widest date the row draws fits its box.
         const QString date = QStringLiteral("28/08/2028");
         QVERIFY(QFontMetrics(RowObjectFont(list->font(), 11.0 / 12.0, true, true, false)).horizontalAdvance(date) <= l.dueW);
-        QVERIFY(QFontMetrics(RowObjectFont(list->font(), 10.0 / 12.0, true, true, false)).horizontalAdvance(date) <= l.startW);
+        if (windowWidth >= 300)
+            QVERIFY(QFontMetrics(RowObjectFont(list->font(), 10.0 / 12.0, true, true, false)).horizontalAdvance(date) <= l.startW);
+        else
+            QCOMPARE(l.startW, 0);
         // The title takes what the others leave.
         QVERIFY(windowWidth < 392 || l.titleW > 100);
 
@@ -117,7 +121,8 @@ private slots:
         QCOMPARE(at(10, 10), QStringLiteral("Image"));
         QCOMPARE(at(l.titleX + l.titleW - 1, 18), QStringLiteral("Title"));
         QCOMPARE(at(l.dueX + 1, 18), QStringLiteral("DueDate"));
-        QCOMPARE(at(l.startX + l.startW - 1, 18), QStringLiteral("StartDate"));
+        if (l.startW > 0)
+            QCOMPARE(at(l.startX + l.startW - 1, 18), QStringLiteral("StartDate"));
         QCOMPARE(at(l.buttonX + l.buttonW / 2, l.buttonY + 2), QStringLiteral("Button"));
         QCOMPARE(at(l.recurringX + 2, l.recurringY + 2), QStringLiteral("Recurring"));
     }
