@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Tidora"));
         QApplication::setApplicationVersion(QStringLiteral(TIDORA_VERSION));
-        QApplication::setDesktopFileName(QStringLiteral("tidora"));
+        QApplication::setDesktopFileName(QStringLiteral(TIDORA_APP_ID));
 
         // The desktop's services, handed to the parts that use them.
         TDBusNotificationPresenter notifications;

@@ -79,7 +79,7 @@ std::optional<QStringList> ReadTaskLines(const QString &path)
     }
 }
 
-bool LoadTasksFromFile(const QString &path, TTaskList &list)
+bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
 {
     try {
         std::optional<QStringList> lines = ReadTaskLines(path);
@@ -97,7 +97,8 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list)
         list = std::move(loaded);
         return true;
     } catch (const std::exception &) {
-        ShowUserMessage(QStringLiteral("Error loading from ") + path);
+        if (showFailure)
+            ShowUserMessage(QStringLiteral("Error loading from ") + path);
         WriteLog(QStringLiteral("Error loading from ") + path + QStringLiteral(" - previous list kept"),
                  etError);
         return false;
@@ -120,10 +121,16 @@ void SaveTasksToFile(const QString &path, TTaskList &list)
     WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + reason, etError);
 }
 
-void LoadTasks(TTaskList &list)
+bool IsFirstStart()
+{
+    return !QFile::exists(GetTasksFilePath()) && !QFile::exists(GetSettingsFilePath());
+}
+
+void LoadTasks(TTaskList &list, bool firstStart)
 {
     const QString path = GetTasksFilePath();
-    if (!LoadTasksFromFile(path, list))
+    const bool missingAtFirstStart = firstStart && !QFile::exists(path);
+    if (!LoadTasksFromFile(path, list, !missingAtFirstStart))
         WriteLog(Cat().sUnableToOpenFile + path, etError);
 }
 

@@ -24,14 +24,20 @@ QStringList DecodeTaskLines(const QByteArray &bytes);
 QByteArray EncodeTaskLines(const TTaskList &list);
 
 // Replaces the list by the valid tasks of the file (after an undo snapshot when it held any);
-// true on success. On failure shows and logs the error and leaves the list as it was.
-bool LoadTasksFromFile(const QString &path, TTaskList &list);
+// true on success. On failure logs the error, shows it when `showFailure`, and leaves the list
+// as it was.
+bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure = true);
 
 // Backs up the task file, then writes the list to Path through a temporary file that replaces
 // it only when complete: on failure the previous file stays as it was, and the error is shown
 // and logged. An error of the backup step (before anything is written) is thrown.
 void SaveTasksToFile(const QString &path, TTaskList &list);
 
-// The same with the task file of the data folder; errors are logged.
-void LoadTasks(TTaskList &list);
+// The very first start: neither the task file nor the settings file exists yet. Nothing has
+// failed then, so a missing task file is only logged, not shown.
+bool IsFirstStart();
+
+// The same with the task file of the data folder; errors are logged, and shown unless this is
+// the first start (`firstStart`, from IsFirstStart before anything was written).
+void LoadTasks(TTaskList &list, bool firstStart = false);
 void SaveTasks(TTaskList &list);

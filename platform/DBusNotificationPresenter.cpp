@@ -1,5 +1,7 @@
 #include "platform/DBusNotificationPresenter.h"
 
+#include "BuildConfig.h"
+
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
@@ -110,6 +112,8 @@ void TDBusNotificationPresenter::SendNotify(const TRequest &request)
     hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     // No badge exists in the protocol; servers that care may read the count here.
     hints.insert(QStringLiteral("x-tidora-count"), request.badge);
+    // The launcher entry gives the server the program's name and icon.
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral(TIDORA_APP_ID));
 
     QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     msg.setArguments({kAppName, m_id, QString(), request.title, BodyForServer(request.body), QStringList(),

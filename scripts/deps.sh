@@ -10,6 +10,7 @@ PKGS=(
   dbus gnome-keyring
   python3-pyftpdlib python3-openssl python3-dbus openssl
   poppler-utils fonts-dejavu-core
+  desktop-file-utils appstream
   clang libclang-rt-14-dev
 )
 missing=()

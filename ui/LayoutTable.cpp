@@ -32,11 +32,11 @@ using K = TControlKind;
 
 namespace {
 
-// The site address shown on btnSiteLink.
+// The site address shown on btnSiteLink: the host name, which the Info tab's row has room for
+// (the link opens it over HTTPS).
 const char *SiteText()
 {
-    static const QByteArray text = QByteArrayLiteral("https://" TIDORA_APPS_HOST);
-    return text.constData();
+    return TIDORA_APPS_HOST;
 }
 
 std::vector<TControlDef> MakeTable()
@@ -61,7 +61,8 @@ std::vector<TControlDef> MakeTable()
         {"btnDue", K::Button, "Panel2", 179, 0, 87, 32, "Scadenza", nullptr, nullptr, nullptr, "TR"},
         {"btnStart", K::Button, "Panel2", 266, 0, 88, 32, "Inizio", nullptr, nullptr, nullptr, "TR"},
         {"btnUndo", K::Button, "Panel2", 354, 0, 36, 32, nullptr, "CTRL+Z undo", nullptr, "imglstMenu:9", "TR"},
-        {"ListView1", K::ListView, "TabItem1", 0, 85, 387, 370, nullptr, nullptr, nullptr, nullptr, "LTRB"},
+        // The list ends above the colour-filter square, which must not lie over its scroll bar.
+        {"ListView1", K::ListView, "TabItem1", 0, 85, 387, 338, nullptr, nullptr, nullptr, nullptr, "LTRB"},
 
         // Options tab.
         {"Label7", K::Label, "TabItem2", 57, 14, 160, 23, "lingua", nullptr, nullptr, nullptr, nullptr},
@@ -208,7 +209,7 @@ QWidget *MakeWidget(const TControlDef &def, QWidget *parent)
         auto *flow = new QWidget(parent);
         auto *box = new QHBoxLayout(flow);
         box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(0);
+        box->setSpacing(4);
         box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return flow;
     }
@@ -236,7 +237,9 @@ void PlaceWidget(const TControlDef &def, QWidget *widget, QWidget *parent, const
         return;
     }
     if (auto *flow = qobject_cast<QBoxLayout *>(parent->layout())) {
-        widget->setFixedSize(def.w, def.h);
+        // As wide as its text needs in the current language and font, so nothing is cut off.
+        widget->setFixedHeight(def.h);
+        widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         if (def.y > 0)
             widget->setContentsMargins(0, def.y, 0, 0);
         flow->addWidget(widget, 0, Qt::AlignTop);
@@ -285,7 +288,9 @@ namespace {
 
 QIcon HamburgerIcon(const QColor &colour)
 {
-    QPixmap pixmap(48, 48);
+    // Drawn at twice its size, so it stays sharp on high-density screens.
+    QPixmap pixmap(96, 96);
+    pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -2,6 +2,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/ListViewHelper.h"
+#include "ui/PullRefresh.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
@@ -124,4 +125,14 @@ void TForm1::SelectTaskRow(int taskIndex)
         return;
     ListView1->scrollTo(ListView1->Rows()->index(row));
     ListView1->SelectRow(row);
+}
+
+void TForm1::ListView1PullRefresh()
+{
+    // The indicator stops however the load ends.
+    struct TEndRefresh {
+        TPullRefresh *pull;
+        ~TEndRefresh() { pull->EndRefresh(); }
+    } endRefresh{ListView1->PullRefresh()};
+    NetLoadFromFTP();
 }

@@ -2,6 +2,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/ColourFilterSquare.h"
+#include "ui/GlyphButton.h"
 #include "ui/LangTable.h"
 #include "ui/PopupPanel.h"
 
@@ -111,7 +112,10 @@ void TForm1::btnShowPassClick()
 {
     const bool masked = edtFTPPass->echoMode() == QLineEdit::Password;
     edtFTPPass->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
-    btnShowPass->setText(masked ? kLockGlyph : kEyeGlyph);
+    if (masked)
+        SetGlyphText(btnShowPass, kLockGlyph, QStringLiteral("lock"));
+    else
+        SetGlyphText(btnShowPass, kEyeGlyph, QStringLiteral("eye"));
 }
 
 void TForm1::chkCalendarSyncChange()

@@ -39,6 +39,7 @@ void TForm1::FormShow()
 
 void TForm1::StartUpListView()
 {
+    const bool firstStart = IsFirstStart(); // before start-up writes any file
     WriteLog(Cat().sStartup, etInfo);
     ResetColourFilter();
     try {
@@ -56,7 +57,7 @@ void TForm1::StartUpListView()
     WriteLog(Cat().sStartupTasks, etInfo);
     // The local file first, always: a server load that fails, or that the user outlasts, then
     // leaves the list as the file had it, and nothing typed meanwhile can replace it.
-    LoadTasks(TaskList());
+    LoadTasks(TaskList(), firstStart);
     if (chkAutoNetLoadSave->isChecked()) {
         SortTasks();
         UpdateSortNotify();

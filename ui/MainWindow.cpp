@@ -2,10 +2,12 @@
 
 #include "ui/Anchors.h"
 #include "ui/ColourFilterSquare.h"
+#include "ui/GlyphButton.h"
 #include "ui/LangTable.h"
 #include "ui/LayoutTable.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupPanel.h"
+#include "ui/PullRefresh.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
 
@@ -67,7 +69,7 @@ void TForm1::FormCreate()
     BindEvents();
 
     // 4.
-    btnShowPass->setText(kEyeGlyph);
+    SetGlyphText(btnShowPass, kEyeGlyph, QStringLiteral("eye"));
 
     // 5. The log, mirrored into MemoLog from the first line on.
     QPlainTextEdit *memoLog = MemoLog;
@@ -107,6 +109,8 @@ void TForm1::BindEvents()
     connect(btnDue, &QPushButton::clicked, this, &TForm1::btnDueClick);
     connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
     connect(btnTasks, &QPushButton::clicked, this, &TForm1::btnTasksClick);
+    connect(ListView1->PullRefresh(), &TPullRefresh::RefreshRequested, this, &TForm1::ListView1PullRefresh,
+            Qt::QueuedConnection);
     connect(btnHamburger, &QPushButton::clicked, MultiView1, &TSlideDrawer::Toggle);
     btnHamburger->setFocusPolicy(Qt::NoFocus);
     btnToday->setFocusPolicy(Qt::NoFocus);

@@ -52,6 +52,8 @@ public:
     int FindRowOfTask(int taskIndex) const;
     void SelectTaskRow(int taskIndex);
     QRgb NormalTextColour() const;
+    // The list pulled down past its top: a load from the server, then the indicator stops.
+    void ListView1PullRefresh();
 
     // Start-up, shutdown and drawer (MainStartup.cpp).
     void FormShow();

@@ -65,6 +65,11 @@ QIcon ImageIcon(TImageList list, int index)
     return IconFromResource(ImagePath(list, index));
 }
 
+QIcon NamedIcon(const QString &name)
+{
+    return IconFromResource(QStringLiteral(":/images/icons/") + name + QStringLiteral(".svg"));
+}
+
 QString LogoPath()
 {
     return QStringLiteral(":/images/logo.svg");

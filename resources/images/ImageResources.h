@@ -23,6 +23,9 @@ QString ImagePath(TImageList list, int index);
 // when the index is out of range.
 QIcon ImageIcon(TImageList list, int index);
 
+// A picture of icons/ outside the image lists by its file name ("eye", "lock"); null when absent.
+QIcon NamedIcon(const QString &name);
+
 QString LogoPath();
 QIcon LogoIcon();
 

@@ -46,15 +46,24 @@ private slots:
 
     void init() { ClearUndoStack(); }
 
-    void firstStartWithoutFile()
+    // A missing file is shown, except at the very first start, where only the log tells.
+    void missingFile_data()
     {
+        QTest::addColumn<bool>("firstStart");
+        QTest::newRow("later start") << false;
+        QTest::newRow("first start") << true;
+    }
+    void missingFile()
+    {
+        QFETCH(bool, firstStart);
         TempHome home;
         TMessageCapture capture;
         TTaskList list;
-        LoadTasks(list);
+        QVERIFY(IsFirstStart());
+        LoadTasks(list, firstStart);
         const QString path = GetTasksFilePath();
         QCOMPARE(list.Count(), 0);
-        QCOMPARE(capture.shown, QStringList{"Error loading from " + path});
+        QCOMPARE(capture.shown, firstStart ? QStringList() : QStringList{"Error loading from " + path});
         QCOMPARE(capture.logged, (QStringList{"Error loading " + RightText(path, 30),
                                               "Error loading from " + path + " - previous list kept",
                                               "Unable to open file " + path}));

@@ -73,6 +73,7 @@ private Q_SLOTS:
         QVERIFY(n.actions.isEmpty());
         QCOMPARE(n.expireTimeout, -1);
         QCOMPARE(n.hints.value(QStringLiteral("x-tidora-count")).toInt(), 2);
+        QCOMPARE(n.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.example.Tidora"));
         QVERIFY(presenter.CurrentId() != 0);
         QCOMPARE(server.open, QSet<uint>{presenter.CurrentId()});
     }

@@ -5,6 +5,7 @@
 #include "ui/ColourFilterSquare.h"
 #include "ui/ImageLists.h"
 #include "ui/LayoutTable.h"
+#include "ui/GlyphButton.h"
 #include "ui/MainWindow.h"
 #include "ui/SlideDrawer.h"
 
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 class TestMainLayout : public QObject
 {
@@ -129,6 +131,7 @@ private slots:
             return QPoint(tab->width() - square->geometry().right(), tab->height() - square->geometry().bottom());
         };
         const QPoint before = distances();
+        QVERIFY(!square->geometry().intersects(list->geometry())); // never over the rows or the scroll bar
         const int listRightGap = tab->width() - list->geometry().right();
         const int undoRightGap = undo->parentWidget()->width() - undo->geometry().right();
 
@@ -138,6 +141,52 @@ private slots:
         QCOMPARE(tab->width() - list->geometry().right(), listRightGap);
         QCOMPARE(undo->parentWidget()->width() - undo->geometry().right(), undoRightGap);
         QVERIFY(square->geometry().bottom() < tab->height() && square->geometry().right() < tab->width());
+        QVERIFY(!square->geometry().intersects(list->geometry()));
+    }
+
+    // The Info tab's row shows the whole web address in either language.
+    void infoRowShowsTheWholeAddress_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Italian") << "it";
+        QTest::newRow("English") << "en";
+    }
+    void infoRowShowsTheWholeAddress()
+    {
+        QFETCH(QString, language);
+        TWindowFixture fx(QByteArrayLiteral(""));
+        fx.Start();
+        TForm1 &form = fx.form();
+        form.findChild<QComboBox *>(QStringLiteral("cmbLang"))->setCurrentText(language);
+        form.findChild<QTabWidget *>(QStringLiteral("TabControl1"))->setCurrentIndex(2);
+        auto *link = form.findChild<QToolButton *>(QStringLiteral("btnSiteLink"));
+        auto *row = form.findChild<QWidget *>(QStringLiteral("FlowLayout1"));
+        QTRY_VERIFY(link->isVisible());
+        QVERIFY(link->text().contains(QLatin1String("tidora.example")));
+        QVERIFY(link->width() >= QFontMetrics(link->font()).horizontalAdvance(link->text()));
+        QVERIFY(link->geometry().right() < row->width());
+        QVERIFY(row->mapTo(&form, QPoint(row->width(), 0)).x() <= form.width());
+        for (const char *name : {"chkShowLog", "btnCheckUpdate"}) {
+            auto *w = form.findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(w->width() >= w->sizeHint().width(), name);
+        }
+    }
+
+    // The show-password button keeps its glyph as text; where the font cannot draw it, our
+    // picture stands in.
+    void showPasswordButtonIsNeverAnEmptyBox()
+    {
+        TWindowFixture fx(QByteArrayLiteral(""));
+        fx.Start();
+        auto *button = fx.form().findChild<QToolButton *>(QStringLiteral("btnShowPass"));
+        for (const QString &glyph : {QStringLiteral("👁"), QStringLiteral("🔒"), QStringLiteral("👁")}) {
+            QCOMPARE(button->text(), glyph);
+            if (FontHasGlyphs(button, glyph))
+                QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextOnly);
+            else
+                QVERIFY(!button->icon().isNull() && button->toolButtonStyle() == Qt::ToolButtonIconOnly);
+            button->click();
+        }
     }
 
     void drawerSlidesInAndOut()

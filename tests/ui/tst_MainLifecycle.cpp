@@ -334,6 +334,35 @@ private slots:
         QCOMPARE(fx.form().windowTitle(), QStringLiteral("Tidora... 0 tasks"));
     }
 
+    // The very first start (no task file, no settings file) greets: no error box, the tutorial
+    // opens, the log keeps its lines. A task file missing on any later start is still shown.
+    void missingTaskFileIsShownExceptAtTheFirstStart_data()
+    {
+        QTest::addColumn<bool>("settingsFile");
+        QTest::newRow("first start") << false;
+        QTest::newRow("later start") << true;
+    }
+    void missingTaskFileIsShownExceptAtTheFirstStart()
+    {
+        QFETCH(bool, settingsFile);
+        TWindowFixture fx(QByteArray(), settingsFile ? SettingsFile() : QByteArray());
+        QueueMessageBoxAnswerForTesting(QMessageBox::Ok);
+        fx.Start();
+        const QStringList shown = TakeAnsweredMessageBoxTextsForTesting();
+        const QString path = GetTasksFilePath();
+        if (settingsFile) {
+            QCOMPARE(shown, QStringList{QStringLiteral("Error loading from ") + path});
+        } else {
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(fx.tutorialCalls, QList<bool>{false});
+            ShowMessageBox(nullptr, QString()); // takes the answer no box used
+            TakeAnsweredMessageBoxTextsForTesting();
+        }
+        QCOMPARE(fx.CountLog(QStringLiteral("Error loading from ") + path + QStringLiteral(" - previous list kept")), 1);
+        QCOMPARE(fx.CountLog(QStringLiteral("Unable to open file ") + path), 1);
+        QCOMPARE(fx.form().windowTitle(), QStringLiteral("Tidora... 0 tasks"));
+    }
+
     void calendarHooksAreGuarded()
     {
         TempHome home;

@@ -5,11 +5,15 @@
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"
 #include "ui/MainWindow.h"
+#include "ui/PullRefresh.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowDelegate.h"
 #include "ui/TaskRowModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPainter>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,50 +71,194 @@ private slots:
         LoadEnglishMessages();
     }
 
-    void objectsLaidOutByWidth_data()
+    // The row objects at three window widths, from the delegate's own geometry: side by side
+    // without overlap, each date box as wide as a bold italic date in its font, the button and
+    // the recurrence code inside the row.
+    void rowObjectsFitTheRow_data()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("previousTitle");
-        QTest::addColumn<QList<int>>("expected"); // title width, due, start, button, recurring x
-        QTest::newRow("design width") << 387 << 150 << QList<int>{167, 187, 256, 337, 397};
-        QTest::newRow("wide") << 620 << 150 << QList<int>{400, 420, 489, 570, 630};
-        QTest::newRow("narrow keeps the title") << 270 << 150 << QList<int>{150, 170, 239, 320, 380};
-        QTest::newRow("narrow after wide") << 200 << 167 << QList<int>{167, 187, 256, 337, 397};
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("design width") << 392;
+        QTest::newRow("wide") << 700;
+        QTest::newRow("narrow") << 330;
+        QTest::newRow("too narrow for the start date") << 240;
     }
-    void objectsLaidOutByWidth()
+    void rowObjectsFitTheRow()
     {
-        QFETCH(int, width);
-        QFETCH(int, previousTitle);
-        QFETCH(QList<int>, expected);
-        TRowObjectsLayout current;
-        current.titleW = previousTitle;
-        const TRowObjectsLayout l = ResizeText2Width(width, current);
-        QCOMPARE((QList<int>{l.titleW, l.dueX, l.startX, l.buttonX, l.recurringX}), expected);
-        QCOMPARE(l.imageX, 0);
-        QCOMPARE(l.titleX, 33);
+        QFETCH(int, windowWidth);
+        TWindowFixture fx(SevenTasks());
+        fx.Start();
+        TForm1 &form = fx.form();
+        form.resize(windowWidth, 512);
+        TTaskListView *list = List(form);
+        QTRY_COMPARE(form.width(), windowWidth);
+        const int rowWidth = list->viewport()->width();
+        const TRowObjectsLayout l = list->Delegate()->Layout();
+        QCOMPARE(l.imageX + l.imageW, l.titleX - 1);
+        QVERIFY(l.titleW >= TTaskRowDelegate::kMinTitleWidth);
+        QVERIFY2(l.titleX + l.titleW <= l.dueX, "title runs into the due date");
+        QVERIFY2(l.dueX + l.dueW <= l.startX, "due date runs into the start date");
+        QVERIFY2(l.startX + l.startW <= l.buttonX, "start date runs into the button");
+        QVERIFY2(l.buttonX + l.buttonW <= rowWidth, "button past the row's edge");
+        QVERIFY(rowWidth - (l.buttonX + l.buttonW) < 8); // the button keeps to the right edge
+        // The recurrence code sits under the button, inside the row.
+        QCOMPARE(l.recurringX, l.buttonX);
+        QVERIFY(l.recurringX + l.recurringW <= rowWidth);
+        QVERIFY(l.buttonY + l.buttonH <= l.recurringY);
+        QVERIFY(l.recurringY + l.recurringH <= TTaskRowDelegate::kItemHeight);
+        // The widest date the row draws fits its box.
+        const QString date = QStringLiteral("28/08/2028");
+        QVERIFY(QFontMetrics(RowObjectFont(list->font(), 11.0 / 12.0, true, true, false)).horizontalAdvance(date) <= l.dueW);
+        if (windowWidth >= 300)
+            QVERIFY(QFontMetrics(RowObjectFont(list->font(), 10.0 / 12.0, true, true, false)).horizontalAdvance(date) <= l.startW);
+        else
+            QCOMPARE(l.startW, 0);
+        // The title takes what the others leave.
+        QVERIFY(windowWidth < 392 || l.titleW > 100);
+
+        // Each object is hit where it is drawn.
+        const QRect item = list->visualRect(list->Rows()->index(0));
+        const auto at = [&](int x, int y) { return list->Delegate()->ObjectAt(item, item.topLeft() + QPoint(x, y)); };
+        QCOMPARE(at(10, 10), QStringLiteral("Image"));
+        QCOMPARE(at(l.titleX + l.titleW - 1, 18), QStringLiteral("Title"));
+        QCOMPARE(at(l.dueX + 1, 18), QStringLiteral("DueDate"));
+        if (l.startW > 0)
+            QCOMPARE(at(l.startX + l.startW - 1, 18), QStringLiteral("StartDate"));
+        QCOMPARE(at(l.buttonX + l.buttonW / 2, l.buttonY + 2), QStringLiteral("Button"));
+        QCOMPARE(at(l.recurringX + 2, l.recurringY + 2), QStringLiteral("Recurring"));
     }
 
-    void hitTestNamesTheObject_data()
+    // What a row paints: a colour index outside the six never looks completed (no gray square),
+    // and on the selected row overdue and dimmed text take the highlighted-text colour.
+    void rowPainting_data()
     {
-        QTest::addColumn<QPoint>("point");
-        QTest::addColumn<QString>("object");
-        QTest::newRow("square") << QPoint(10, 10) << "Image";
-        QTest::newRow("below the square") << QPoint(10, 34) << "";
-        QTest::newRow("title") << QPoint(100, 18) << "Title";
-        QTest::newRow("due date over the title's end") << QPoint(195, 18) << "DueDate";
-        QTest::newRow("start date") << QPoint(300, 18) << "StartDate";
-        QTest::newRow("button") << QPoint(350, 18) << "Button";
-        QTest::newRow("outside the row") << QPoint(350, 40) << "";
+        QTest::addColumn<int>("imageIndex");
+        QTest::addColumn<QRgb>("textColour");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("graySquare");
+        QTest::newRow("completed") << 0 << kDimmedColour << false << true;
+        QTest::newRow("colour 9 from a file") << 9 << kOverdueColour << false << false;
+        QTest::newRow("colour -1 of a duplicate") << -1 << QRgb(0xFF000000) << false << false;
+        QTest::newRow("selected overdue") << 1 << kOverdueColour << true << false;
+        QTest::newRow("selected dimmed") << 1 << kDimmedColour << true << false;
     }
-    void hitTestNamesTheObject()
+    void rowPainting()
     {
-        QFETCH(QPoint, point);
-        QFETCH(QString, object);
+        QFETCH(int, imageIndex);
+        QFETCH(QRgb, textColour);
+        QFETCH(bool, selected);
+        QFETCH(bool, graySquare);
+        TTaskRowModel model;
+        TTaskRow row;
+        row.Tag = 1;
+        row.ImageIndex = imageIndex;
+        row.Title = QStringLiteral("WWWWWWWWWWWWWWWWWWWW");
+        row.DueDate = QStringLiteral("28/08/2028");
+        row.Colour = textColour;
+        row.Bold = true;
+        model.SetRows({row});
         TTaskRowDelegate delegate;
-        delegate.UpdateObjects(387);
-        QCOMPARE(delegate.ObjectAt(QRect(0, 0, 387, 36), point), object);
-        // The same object in a row further down.
-        QCOMPARE(delegate.ObjectAt(QRect(0, 360, 387, 36), point + QPoint(0, 360)), object);
+        delegate.UpdateObjects(387, QApplication::font());
+
+        QPalette palette;
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Highlight, QColor(0x30, 0x60, 0xC0));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        QImage image(387, 36, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.rect = image.rect();
+            option.palette = palette;
+            option.font = QApplication::font();
+            option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+            if (selected)
+                painter.fillRect(image.rect(), palette.color(QPalette::Highlight));
+            delegate.paint(&painter, option, model.index(0));
+        }
+        const auto count = [&image](const QRect &area, auto test) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += test(QColor(image.pixel(x, y))) ? 1 : 0;
+            return n;
+        };
+        const auto near = [](const QColor &a, QRgb b) {
+            const QColor c = QColor::fromRgba(b);
+            return qAbs(a.red() - c.red()) < 24 && qAbs(a.green() - c.green()) < 24 && qAbs(a.blue() - c.blue()) < 24;
+        };
+        const QRect square(4, 6, 24, 24);
+        const QRect middle(12, 14, 8, 8); // the inside of the square, where its colour shows
+        const int gray = count(middle, [&](const QColor &c) { return near(c, 0xFF808080); });
+        if (graySquare)
+            QVERIFY(gray > 40);
+        else
+            QVERIFY2(gray < 10, "the row's square looks completed");
+        if (imageIndex < 0 || imageIndex > 5) // a distinct outline marks it
+            QVERIFY(count(square, [](const QColor &c) { return c != QColor(Qt::white); }) > 20);
+
+        const TRowObjectsLayout l = delegate.Layout();
+        const QRect title(l.titleX, 2, l.titleW, 32);
+        if (selected) {
+            QCOMPARE(count(title, [&](const QColor &c) { return near(c, textColour); }), 0);
+            QVERIFY(count(title, [](const QColor &c) { return c == QColor(Qt::white); }) > 50);
+        } else {
+            QVERIFY(count(title, [&](const QColor &c) { return near(c, textColour); }) > 50);
+        }
+    }
+
+    // The list pulled down past its top loads from the server (here: the login is missing, which
+    // the load logs); a shorter pull, the wheel and the scroll bar never do.
+    void pullToRefreshLoadsOnlyPastTheThreshold()
+    {
+        TWindowFixture fx(SevenTasks());
+        fx.Start();
+        TForm1 &form = fx.form();
+        TTaskListView *list = List(form);
+        TPullRefresh *pull = list->PullRefresh();
+        const QString loadLine = QStringLiteral("Error missing FTP host, user or pass");
+        QCOMPARE(fx.CountLog(loadLine), 0);
+
+        pull->Pull(TPullRefresh::kThreshold - 1);
+        QVERIFY(!pull->Armed());
+        pull->Release();
+        QTest::qWait(50);
+        QCOMPARE(fx.CountLog(loadLine), 0);
+        QVERIFY(!pull->Refreshing());
+
+        pull->Pull(TPullRefresh::kThreshold / 2);
+        pull->Pull(TPullRefresh::kThreshold + 10);
+        QVERIFY(pull->Armed());
+        pull->Release();
+        QVERIFY(pull->Refreshing()); // the indicator stays until the load has ended
+        QTRY_COMPARE(fx.CountLog(loadLine), 1);
+        QTRY_VERIFY(!pull->Refreshing());
+        QCOMPARE(Titles(form).size(), 5);
+
+        // The wheel, up and down, at the top: never a load.
+        QWidget *viewport = list->viewport();
+        const QPointF at(viewport->width() / 2.0, 20);
+        for (int delta : {120, 120, 360, -120, 120, 720}) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(0, delta * 2), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        QTest::qWait(50);
+        QCOMPARE(pull->Pulled(), 0.0);
+        QCOMPARE(fx.CountLog(loadLine), 1);
+
+        // A left-button drag from the top row down past the threshold is a pull, and clicks nothing.
+        const int selectedTask = form.SelectedTaskIndex();
+        const QPoint from(viewport->width() / 3, 10);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        for (int dy = 8; dy <= TPullRefresh::kThreshold + 16; dy += 8)
+            QTest::mouseMove(viewport, from + QPoint(0, dy));
+        QVERIFY(pull->Armed());
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, TPullRefresh::kThreshold + 16));
+        QTRY_COMPARE(fx.CountLog(loadLine), 2);
+        QCOMPARE(TaskList().Count(), 7);
+        QCOMPARE(form.SelectedTaskIndex(), selectedTask);
     }
 
     void startUpShowsSortedStyledFilteredRows()

@@ -1,0 +1,56 @@
+# Installs the build into an empty prefix and checks what the desktop needs from it: the
+# program, a valid launcher entry naming an installed icon and program, a valid metainfo that
+# launches that entry, and the icon as SVG and as PNGs of the right pixel size.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${rc})")
+endif()
+
+function(expect_file path)
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "missing after install: ${path}")
+  endif()
+endfunction()
+
+expect_file(bin/tidora)
+set(desktop ${PREFIX}/share/applications/${APP_ID}.desktop)
+set(metainfo ${PREFIX}/share/metainfo/${APP_ID}.metainfo.xml)
+expect_file(share/applications/${APP_ID}.desktop)
+expect_file(share/metainfo/${APP_ID}.metainfo.xml)
+expect_file(share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+
+foreach(tool_args "${DESKTOP_FILE_VALIDATE};${desktop}" "${APPSTREAMCLI};validate;--no-net;${metainfo}")
+  execute_process(COMMAND ${tool_args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${tool_args}:\n${out}")
+  endif()
+endforeach()
+
+file(STRINGS ${desktop} icon_line REGEX "^Icon=")
+file(STRINGS ${desktop} exec_line REGEX "^Exec=")
+if(NOT icon_line STREQUAL "Icon=${APP_ID}")
+  message(FATAL_ERROR "the launcher names the icon '${icon_line}'")
+endif()
+string(REGEX REPLACE "^Exec=([^ ]+).*" "\\1" exec "${exec_line}")
+expect_file(bin/${exec})
+file(READ ${metainfo} meta)
+if(NOT meta MATCHES "<launchable type=\"desktop-id\">${APP_ID}.desktop</launchable>")
+  message(FATAL_ERROR "the metainfo does not launch ${APP_ID}.desktop")
+endif()
+
+# A PNG's width and height are big-endian words at bytes 16 and 20.
+foreach(size 16 22 24 32 48 64 128 256)
+  set(png share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
+  expect_file(${png})
+  file(READ ${PREFIX}/${png} header LIMIT 24 HEX)
+  string(SUBSTRING "${header}" 0 16 magic)
+  string(SUBSTRING "${header}" 32 8 w)
+  string(SUBSTRING "${header}" 40 8 h)
+  math(EXPR w "0x${w}")
+  math(EXPR h "0x${h}")
+  if(NOT magic STREQUAL "89504e470d0a1a0a" OR NOT w EQUAL size OR NOT h EQUAL size)
+    message(FATAL_ERROR "${png} is not a ${size}x${size} PNG (${w}x${h})")
+  endif()
+endforeach()
