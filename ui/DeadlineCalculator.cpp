@@ -53,7 +53,7 @@ TDeadlineCalculator::TDeadlineCalculator(const QDate &base, QWidget *parent) : Q
     memCalcExplanation->setReadOnly(true);
     memCalcExplanation->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     memCalcExplanation->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memCalcExplanation->setMinimumSize(440, 220);
+    memCalcExplanation->setMinimumSize(540, 220);
 
     edtCalcTitle = new QLineEdit(this);
     edtCalcTitle->setObjectName(QStringLiteral("edtCalcTitle"));

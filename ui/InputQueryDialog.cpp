@@ -70,7 +70,7 @@ bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prom
         shown->setReadOnly(true);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         shown->setLineWrapMode(QPlainTextEdit::NoWrap);
-        shown->setMinimumSize(460, 320);
+        shown->setMinimumSize(560, 320);
         const auto refresh = [shown, &edits, &preview] {
             QStringList texts;
             for (QLineEdit *edit : edits)
