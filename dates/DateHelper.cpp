@@ -1,5 +1,7 @@
 #include "dates/DateHelper.h"
 
+#include "dates/DeadlineExplanation.h"
+
 #include "dates/HolidayCalendar.h"
 #include "dates/StringHelper.h"
 #include "settings/LangHelper.h"
@@ -78,9 +80,74 @@ QDate EasterSunday(int year)
     return n >= 32 ? QDate(year, 4, n - 31) : QDate(year, 3, n);
 }
 
+namespace {
+
+// The reason a day is not a working day, or none (weekend false, no holiday) for a working day.
+TNonWorkingDay NonWorkingDayOf(const QDate &date)
+{
+    TNonWorkingDay day;
+    day.Day = date;
+    day.Weekend = date.dayOfWeek() >= 6;
+    day.Holiday = HolidayInfo(date);
+    return day;
+}
+
+bool IsNonWorking(const TNonWorkingDay &day)
+{
+    return day.Weekend || day.Holiday.isHoliday();
+}
+
+// From `date` one day at a time in the direction of `step` to the first working day; the
+// non-working days passed over are appended to `skipped`. Logs as IsHoliday and
+// Next/PreviousWorkingDay do when `log` is set.
+QDate MoveToWorkingDay(const QDate &date, int step, QList<TNonWorkingDay> *skipped, bool log)
+{
+    QDate result = date;
+    for (;;) {
+        const TNonWorkingDay day = NonWorkingDayOf(result);
+        if (!IsNonWorking(day))
+            break;
+        if (log)
+            WriteLog(DateToText(result) + QStringLiteral(" is holiday"), etInfo);
+        if (skipped)
+            skipped->append(day);
+        result = result.addDays(step);
+    }
+    if (log)
+        WriteLog(DateToText(date) + (step > 0 ? Cat().sNextWorkingDay : Cat().sPreviousWorkingDay)
+                     + DateToText(result),
+                 etInfo);
+    return result;
+}
+
+// The one walk behind AddDeadlineOffset and its explanation.
+TDeadlineExplanation WalkDeadlineOffset(int days, const QDate &base, TAugustRule august, bool log)
+{
+    TDeadlineExplanation e;
+    e.Base = base;
+    e.Days = days;
+    e.AugustSuspended = august == TAugustRule::Suspended;
+    e.Reached = base;
+    e.Result = base;
+    if (days == 0)
+        return e;
+    const qint64 magnitude = std::abs(qint64(days));
+    const int step = days > 0 ? 1 : -1;
+    e.Reached = e.AugustSuspended ? CountDaysOutsideAugust(base, magnitude, step) : base.addDays(days);
+    e.AugustDaysSkipped = int(std::abs(base.daysTo(e.Reached)) - magnitude);
+    if (log)
+        WriteLog(DateToText(base) + (days > 0 ? QStringLiteral(" + ") : QStringLiteral(" - "))
+                     + QString::number(magnitude) + QStringLiteral(" = ") + DateToText(e.Reached),
+                 etInfo);
+    e.Result = MoveToWorkingDay(e.Reached, step, &e.Skipped, log);
+    return e;
+}
+
+} // namespace
+
 bool IsHoliday(const QDate &date)
 {
-    const bool holiday = date.dayOfWeek() >= 6 || !PublicHolidayName(date).isEmpty();
+    const bool holiday = IsNonWorking(NonWorkingDayOf(date));
     if (holiday)
         WriteLog(DateToText(date) + QStringLiteral(" is holiday"), etInfo);
     return holiday;
@@ -88,33 +155,27 @@ bool IsHoliday(const QDate &date)
 
 QDate NextWorkingDay(const QDate &date)
 {
-    QDate result = date;
-    while (IsHoliday(result))
-        result = result.addDays(1);
-    WriteLog(DateToText(date) + Cat().sNextWorkingDay + DateToText(result), etInfo);
-    return result;
+    return MoveToWorkingDay(date, 1, nullptr, true);
 }
 
 QDate PreviousWorkingDay(const QDate &date)
 {
-    QDate result = date;
-    while (IsHoliday(result))
-        result = result.addDays(-1);
-    WriteLog(DateToText(date) + Cat().sPreviousWorkingDay + DateToText(result), etInfo);
-    return result;
+    return MoveToWorkingDay(date, -1, nullptr, true);
 }
 
 QDate AddDeadlineOffset(int days, const QDate &base)
 {
-    if (days == 0)
-        return base;
-    const qint64 magnitude = std::abs(qint64(days));
-    const int step = days > 0 ? 1 : -1;
-    const QDate shifted = CountDaysOutsideAugust(base, magnitude, step);
-    WriteLog(DateToText(base) + (days > 0 ? QStringLiteral(" + ") : QStringLiteral(" - "))
-                 + QString::number(magnitude) + QStringLiteral(" = ") + DateToText(shifted),
-             etInfo);
-    return days > 0 ? NextWorkingDay(shifted) : PreviousWorkingDay(shifted);
+    return ExplainAndLogDeadlineOffset(days, base).Result;
+}
+
+TDeadlineExplanation ExplainAndLogDeadlineOffset(int days, const QDate &base)
+{
+    return WalkDeadlineOffset(days, base, TAugustRule::Suspended, true);
+}
+
+TDeadlineExplanation ExplainDeadlineOffset(int days, const QDate &base, TAugustRule august)
+{
+    return WalkDeadlineOffset(days, base, august, false);
 }
 
 namespace {

@@ -107,37 +107,112 @@ QStringList SplitWizardLine(const QString &line)
     return fields;
 }
 
-void AddTasksFromWizard(TTaskList &list, const QString &titlePrefix, const QString &wizardLine,
-                        const QDate &chosenDate)
-{
-    PushUndoSnapshot(list);
+namespace {
 
+TWizardPlan PlanLine(const QString &titlePrefix, const QString &wizardLine, const QDate &chosenDate, bool log)
+{
+    TWizardPlan plan;
     const QStringList fields = SplitWizardLine(wizardLine);
+    if (!fields.isEmpty())
+        plan.LineName = fields.first();
     if (fields.size() < 3) {
-        const QString name = fields.isEmpty() ? QString() : fields.first();
-        WriteLog(name + Cat().sWizardRowSkipped, etError);
-        return;
+        plan.Stop = TWizardPlan::wsFewFields;
+        return plan;
     }
 
     // A first offset of zero or more chains the steps; a negative one counts every step back
     // from the chosen date (a hearing).
     bool chained = false;
     QDate previous = chosenDate;
-    for (qsizetype i = 1; i + 1 < fields.size(); i += 2) {
+    qsizetype i = 1;
+    for (; i + 1 < fields.size(); i += 2) {
+        const int step = int(i / 2) + 1;
         const QString label = TrimBlanksAndControls(fields.at(i));
-        if (label.isEmpty())
-            return;
+        if (label.isEmpty()) {
+            plan.Stop = TWizardPlan::wsEmptyLabel;
+            plan.StopStep = step;
+            return plan;
+        }
         int days = 0;
-        if (!ParseOffset(TrimBlanksAndControls(fields.at(i + 1)), days))
-            return;
+        const QString offset = TrimBlanksAndControls(fields.at(i + 1));
+        if (!ParseOffset(offset, days)) {
+            plan.Stop = TWizardPlan::wsBadOffset;
+            plan.StopStep = step;
+            plan.StopText = offset;
+            return plan;
+        }
         const QDate base = chained ? previous : chosenDate;
-        const QDate due = AddDeadlineOffset(days, base);
-        const QString title = titlePrefix + u' ' + label;
-        TTaskItem task = TTaskItem::Create(1, title, QString(), due, i == 1 ? QDate() : previous);
-        task.SetTitle(title);
-        list.Add(task);
+        TWizardPlannedTask task;
+        task.Explanation = log ? ExplainAndLogDeadlineOffset(days, base) : ExplainDeadlineOffset(days, base);
+        task.Due = task.Explanation.Result;
+        task.Title = titlePrefix + u' ' + label;
+        task.Start = i == 1 ? QDate() : previous;
+        plan.Tasks.append(task);
         if (i == 1 && days >= 0)
             chained = true;
-        previous = due;
+        previous = task.Due;
+    }
+    if (i < fields.size())
+        plan.TrailingLabel = TrimBlanksAndControls(fields.at(i));
+    return plan;
+}
+
+} // namespace
+
+TWizardPlan PlanTasksFromWizard(const QString &titlePrefix, const QString &wizardLine, const QDate &chosenDate)
+{
+    return PlanLine(titlePrefix, wizardLine, chosenDate, false);
+}
+
+QString WizardPlanText(const TWizardPlan &plan, bool titleGiven)
+{
+    const TCatalogue &c = Cat();
+    QStringList lines;
+    if (!titleGiven)
+        lines << c.sPlanNoTitle << QString();
+    for (const TWizardPlannedTask &task : plan.Tasks) {
+        lines << task.Title;
+        lines << QStringLiteral("  ") + c.sPlanDueDate + DateWithWeekday(task.Due);
+        lines << QStringLiteral("  ") + c.sPlanStartDate
+                + (task.Start.isValid() ? DateWithWeekday(task.Start) : c.sPlanNoStartDate);
+        for (const QString &line : DeadlineExplanationLines(task.Explanation))
+            lines << QStringLiteral("    ") + line;
+        lines << QString();
+    }
+    switch (plan.Stop) {
+    case TWizardPlan::wsNone:
+        break;
+    case TWizardPlan::wsFewFields:
+        lines << c.sPlanFewFields;
+        break;
+    case TWizardPlan::wsEmptyLabel:
+        lines << c.sPlanStep + QString::number(plan.StopStep) + QStringLiteral(": ") + c.sPlanEmptyLabel;
+        break;
+    case TWizardPlan::wsBadOffset:
+        lines << c.sPlanStep + QString::number(plan.StopStep) + QStringLiteral(": ") + c.sPlanBadOffset
+                + u'"' + plan.StopText + u'"';
+        break;
+    }
+    if (!plan.TrailingLabel.isEmpty())
+        lines << c.sPlanTrailingLabel + u'"' + plan.TrailingLabel + u'"';
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(u'\n');
+}
+
+void AddTasksFromWizard(TTaskList &list, const QString &titlePrefix, const QString &wizardLine,
+                        const QDate &chosenDate)
+{
+    PushUndoSnapshot(list);
+
+    const TWizardPlan plan = PlanLine(titlePrefix, wizardLine, chosenDate, true);
+    if (plan.Stop == TWizardPlan::wsFewFields) {
+        WriteLog(plan.LineName + Cat().sWizardRowSkipped, etError);
+        return;
+    }
+    for (const TWizardPlannedTask &planned : plan.Tasks) {
+        TTaskItem task = TTaskItem::Create(1, planned.Title, QString(), planned.Due, planned.Start);
+        task.SetTitle(planned.Title);
+        list.Add(task);
     }
 }

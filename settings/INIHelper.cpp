@@ -23,6 +23,7 @@ const QString kTimeout = QStringLiteral("Timeout");
 const QString kFTPAutoLoad = QStringLiteral("FTPAutoLoad");
 const QString kCalendarSync = QStringLiteral("CalendarSync");
 const QString kDontShowTutorial = QStringLiteral("DontShowTutorial");
+const QString kLocalHolidays = QStringLiteral("LocalHolidays");
 constexpr int kDefaultTimeout = 1500;
 
 // A password change the store could not take yet: it wins over the file and the store until the
@@ -149,7 +150,8 @@ bool operator==(const TSettings &a, const TSettings &b)
         && a.FTPServer == b.FTPServer && a.FTPDir == b.FTPDir && a.FTPUser == b.FTPUser
         && a.FTPPassword == b.FTPPassword && a.FTPAutoLoad == b.FTPAutoLoad
         && a.Timeout == b.Timeout && a.CalendarSync == b.CalendarSync
-        && a.DontShowTutorial == b.DontShowTutorial && a.IsValid == b.IsValid;
+        && a.DontShowTutorial == b.DontShowTutorial && a.LocalHolidays == b.LocalHolidays
+        && a.IsValid == b.IsValid;
 }
 
 bool operator!=(const TSettings &a, const TSettings &b)
@@ -188,6 +190,7 @@ TSettings LoadSettings()
         s.Timeout = ini.ReadInteger(kSection, kTimeout, kDefaultTimeout);
         s.CalendarSync = ini.ReadBool(kSection, kCalendarSync, false);
         s.DontShowTutorial = ini.ReadBool(kSection, kDontShowTutorial, false);
+        s.LocalHolidays = ini.ReadString(kSection, kLocalHolidays, QString());
         s.IsValid = true;
         WriteLog(Cat().sSettingsLoaded + path, etInfo);
         return s;
@@ -217,6 +220,7 @@ void SaveSettings(TSettings settings)
         ini->WriteBool(kSection, kFTPAutoLoad, settings.FTPAutoLoad);
         ini->WriteBool(kSection, kCalendarSync, settings.CalendarSync);
         ini->WriteBool(kSection, kDontShowTutorial, settings.DontShowTutorial);
+        ini->WriteString(kSection, kLocalHolidays, settings.LocalHolidays);
         WriteLog(Cat().sSettingsSaved + path, etInfo);
     } catch (const std::exception &e) {
         WriteLog(Cat().sErrorSavingSettings + QString::fromUtf8(e.what()), etError);

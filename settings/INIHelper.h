@@ -16,6 +16,7 @@ struct TSettings {
     int Timeout = 0;
     bool CalendarSync = false;
     bool DontShowTutorial = false;
+    QString LocalHolidays; // "dd/mm Name" entries separated by ";"
     bool IsValid = false; // the values came from an existing, readable file; never written
 
     // The password as LoadSettings handed it out (empty also when the store could not be read).
@@ -33,7 +34,7 @@ bool operator!=(const TSettings &a, const TSettings &b);
 // Never throws.
 TSettings LoadSettings();
 
-// Writes the ten fields into the settings file, keeping every other line of it. A changed password
+// Writes the eleven fields into the settings file, keeping every other line of it. A changed password
 // goes to the credential store (an empty one is removed from it) and the file's key is emptied;
 // an unchanged one leaves the store alone, except that a clear password still in the file moves
 // into it. When the store cannot take a change, the password is kept for this run only and never

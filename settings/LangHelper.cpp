@@ -66,6 +66,45 @@ void LoadItalianMessages()
     c.sUpdates = QStringLiteral("Aggiornamenti");
     c.sErrorCalendarSync = QStringLiteral("Errore nella sincronizzazione del calendario: ");
 
+    c.sExplainBase = QStringLiteral("Data di partenza: ");
+    c.sExplainOffset = QStringLiteral("Termine: ");
+    c.sExplainDays = QStringLiteral(" giorni");
+    c.sExplainOneDay = QStringLiteral(" giorno");
+    c.sExplainAugustSkipped = QStringLiteral("Giorni di agosto non computati (sospensione feriale): ");
+    c.sExplainAugustCounted = QStringLiteral("Sospensione feriale di agosto non applicata");
+    c.sExplainZeroOffset = QStringLiteral("Termine zero: la data resta quella di partenza, anche se festiva");
+    c.sExplainReached = QStringLiteral("Data raggiunta: ");
+    c.sExplainMovedForward = QStringLiteral(": non lavorativo, si passa al ");
+    c.sExplainMovedBack = QStringLiteral(": non lavorativo, si torna al ");
+    c.sExplainResult = QStringLiteral("Risultato: ");
+    c.sExplainLocalHoliday = QStringLiteral(" (festività locale)");
+
+    c.sPlanDueDate = QStringLiteral("Scadenza: ");
+    c.sPlanStartDate = QStringLiteral("Inizio: ");
+    c.sPlanNoStartDate = QStringLiteral("nessuna");
+    c.sPlanNoTitle = QStringLiteral("Inserisci un titolo: senza titolo non viene aggiunta nessuna scadenza.");
+    c.sPlanFewFields = QStringLiteral("La riga ha meno di tre campi: nessuna scadenza da aggiungere.");
+    c.sPlanEmptyLabel = QStringLiteral("Etichetta vuota: la riga si ferma qui.");
+    c.sPlanBadOffset = QStringLiteral("Il termine non è un numero intero, la riga si ferma qui: ");
+    c.sPlanTrailingLabel = QStringLiteral("Etichetta senza termine, ignorata: ");
+    c.sPlanStep = QStringLiteral("Passo ");
+
+    c.sCalculator = QStringLiteral("Calcolo scadenze");
+    c.sCalcBase = QStringLiteral("Data di partenza");
+    c.sCalcDays = QStringLiteral("Giorni (negativo per andare indietro)");
+    c.sCalcAugust = QStringLiteral("Sospensione feriale di agosto");
+    c.sCalcTitle = QStringLiteral("Titolo");
+    c.sCalcCopy = QStringLiteral("Copia spiegazione");
+    c.sCalcAdd = QStringLiteral("Aggiungi come scadenza");
+    c.sCalcClose = QStringLiteral("Chiudi");
+
+    c.sLocalHolidayRejected = QStringLiteral("Festività locale non riconosciuta (usa gg/mm Nome): ");
+
+    c.WeekdayNames = {QStringLiteral("lunedì"), QStringLiteral("martedì"), QStringLiteral("mercoledì"),
+                      QStringLiteral("giovedì"), QStringLiteral("venerdì"), QStringLiteral("sabato"),
+                      QStringLiteral("domenica")};
+    c.LanguageCode = QStringLiteral("it");
+
     c.RecurrenceUnitNames = {QStringLiteral("giorni"), QStringLiteral("settimane"),
                              QStringLiteral("mesi"), QStringLiteral("anni")};
 }
@@ -116,6 +155,45 @@ void LoadEnglishMessages()
     c.sUpdates = QStringLiteral("Updates");
     c.sErrorCalendarSync = QStringLiteral("Error syncing calendar: ");
 
+    c.sExplainBase = QStringLiteral("Base date: ");
+    c.sExplainOffset = QStringLiteral("Offset: ");
+    c.sExplainDays = QStringLiteral(" days");
+    c.sExplainOneDay = QStringLiteral(" day");
+    c.sExplainAugustSkipped = QStringLiteral("August days not counted (summer suspension): ");
+    c.sExplainAugustCounted = QStringLiteral("August summer suspension not applied");
+    c.sExplainZeroOffset = QStringLiteral("Offset zero: the date stays the base date, even on a holiday");
+    c.sExplainReached = QStringLiteral("Date reached: ");
+    c.sExplainMovedForward = QStringLiteral(": not a working day, moved forward to ");
+    c.sExplainMovedBack = QStringLiteral(": not a working day, moved back to ");
+    c.sExplainResult = QStringLiteral("Result: ");
+    c.sExplainLocalHoliday = QStringLiteral(" (local holiday)");
+
+    c.sPlanDueDate = QStringLiteral("Due date: ");
+    c.sPlanStartDate = QStringLiteral("Start date: ");
+    c.sPlanNoStartDate = QStringLiteral("none");
+    c.sPlanNoTitle = QStringLiteral("Enter a title: without one no task is added.");
+    c.sPlanFewFields = QStringLiteral("The line has fewer than three fields: no task to add.");
+    c.sPlanEmptyLabel = QStringLiteral("Empty label: the line stops here.");
+    c.sPlanBadOffset = QStringLiteral("The offset is not a whole number, the line stops here: ");
+    c.sPlanTrailingLabel = QStringLiteral("Label without an offset, ignored: ");
+    c.sPlanStep = QStringLiteral("Step ");
+
+    c.sCalculator = QStringLiteral("Deadline calculator");
+    c.sCalcBase = QStringLiteral("Base date");
+    c.sCalcDays = QStringLiteral("Days (negative to count back)");
+    c.sCalcAugust = QStringLiteral("August suspended");
+    c.sCalcTitle = QStringLiteral("Title");
+    c.sCalcCopy = QStringLiteral("Copy explanation");
+    c.sCalcAdd = QStringLiteral("Add as task");
+    c.sCalcClose = QStringLiteral("Close");
+
+    c.sLocalHolidayRejected = QStringLiteral("Local holiday not understood (use dd/mm Name): ");
+
+    c.WeekdayNames = {QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+                      QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"),
+                      QStringLiteral("Sunday")};
+    c.LanguageCode = QStringLiteral("en");
+
     c.RecurrenceUnitNames = {QStringLiteral("days"), QStringLiteral("weeks"),
                              QStringLiteral("months"), QStringLiteral("years")};
 }
@@ -153,6 +231,7 @@ QString HelpTextItalian()
         QStringLiteral(" - Swide da destra per cancellare una riga"),
         QString(),
         QStringLiteral("## Licenza e riconoscimenti"),
+        QStringLiteral("F12 o \"calcolo scadenze\" nel menu: verifica una scadenza con la spiegazione di ogni passo."),
         QStringLiteral("Tidora è gratuito e viene fornito così com'è, senza alcuna garanzia."),
         QStringLiteral("Controlla sempre le scadenze importanti: l'autore non risponde di termini persi."),
         QStringLiteral("Questa è una versione beta: segnalaci ogni problema che incontri."),
@@ -194,6 +273,7 @@ QString HelpTextEnglish()
         QStringLiteral(" - Swide from the right to delete a row."),
         QString(),
         QStringLiteral(" ## License and credits"),
+        QStringLiteral("F12 or \"deadline calculator\" in the menu: check a deadline with every step explained."),
         QStringLiteral("Tidora is free to use and comes as is, without any warranty; always double-check important deadlines."),
         QStringLiteral("This is a beta version: please tell us about any problem you meet."),
         QStringLiteral("Web site: ") + SiteAddress(),

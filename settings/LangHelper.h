@@ -48,6 +48,49 @@ struct TCatalogue {
     QString sUpdates;
     QString sErrorCalendarSync;
 
+    // Explanation of a deadline date (each a prefix or suffix of a date, a number or a name).
+    QString sExplainBase;
+    QString sExplainOffset;
+    QString sExplainDays;
+    QString sExplainOneDay;
+    QString sExplainAugustSkipped;
+    QString sExplainAugustCounted;
+    QString sExplainZeroOffset;
+    QString sExplainReached;
+    QString sExplainMovedForward;
+    QString sExplainMovedBack;
+    QString sExplainResult;
+    QString sExplainLocalHoliday;
+
+    // The wizard's plan, shown with its title question.
+    QString sPlanDueDate;
+    QString sPlanStartDate;
+    QString sPlanNoStartDate;
+    QString sPlanNoTitle;
+    QString sPlanFewFields;
+    QString sPlanEmptyLabel;
+    QString sPlanBadOffset;
+    QString sPlanTrailingLabel;
+    QString sPlanStep;
+
+    // The deadline calculator.
+    QString sCalculator;
+    QString sCalcBase;
+    QString sCalcDays;
+    QString sCalcAugust;
+    QString sCalcTitle;
+    QString sCalcCopy;
+    QString sCalcAdd;
+    QString sCalcClose;
+
+    // Local holidays.
+    QString sLocalHolidayRejected;
+
+    // Monday to Sunday.
+    QStringList WeekdayNames;
+    // "it" or "en": picks the language of the names that come with their data (holidays).
+    QString LanguageCode;
+
     // Items of the recurrence unit box: days, weeks, months, years.
     QStringList RecurrenceUnitNames;
 };

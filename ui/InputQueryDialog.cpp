@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QQueue>
 #include <QVBoxLayout>
 
@@ -32,11 +33,14 @@ QList<TInputQueryRecord> &Asked()
 
 } // namespace
 
-bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prompts, QStringList &values)
+bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prompts, QStringList &values,
+                const TInputQueryPreview &preview)
 {
     if (!Answers().isEmpty()) {
-        Asked().append({caption, prompts, values});
         TQueuedAnswer answer = Answers().dequeue();
+        // What the user would have read just before answering, with the answer's texts typed.
+        const QString shown = preview ? preview(answer.ok ? answer.values : values) : QString();
+        Asked().append({caption, prompts, values, shown});
         if (answer.ok)
             values = std::move(answer.values);
         return answer.ok;
@@ -60,6 +64,24 @@ bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prom
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *box = new QVBoxLayout(&dialog);
     box->addLayout(form);
+    if (preview) {
+        auto *shown = new QPlainTextEdit(&dialog);
+        shown->setObjectName(QStringLiteral("memInputQueryPreview"));
+        shown->setReadOnly(true);
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        shown->setLineWrapMode(QPlainTextEdit::NoWrap);
+        shown->setMinimumSize(560, 320);
+        const auto refresh = [shown, &edits, &preview] {
+            QStringList texts;
+            for (QLineEdit *edit : edits)
+                texts << edit->text();
+            shown->setPlainText(preview(texts));
+        };
+        for (QLineEdit *edit : edits)
+            QObject::connect(edit, &QLineEdit::textChanged, shown, refresh);
+        refresh();
+        box->addWidget(shown, 1);
+    }
     box->addWidget(buttons);
     if (!edits.empty()) {
         edits.front()->setFocus();

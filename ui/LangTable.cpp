@@ -28,6 +28,8 @@ const QHash<QString, QString> &EnglishTable()
         {QStringLiteral("mostra  non iniziati"), QStringLiteral("show not started")},
         {QStringLiteral("mostra completati"), QStringLiteral("show completed")},
         {QStringLiteral("timeout in millisecondi"), QStringLiteral("timeout in milliseconds")},
+        {QString::fromUtf8("festività locali"), QStringLiteral("local holidays")},
+        {QStringLiteral("calcolo scadenze"), QStringLiteral("deadline calculator")},
     };
     return table;
 }

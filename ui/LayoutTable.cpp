@@ -82,6 +82,8 @@ std::vector<TControlDef> MakeTable()
         {"Label13", K::Label, "TabItem2", 28, 325, 220, 23, "timeout in millisecondi", "Timeout in milliseconds", nullptr, nullptr, nullptr},
         {"edtTimeout", K::NumberBox, "TabItem2", 256, 318, 108, 32, nullptr, "Timeout in seconds", nullptr, nullptr, "LTR"},
         {"chkCalendarSync", K::CheckBox, "TabItem2", 28, 365, 314, 19, "sync calendario di sistema", nullptr, nullptr, nullptr, nullptr},
+        {"lblLocalHolidays", K::Label, "TabItem2", 28, 395, 220, 23, "festività locali", nullptr, nullptr, nullptr, nullptr},
+        {"edtLocalHolidays", K::Edit, "TabItem2", 28, 418, 343, 32, nullptr, "gg/mm Nome; gg/mm Nome (dd/mm Name)", "19/09 San Gennaro; 07/12 Sant'Ambrogio", nullptr, "LTR"},
 
         // Information tab.
         {"ImageControl1", K::Image, "TabItem3", 50, 8, 96, 96, nullptr, nullptr, nullptr, "logo", nullptr},
@@ -139,6 +141,7 @@ std::vector<TControlDef> MakeTable()
         {"btnDeleteCompletedDrawer", K::Button, "MultiView1", 2, 264, 190, 28, "cancella completi", nullptr, nullptr, "imglistNetIcons:2", nullptr},
         {"btnShowTutorial", K::Button, "MultiView1", 0, 300, 190, 28, "tutorial", nullptr, nullptr, "imglstMenu:6", nullptr},
         {"btnQuit", K::Button, "MultiView1", 0, 336, 190, 28, "esci", nullptr, nullptr, "imglistNetIcons:5", nullptr},
+        {"btnDeadlineCalculator", K::Button, "MultiView1", 0, 372, 190, 28, "calcolo scadenze", "F12", nullptr, "imglstMenu:10", nullptr},
     };
 }
 

@@ -40,12 +40,12 @@ void BindMainControls(QWidget *form, TMainControls &c)
     BIND(Label7); BIND(Label3); BIND(Label5); BIND(Label1); BIND(Label2); BIND(Label13);
     BIND(cmbLang); BIND(chkShowNotStarted); BIND(chkShowCompleted); BIND(chkAutoNetLoadSave);
     BIND(chkCalendarSync); BIND(edtFTPServr); BIND(edtFTPDir); BIND(edtFTPUser); BIND(edtFTPPass);
-    BIND(btnShowPass); BIND(edtTimeout);
+    BIND(btnShowPass); BIND(edtTimeout); BIND(lblLocalHolidays); BIND(edtLocalHolidays);
     BIND(ImageControl1); BIND(Label4); BIND(lblVersionInfo); BIND(Label6); BIND(FlowLayout1);
     BIND(chkShowLog); BIND(btnCheckUpdate); BIND(btnSiteLink); BIND(Memo1); BIND(MemoLog);
     BIND(MultiView1); BIND(lblTitleDrawer); BIND(btnCloseDrawer); BIND(btnHelp); BIND(btnRefresh);
     BIND(btnSave); BIND(btnNetLoadDrawer); BIND(btnNetSaveDrawer); BIND(btnHideCompletedDrawer);
-    BIND(btnDeleteCompletedDrawer); BIND(btnShowTutorial); BIND(btnQuit);
+    BIND(btnDeleteCompletedDrawer); BIND(btnShowTutorial); BIND(btnQuit); BIND(btnDeadlineCalculator);
     BIND(Popup1); BIND(Rectangle1); BIND(cmbRecurNumber); BIND(cmbRecurType);
     BIND(Label8); BIND(Label9); BIND(Label10); BIND(Label11); BIND(Label12);
     BIND(edtItem); BIND(edtDueDate); BIND(edtStartDate);

@@ -44,6 +44,8 @@ struct TMainControls {
     QLineEdit *edtFTPServr = nullptr, *edtFTPDir = nullptr, *edtFTPUser = nullptr, *edtFTPPass = nullptr;
     QToolButton *btnShowPass = nullptr;
     QSpinBox *edtTimeout = nullptr;
+    QLabel *lblLocalHolidays = nullptr;
+    QLineEdit *edtLocalHolidays = nullptr;
 
     // Information tab
     QLabel *ImageControl1 = nullptr, *Label4 = nullptr, *lblVersionInfo = nullptr, *Label6 = nullptr;
@@ -59,6 +61,7 @@ struct TMainControls {
     QPushButton *btnNetLoadDrawer = nullptr, *btnNetSaveDrawer = nullptr;
     QPushButton *btnHideCompletedDrawer = nullptr, *btnDeleteCompletedDrawer = nullptr;
     QPushButton *btnShowTutorial = nullptr, *btnQuit = nullptr;
+    QPushButton *btnDeadlineCalculator = nullptr;
 
     // Task popup
     TPopupPanel *Popup1 = nullptr;

@@ -130,6 +130,8 @@ void TForm1::FormKeyUp(TKeyUp &key)
         TabControl1->setCurrentWidget(TabItem2);
     if (key.Key == Qt::Key_3 && ctrl)
         TabControl1->setCurrentWidget(TabItem3);
+    if (key.Key == Qt::Key_F12 && !Popup1->IsOpen())
+        btnDeadlineCalculatorClick();
 }
 
 QLineEdit *TForm1::FindSearchBox(QWidget *parent) const

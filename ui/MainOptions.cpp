@@ -75,10 +75,12 @@ void TForm1::LoadSettingsAndShowInForm()
         edtTimeout->setValue(settings.Timeout); // the box keeps it within 500 to 15000
         chkCalendarSync->setChecked(settings.CalendarSync);
         CalendarSyncEnabled = settings.CalendarSync;
+        edtLocalHolidays->setText(settings.LocalHolidays);
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
     } else {
         WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath() + QStringLiteral(" applying defaults"), etError);
     }
+    ApplyLocalHolidays(true); // the calendar counts the field's holidays from now on
 }
 
 void TForm1::SaveSettingsShowedInForm()
@@ -97,6 +99,7 @@ void TForm1::SaveSettingsShowedInForm()
     settings.FTPAutoLoad = chkAutoNetLoadSave->isChecked();
     settings.Timeout = edtTimeout->value();
     settings.CalendarSync = chkCalendarSync->isChecked();
+    settings.LocalHolidays = edtLocalHolidays->text();
     // The tutorial's choice is written back as the file holds it.
     settings.DontShowTutorial = LoadSettings().DontShowTutorial;
     SaveSettings(settings);

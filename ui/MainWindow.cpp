@@ -137,6 +137,8 @@ void TForm1::BindEvents()
 
     // Editing: commands, popup, mouse, keys, wizard (MainEditing.cpp).
     BindEditingEvents();
+    // The deadline calculator and the local holidays (MainDeadlines.cpp).
+    BindDeadlineEvents();
 
     // Ctrl+Q quits from anywhere in the window.
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);

@@ -23,7 +23,8 @@ class TUpdateChecker;
 // after the control and the event. The code is split by area: MainWindow.cpp (creation and
 // window events), MainList.cpp (the task list view), MainStartup.cpp (start-up, shutdown,
 // drawer), MainOptions.cpp (options tab and language), and the editing files MainCommands.cpp,
-// MainColours.cpp, MainPopup.cpp, MainMouse.cpp, MainKeyboard.cpp and MainWizard.cpp.
+// MainColours.cpp, MainPopup.cpp, MainMouse.cpp, MainKeyboard.cpp and MainWizard.cpp, and the
+// deadline calculator with the local holidays in MainDeadlines.cpp.
 class TForm1 final : public QWidget, protected TMainControls
 {
     Q_OBJECT
@@ -148,6 +149,12 @@ public:
     void cmbWizardClosePopup();
     void OnInputQueryAddWizard_Close(bool ok, const QStringList &values);
 
+    // The deadline calculator and the local holidays (MainDeadlines.cpp).
+    void btnDeadlineCalculatorClick();
+    void AddTaskFromCalculator(const QString &title, const QDate &due);
+    void edtLocalHolidaysChange();
+    void ApplyLocalHolidays(bool logRejected);
+
     // The colour-filter square.
     void ResetColourFilter();
     void CycleColourFilter();
@@ -181,6 +188,7 @@ private:
 
     // Editing (the files named above).
     void BindEditingEvents();
+    void BindDeadlineEvents();
     void BindDatePicker(TTaskDateField field);
     void BindCalendarVisit();
     void OpenDatePicker(TTaskDateField field);

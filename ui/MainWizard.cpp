@@ -23,7 +23,14 @@ void TForm1::cmbWizardClosePopup()
     // Shows nothing again, so that the same line can be picked once more.
     cmbWizard->setCurrentIndex(-1);
     QStringList values{QString()};
-    const bool ok = InputQuery(this, Cat().sAddTaskFromWizard, {Cat().sEnterTitle}, values);
+    // The plan of the line for the picker's day, as the typed title makes it.
+    const QString line = FWizardSelectedText;
+    const QDate chosen = DateEdit1->date();
+    const auto plan = [line, chosen](const QStringList &texts) {
+        const QString title = texts.isEmpty() ? QString() : texts.first();
+        return WizardPlanText(PlanTasksFromWizard(title, line, chosen), !title.isEmpty());
+    };
+    const bool ok = InputQuery(this, Cat().sAddTaskFromWizard, {Cat().sEnterTitle}, values, plan);
     OnInputQueryAddWizard_Close(ok, values);
 }
 

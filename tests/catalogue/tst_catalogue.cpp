@@ -31,11 +31,21 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sStartupSettings), TIDORA_ENTRY(sStartupTasks), TIDORA_ENTRY(sStartupSorting),
     TIDORA_ENTRY(sStartupEnd), TIDORA_ENTRY(sErrorNotifications), TIDORA_ENTRY(sSyncCalendar),
     TIDORA_ENTRY(sUpdates), TIDORA_ENTRY(sErrorCalendarSync),
+    TIDORA_ENTRY(sExplainBase), TIDORA_ENTRY(sExplainOffset), TIDORA_ENTRY(sExplainDays), TIDORA_ENTRY(sExplainOneDay),
+    TIDORA_ENTRY(sExplainAugustSkipped), TIDORA_ENTRY(sExplainAugustCounted),
+    TIDORA_ENTRY(sExplainZeroOffset), TIDORA_ENTRY(sExplainReached),
+    TIDORA_ENTRY(sExplainMovedForward), TIDORA_ENTRY(sExplainMovedBack), TIDORA_ENTRY(sExplainResult),
+    TIDORA_ENTRY(sExplainLocalHoliday), TIDORA_ENTRY(sPlanDueDate), TIDORA_ENTRY(sPlanStartDate),
+    TIDORA_ENTRY(sPlanNoStartDate), TIDORA_ENTRY(sPlanNoTitle), TIDORA_ENTRY(sPlanFewFields),
+    TIDORA_ENTRY(sPlanEmptyLabel), TIDORA_ENTRY(sPlanBadOffset), TIDORA_ENTRY(sPlanTrailingLabel),
+    TIDORA_ENTRY(sPlanStep), TIDORA_ENTRY(sCalculator), TIDORA_ENTRY(sCalcBase), TIDORA_ENTRY(sCalcDays),
+    TIDORA_ENTRY(sCalcAugust), TIDORA_ENTRY(sCalcTitle), TIDORA_ENTRY(sCalcCopy), TIDORA_ENTRY(sCalcAdd),
+    TIDORA_ENTRY(sCalcClose), TIDORA_ENTRY(sLocalHolidayRejected), TIDORA_ENTRY(LanguageCode),
 };
 #undef TIDORA_ENTRY
 
 // A text entry added to the catalogue but not to the list above would escape the checks below.
-static_assert(sizeof(TCatalogue) == std::size(kEntries) * sizeof(QString) + sizeof(QStringList),
+static_assert(sizeof(TCatalogue) == std::size(kEntries) * sizeof(QString) + 2 * sizeof(QStringList),
               "kEntries must list every text of TCatalogue");
 
 const Entry *FindEntry(const QString &name)
@@ -149,6 +159,9 @@ void TestCatalogue::switchingOverwritesEveryEntry()
         QVERIFY2(italianAgain.*(e.field) == italian.*(e.field), what.constData());
     }
     QVERIFY(italian.RecurrenceUnitNames != english.RecurrenceUnitNames);
+    QVERIFY(italian.WeekdayNames != english.WeekdayNames);
+    QCOMPARE(english.WeekdayNames.size(), 7);
+    QCOMPARE(italian.WeekdayNames.size(), 7);
     QCOMPARE(italianAgain.RecurrenceUnitNames, italian.RecurrenceUnitNames);
 }
 
@@ -211,10 +224,11 @@ void TestCatalogue::helpTextClosingSection()
 {
     const QStringList italian = HelpTextItalian().split(QLatin1Char('\n'));
     const QStringList english = HelpTextEnglish().split(QLatin1Char('\n'));
-    QCOMPARE(italian.size(), 30 + 5);
-    QCOMPARE(english.size(), 30 + 4);
+    QCOMPARE(italian.size(), 30 + 6);
+    QCOMPARE(english.size(), 30 + 5);
 
-    // Terms, beta note, site link, icon credit, in that order, none of them blank.
+    // The deadline calculator's key first, then terms, beta note, site link, icon credit, in that
+    // order, none of them blank.
     const QString site = QStringLiteral("https://" TIDORA_APPS_HOST);
     for (const QStringList &lines : {italian, english}) {
         const QStringList closing = lines.mid(30);
@@ -223,6 +237,7 @@ void TestCatalogue::helpTextClosingSection()
         QVERIFY(closing.at(closing.size() - 2).endsWith(site));
         QVERIFY(closing.last().contains(QLatin1String("Tidora")));
         QVERIFY(closing.at(closing.size() - 3).contains(QLatin1String("beta")));
+        QVERIFY(closing.first().startsWith(QLatin1String("F12 ")));
     }
 }
 
