@@ -47,6 +47,10 @@ struct TCatalogue {
     QString sSyncCalendar;
     QString sUpdates;
     QString sErrorCalendarSync;
+    // "%1" to "%4": tasks from the server, removed by the server, local changes kept, tasks in
+    // two versions.
+    QString sSyncMerged;
+    QString sSyncTwoVersions; // followed by the number of tasks in two versions
 
     // Items of the recurrence unit box: days, weeks, months, years.
     QStringList RecurrenceUnitNames;

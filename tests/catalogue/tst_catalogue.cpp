@@ -30,7 +30,8 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sNetSaved), TIDORA_ENTRY(sErrorWizardLoad), TIDORA_ENTRY(sStartup),
     TIDORA_ENTRY(sStartupSettings), TIDORA_ENTRY(sStartupTasks), TIDORA_ENTRY(sStartupSorting),
     TIDORA_ENTRY(sStartupEnd), TIDORA_ENTRY(sErrorNotifications), TIDORA_ENTRY(sSyncCalendar),
-    TIDORA_ENTRY(sUpdates), TIDORA_ENTRY(sErrorCalendarSync),
+    TIDORA_ENTRY(sUpdates), TIDORA_ENTRY(sErrorCalendarSync), TIDORA_ENTRY(sSyncMerged),
+    TIDORA_ENTRY(sSyncTwoVersions),
 };
 #undef TIDORA_ENTRY
 
