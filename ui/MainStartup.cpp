@@ -75,10 +75,10 @@ void TForm1::StartUpListView()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     WriteLog(Cat().sStartupTasks, etInfo);
+    // The local file first: a load from the server that fails leaves the list as it is.
+    LoadTasks(TaskList());
     if (chkAutoNetLoadSave->isChecked())
-        NetLoadFromFTP(); // falls back to the local file when the server fails
-    else
-        LoadTasks(TaskList());
+        NetLoadFromFTP();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     WriteLog(Cat().sStartupSorting, etInfo);
