@@ -117,6 +117,47 @@ int CountTwoVersions(const QHash<QString, TLineCounts> &table)
     return twoVersions;
 }
 
+// A colour field as the program writes it: a decimal number without sign or leading zero, or
+// a minus and a number.
+bool IsPlainNumber(const QChar *text, qsizetype size)
+{
+    if (size > 0 && text[0] == u'-') {
+        ++text;
+        --size;
+        if (size > 0 && text[0] == u'0')
+            return false;
+    }
+    if (size < 1 || size > 9 || (size > 1 && text[0] == u'0'))
+        return false;
+    for (qsizetype i = 0; i < size; ++i)
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+    return true;
+}
+
+// True when the line reads as a valid task whose line, written back, is the line itself: five
+// fields, none quoted, a plain colour number, a title and a due date. Most lines of a file the
+// program wrote are, and need no parsing.
+bool IsCanonicalTaskLine(const QString &line)
+{
+    const QChar *d = line.constData();
+    const qsizetype n = line.size();
+    int field = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && d[i] != u'\t')
+            continue;
+        const qsizetype size = i - start;
+        if (size > 0 && d[start] == u'"')
+            return false;
+        if ((field == 0 && !IsPlainNumber(d + start, size)) || ((field == 1 || field == 2) && size == 0))
+            return false;
+        ++field;
+        start = i + 1;
+    }
+    return field == 5;
+}
+
 } // namespace
 
 TMergePlan PlanTaskMerge(const QStringList &base, const QStringList &local,
@@ -184,6 +225,12 @@ QStringList CanonicalTaskLines(const QByteArray &fileBytes)
     QStringList lines = DecodeTaskLines(fileBytes);
     qsizetype kept = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (IsCanonicalTaskLine(lines.at(i))) {
+            if (kept != i)
+                lines[kept] = lines.at(i);
+            ++kept;
+            continue;
+        }
         const TTaskItem task = TTaskItem::FromLine(lines.at(i));
         if (task.IsValid())
             lines[kept++] = task.ToLine();

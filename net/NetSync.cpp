@@ -192,12 +192,15 @@ TTaskList MergedList(const TTaskList &local, const TTaskList &server, const TMer
     return merged;
 }
 
-TTaskList TasksOf(const QStringList &lines)
+// The same with the server's side as lines: only the tasks taken are made.
+TTaskList MergedList(const TTaskList &local, const QStringList &server, const TMergePlan &plan)
 {
-    TTaskList tasks;
-    for (const QString &line : lines)
-        tasks.Add(TTaskItem::FromLine(line));
-    return tasks;
+    TTaskList merged;
+    for (const int i : plan.KeepLocal)
+        merged.Add(local.At(i));
+    for (const int i : plan.TakeServer)
+        merged.Add(TTaskItem::FromLine(server.at(i)));
+    return merged;
 }
 
 void AddCounts(TMergeCounts &total, const TMergeCounts &more)
@@ -279,7 +282,7 @@ bool RunSave(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
                     if (!listChanged)
                         PushUndoSnapshot(list);
                     listChanged = true;
-                    list = MergedList(list, TasksOf(serverLines), plan);
+                    list = MergedList(list, serverLines, plan);
                     SaveTasks(list);
                 }
             }

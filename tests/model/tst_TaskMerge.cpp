@@ -105,6 +105,35 @@ private slots:
         QCOMPARE(lines.first(), task.ToLine());
         QCOMPARE(lines.last(), QStringLiteral("4\tRetitled\t06/04/2026\t01/04/2026\t1m"));
     }
+
+    // Lines already in the program's own form are taken as they are; every other one goes
+    // through the task record: both ways must give the same line.
+    void canonicalLineIsTheLineAsWrittenBack_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << "3\tTitle\t05/04/2026\t01/04/2026\t1m";
+        QTest::newRow("three fields") << "3\tTitle\t05/04/2026";
+        QTest::newRow("six fields") << "3\tTitle\t05/04/2026\t\t\textra";
+        QTest::newRow("leading zero") << "03\tTitle\t05/04/2026\t\t";
+        QTest::newRow("plus sign") << "+3\tTitle\t05/04/2026\t\t";
+        QTest::newRow("minus zero") << "-0\tTitle\t05/04/2026\t\t";
+        QTest::newRow("negative") << "-7\tTitle\t05/04/2026\t\t";
+        QTest::newRow("word for colour") << "red\tTitle\t05/04/2026\t\t";
+        QTest::newRow("huge colour") << "99999999999\tTitle\t05/04/2026\t\t";
+        QTest::newRow("quoted title with a tab") << "1\t\"a\tb\"\t05/04/2026\t\t";
+        QTest::newRow("quoted last field") << "1\tT\t05/04/2026\t\t\"1m\"";
+        QTest::newRow("quote inside") << "1\tsay \"hi\"\t05/04/2026\t\t";
+        QTest::newRow("empty title") << "1\t\t05/04/2026\t\t";
+        QTest::newRow("empty due date") << "1\tT\t\t\t";
+    }
+
+    void canonicalLineIsTheLineAsWrittenBack()
+    {
+        QFETCH(QString, line);
+        const TTaskItem task = TTaskItem::FromLine(line);
+        const QStringList expected = task.IsValid() ? QStringList{task.ToLine()} : QStringList();
+        QCOMPARE(CanonicalTaskLines(line.toUtf8()), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTaskMerge)
