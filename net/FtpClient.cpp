@@ -335,10 +335,13 @@ QByteArray FtpDownload(const TFtpTarget &target, const QString &remoteName,
     try {
         transfer.Perform();
     } catch (const EFtpError &) {
-        if (sink.tooLarge || transfer.lastCode() == CURLE_FILESIZE_EXCEEDED)
-            throw EFtpError(QStringLiteral("%1 is larger than %2 bytes")
-                                .arg(remoteName)
-                                .arg(options.MaxDownloadBytes));
+        if (sink.tooLarge || transfer.lastCode() == CURLE_FILESIZE_EXCEEDED) {
+            if (state)
+                *state = transfer.session().state;
+            throw EFtpTooLarge(QStringLiteral("%1 is larger than %2 bytes")
+                                   .arg(remoteName)
+                                   .arg(options.MaxDownloadBytes));
+        }
         if (state && transfer.lastCode() == CURLE_REMOTE_FILE_NOT_FOUND
             && !transfer.session().state.Exists)
             throw EFtpFileMissing(remoteName + QStringLiteral(" does not exist on the server"));

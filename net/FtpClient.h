@@ -21,6 +21,13 @@ public:
     using EFtpError::EFtpError;
 };
 
+// The remote file is larger than the download limit.
+class EFtpTooLarge : public EFtpError
+{
+public:
+    using EFtpError::EFtpError;
+};
+
 // The remote file is no longer what the caller last saw: nothing was renamed over it.
 class EFtpRemoteChanged : public EFtpError
 {
@@ -77,8 +84,9 @@ void ParseFtpServer(const QString &server, QString *host, int *port);
 //
 // All throw EFtpError with curl's reason and, where the server refused, its reply.
 
-// The file's bytes. With State, also how the server described the file just before sending it;
-// a file the server does not have then throws EFtpFileMissing.
+// The file's bytes. With State, also how the server described the file just before sending it
+// (filled in also when the file turns out too large, EFtpTooLarge); a file the server does not
+// have then throws EFtpFileMissing.
 QByteArray FtpDownload(const TFtpTarget &target, const QString &remoteName,
                        const TFtpOptions &options = TFtpOptions(),
                        TFtpFileState *state = nullptr);

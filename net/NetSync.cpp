@@ -270,6 +270,10 @@ bool RunSave(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
                 });
             } catch (const EFtpFileMissing &) {
                 state = TFtpFileState(); // a missing file is an empty one
+            } catch (const EFtpTooLarge &e) {
+                // Not a task file this program wrote: nothing to merge, and the save replaces it.
+                WriteLog(QStringLiteral("Sync: ") + e.message() + QStringLiteral("; not merged"),
+                         etWarning);
             }
             const QStringList serverLines = CanonicalTaskLines(serverBytes);
             // An empty server file while the base holds tasks is not "all deleted": no merge.

@@ -730,6 +730,28 @@ private slots:
         QVERIFY(m_shown.isEmpty());
     }
 
+    // A server file that is no task file (too large, binary) holds nothing to merge: a save,
+    // with a base or without, replaces it as before.
+    void saveReplacesAServerFileThatIsNoTaskFile_data()
+    {
+        QTest::addColumn<QByteArray>("remote");
+        QTest::newRow("50 MB") << QByteArray(50 * 1024 * 1024, 'x');
+        QTest::newRow("binary") << QByteArray(4096, '\0');
+    }
+
+    void saveReplacesAServerFileThatIsNoTaskFile()
+    {
+        QFETCH(QByteArray, remote);
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view)); // the base
+        QVERIFY(WriteAll(RemoteFile(false), remote));
+        AddTask(TaskList(), QStringLiteral("Mine too"));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QCOMPARE(ReadAll(RemoteFile(false)), EncodeTaskLines(TaskList()));
+        QVERIFY(m_shown.isEmpty());
+    }
+
     void serverRefusingTheRenameFailsTheSave()
     {
         const QByteArray old = TaskLines({"Old"});
