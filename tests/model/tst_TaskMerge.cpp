@@ -15,10 +15,10 @@ QString Line(const QString &title, const QString &due = QStringLiteral("05/04/20
 
 // The cases name tasks by one letter; a digit after it is an edited version (same title, another
 // date), so "B1" and "B2" are two different edits of "B".
-QStringList Lines(const QString &spec)
+QStringList Lines(const QString &letters)
 {
     QStringList lines;
-    for (const QString &item : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString &item : letters.split(u' ', Qt::SkipEmptyParts)) {
         const QString title = item.left(1);
         const int version = item.size() > 1 ? item.mid(1).toInt() : 0;
         lines << Line(title, QStringLiteral("%1/04/2026").arg(5 + version, 2, 10, QLatin1Char('0')));
