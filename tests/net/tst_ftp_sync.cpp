@@ -688,6 +688,21 @@ private slots:
         QCOMPARE(view.calls, (QStringList{"show", "hide", "show", "reset", "refresh", "hide"}));
     }
 
+    // An empty list beside a base that holds tasks (the local file lost or unreadable at start)
+    // is not "everything deleted here": the load fills it from the server as without a base.
+    void emptyListIsFilledNotMerged()
+    {
+        SetList({QStringLiteral("A"), QStringLiteral("B")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QFile::remove(GetTasksFilePath());
+        TaskList().Clear();
+        QVERIFY(NetLoadFromFTP(Settings(false), TaskList(), view));
+        QCOMPARE(SortedTitles(TaskList()), (QStringList{"A", "B"}));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QCOMPARE(SortedTitles(RemoteFile(false)), (QStringList{"A", "B"}));
+    }
+
     // The base is named outside the backup pattern, and one from other settings is no base: the
     // first load with another user replaces the list as without any.
     void baseOfOtherSettingsCountsAsNone()
