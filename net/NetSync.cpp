@@ -303,9 +303,9 @@ bool RunSave(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
                 WriteLog(QStringLiteral("Sync: tasks.tsv changed on the server meanwhile; "
                                         "merging again"),
                          etInfo);
-                // The list now holds what that download held: it is the ancestor of the next.
-                if (!serverLines.isEmpty())
-                    base = serverLines;
+                // The list now holds what that download held (merged, or replaced where there
+                // was nothing to merge): it is the ancestor of the next round.
+                base = serverLines;
                 continue;
             }
             KeepBase(settings, upload);

@@ -788,20 +788,26 @@ private slots:
     {
         QTest::addColumn<int>("changes");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("changed once") << 1 << true;
-        QTest::newRow("changes every time") << 10 << false;
+        QTest::addColumn<bool>("missing"); // no server file at the download
+        QTest::newRow("changed once") << 1 << true << false;
+        QTest::newRow("changes every time") << 10 << false << false;
+        // Nothing was there to merge, so nothing of this list counts as deleted over there.
+        QTest::newRow("written meanwhile where none was") << 1 << true << true;
     }
 
     void serverFileChangingUnderTheSaveIsMergedAgain()
     {
         QFETCH(int, changes);
         QFETCH(bool, saved);
+        QFETCH(bool, missing);
         TFtpSettings settings = Settings(false);
         settings.User = QStringLiteral("racer");
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
         QVERIFY(NetSaveToFTP(settings, TaskList(), view)); // the base
         AddTask(TaskList(), QStringLiteral("Mine too"));
+        if (missing)
+            QVERIFY(QFile::remove(RemoteFile(false)));
         QVERIFY(WriteAll(m_plainRoot.filePath(m_dir + QStringLiteral("/race.count")),
                          QByteArray::number(changes)));
 
