@@ -435,15 +435,18 @@ bool NetSaveToFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &v
     }
     QStringList messages;
     bool saved = false;
+    bool cancelled = false;
     {
         TTransferGuard running;
         TUserMessageHold held;
         TWaitAnimation wait(view);
         saved = RunSave(settings, list, view, options, messages);
         messages = held.Take() + messages;
+        cancelled = g_cancel;
     }
-    // Only now: a box shown while the transfer counts as running would hold a quit back.
-    if (options.ShowMessages)
+    // Only now: a box shown while the transfer counts as running would hold a quit back. A
+    // cancelled one (a quit ending it) shows none at all.
+    if (options.ShowMessages && !cancelled)
         ShowMessagesSafely(messages, QStringLiteral("NetSave"));
     return saved;
 }
@@ -457,14 +460,16 @@ bool NetLoadFromFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView 
     }
     QStringList messages;
     bool loaded = false;
+    bool cancelled = false;
     {
         TTransferGuard running;
         TUserMessageHold held;
         TWaitAnimation wait(view);
         loaded = RunLoad(settings, list, view, options, messages);
         messages = held.Take() + messages;
+        cancelled = g_cancel;
     }
-    if (options.ShowMessages)
+    if (options.ShowMessages && !cancelled)
         ShowMessagesSafely(messages, QStringLiteral("NetLoad"));
     return loaded;
 }

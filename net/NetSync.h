@@ -83,5 +83,7 @@ bool NetLoadFromFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView 
 bool NetTransferRunning();
 
 // Ends the running save or load as soon as possible (within about a second), failing like a
-// time-out; logs one line. Does nothing when none runs. Safe to call from any thread.
+// time-out; logs one line. The cancelled operation shows no message box (its failure is logged),
+// so nothing holds back the quit that cancelled it. Does nothing when none runs. Safe to call
+// from any thread.
 void CancelNetTransfer();

@@ -880,6 +880,14 @@ private slots:
         QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
         QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(m_shown, (QStringList{"Error loading data from net  ", "Error saving data to net  "}));
+
+        // A quit's run: the same failure, logged only.
+        TNetRunOptions atQuit;
+        atQuit.OverallTimeoutMs = 600;
+        atQuit.ShowMessages = false;
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view, atQuit));
+        QCOMPARE(m_shown.size(), 2);
+        QCOMPARE(LogCount("[ERROR] Error saving data to net  "), 2);
     }
 
     void cancelEndsTheTransferPromptly()
@@ -897,14 +905,12 @@ private slots:
                 CancelNetTransfer();
             }).detach();
         };
-        TNetRunOptions quiet;
-        quiet.ShowMessages = false;
         elapsed.start();
-        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view, quiet));
+        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
         QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(LogCount("[WARNING] FTP: transfer cancelled\n"), 1);
         QVERIFY(LogText().contains("[ERROR] Error loading data from net  cancelled"));
-        QVERIFY(m_shown.isEmpty()); // failures of a quiet run are only logged
+        QVERIFY(m_shown.isEmpty()); // a cancelled run's failure is only logged
         QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
         // Nothing is left over for the next transfer.
         CancelNetTransfer();
