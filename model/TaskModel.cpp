@@ -102,10 +102,17 @@ TTaskItem TTaskItem::FromLine(const QString &line)
 
 QString TTaskItem::ToLine() const
 {
-    const QChar tab(u'\t');
-    return QString::number(ImageIndex) + tab + EncodeTaskField(Title) + tab
-        + EncodeTaskField(DueDate) + tab + EncodeTaskField(StartDate) + tab
-        + EncodeTaskField(Recurring);
+    // Built in one buffer: a sync turns every task of the list into its line.
+    const QString fields[] = {EncodeTaskField(Title), EncodeTaskField(DueDate),
+                              EncodeTaskField(StartDate), EncodeTaskField(Recurring)};
+    QString line = QString::number(ImageIndex);
+    line.reserve(line.size() + 4 + fields[0].size() + fields[1].size() + fields[2].size()
+                 + fields[3].size());
+    for (const QString &field : fields) {
+        line += u'\t';
+        line += field;
+    }
+    return line;
 }
 
 void TTaskItem::SetTitle(const QString &title)

@@ -32,7 +32,7 @@ struct THttpGetOptions {
     long connectTimeoutMs = 3000;
     long totalTimeoutMs = 5000;
     qint64 maxBodyBytes = 1024 * 1024;
-    bool followRedirects = false;
+    bool followRedirects = false; // to https:// addresses only
 };
 
 struct THttpResponse {

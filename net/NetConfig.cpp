@@ -1,5 +1,7 @@
 #include "net/NetConfig.h"
 
+#include <atomic>
+
 namespace {
 
 TTestOverride &CaFileOverride()
@@ -8,7 +10,20 @@ TTestOverride &CaFileOverride()
     return path;
 }
 
+std::atomic_int g_deadlineOverride{0};
+
 } // namespace
+
+int GetUserTransferDeadlineMs()
+{
+    const int ms = g_deadlineOverride.load();
+    return ms > 0 ? ms : UserTransferDeadlineMs;
+}
+
+void SetUserTransferDeadlineForTesting(int ms)
+{
+    g_deadlineOverride.store(ms);
+}
 
 int GetNetTimeoutMs()
 {

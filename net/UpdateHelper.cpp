@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <exception>
 
 namespace {
@@ -74,6 +76,12 @@ QString NormalizeVersion(const QString &s)
     return parts.mid(0, 3).join(u'.');
 }
 
+bool IsPlainVersionText(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    return plain.match(text).hasMatch();
+}
+
 bool IsNewerVersion(const QString &current, const QString &published)
 {
     return VersionNumbers(current) < VersionNumbers(published);
@@ -111,6 +119,14 @@ TVersion GetLatestVersion(const QString &url, const QString &currentVersion)
         const THttpResponse response = HttpFetch(url, options);
         if (response.status >= 200 && response.status <= 299) {
             body = QString::fromUtf8(response.body).trimmed();
+            if (!IsPlainVersionText(body)) {
+                // Shown to the user and written to the log: only a plain version will do.
+                WriteLog(QStringLiteral("UpdateHelper: the version file holds no valid version "
+                                        "(%1 bytes)")
+                             .arg(response.body.size()),
+                         etWarning);
+                body.clear();
+            }
         } else {
             WriteLog(QStringLiteral("UpdateHelper: HTTP status ") + QString::number(response.status)
                          + u' ' + response.statusText,
@@ -168,8 +184,10 @@ TUpdateChecker::~TUpdateChecker()
 void TUpdateChecker::RunUpdateCheck(bool aForceCheck)
 {
     const TUpdateTexts texts = TUpdateTexts::FromCatalogue();
+    ReleaseFinishedWorkers();
+    auto done = std::make_shared<std::atomic_bool>(false);
     std::lock_guard<std::mutex> guard(m_lock);
-    m_workers.emplace_back([this, aForceCheck, texts] {
+    std::thread worker([this, aForceCheck, texts, done] {
         try {
             CheckForUpdate(aForceCheck, texts, [this, &texts](const QString &version) {
                 ShowNewVersionDialog(version, texts.sAskDownloadNewVersion);
@@ -177,18 +195,43 @@ void TUpdateChecker::RunUpdateCheck(bool aForceCheck)
         } catch (const std::exception &e) {
             WriteLog(QStringLiteral("Update check error: ") + QString::fromUtf8(e.what()), etError);
         }
+        *done = true;
+        // The thread is joined on the UI thread's next turn (dropped if the checker is gone).
+        QMetaObject::invokeMethod(&m_context, [this] { ReleaseFinishedWorkers(); },
+                                  Qt::QueuedConnection);
     });
+    m_workers.push_back(TWorker{std::move(worker), std::move(done)});
+}
+
+void TUpdateChecker::ReleaseFinishedWorkers()
+{
+    std::vector<TWorker> finished;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto firstDone = std::stable_partition(m_workers.begin(), m_workers.end(),
+                                               [](const TWorker &w) { return !*w.done; });
+        std::move(firstDone, m_workers.end(), std::back_inserter(finished));
+        m_workers.erase(firstDone, m_workers.end());
+    }
+    for (TWorker &worker : finished)
+        worker.thread.join(); // it has ended its work: this returns at once
+}
+
+int TUpdateChecker::HeldWorkerCount()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return int(m_workers.size());
 }
 
 void TUpdateChecker::WaitForChecks()
 {
-    std::vector<std::thread> workers;
+    std::vector<TWorker> workers;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         workers.swap(m_workers);
     }
-    for (std::thread &worker : workers)
-        worker.join();
+    for (TWorker &worker : workers)
+        worker.thread.join();
 }
 
 void TUpdateChecker::ShowNewVersionDialog(const QString &version, const QString &askText)

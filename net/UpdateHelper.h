@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,10 @@ QString NormalizeVersion(const QString &s);
 // Compares the first three dot-separated parts as decimal numbers (a missing or non-numeric
 // part reads as 0): true when Published is the newer.
 bool IsNewerVersion(const QString &current, const QString &published);
+
+// True for a version text the program shows and compares: digits in one to four dot-separated
+// parts ("1.10.0"). Anything else from the version file counts as no version.
+bool IsPlainVersionText(const QString &text);
 
 // Fetches the version file over HTTPS and compares it with CurrentVersion. Failures end in log
 // lines and an empty Version.
@@ -81,13 +86,23 @@ public:
     void RunUpdateCheck(bool aForceCheck);
     // Waits until every check started so far has ended (their questions may still be queued).
     void WaitForChecks();
+    // The worker threads not yet released: a finished check gives its thread back on the UI
+    // thread's next turn, so they do not pile up over a long run.
+    int HeldWorkerCount();
 
 private:
+    struct TWorker {
+        std::thread thread;
+        std::shared_ptr<std::atomic_bool> done;
+    };
+
     // Queues the question "<ask> : <version>?"; Yes opens the maker's site.
     void ShowNewVersionDialog(const QString &version, const QString &askText);
+    // Joins the workers that have ended.
+    void ReleaseFinishedWorkers();
 
     TUpdateUi m_ui;
     QObject m_context; // lives on the creating thread and receives the queued questions
     std::mutex m_lock;
-    std::vector<std::thread> m_workers;
+    std::vector<TWorker> m_workers;
 };

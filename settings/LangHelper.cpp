@@ -65,6 +65,12 @@ void LoadItalianMessages()
     c.sSyncCalendar = QStringLiteral("Sincronizza calendario di sistema");
     c.sUpdates = QStringLiteral("Aggiornamenti");
     c.sErrorCalendarSync = QStringLiteral("Errore nella sincronizzazione del calendario: ");
+    c.sSyncMerged = QStringLiteral("Unione con il server: scadenze dal server %1, eliminate dal "
+                                   "server %2, modifiche locali mantenute %3, scadenze in due "
+                                   "versioni %4");
+    c.sSyncTwoVersions = QStringLiteral(
+        "Alcune scadenze sono state modificate in modo diverso su due dispositivi e ora compaiono "
+        "in due versioni: tieni quella giusta ed elimina l'altra. Scadenze in due versioni: ");
 
     c.sExplainBase = QStringLiteral("Data di partenza: ");
     c.sExplainOffset = QStringLiteral("Termine: ");
@@ -154,6 +160,11 @@ void LoadEnglishMessages()
     c.sSyncCalendar = QStringLiteral("Sync system calendar");
     c.sUpdates = QStringLiteral("Updates");
     c.sErrorCalendarSync = QStringLiteral("Error syncing calendar: ");
+    c.sSyncMerged = QStringLiteral("Merged with the server: tasks from the server %1, removed by "
+                                   "the server %2, local changes kept %3, tasks in two versions %4");
+    c.sSyncTwoVersions = QStringLiteral(
+        "Some tasks were changed differently on two devices and now appear in two versions: keep "
+        "the right one and delete the other. Tasks in two versions: ");
 
     c.sExplainBase = QStringLiteral("Base date: ");
     c.sExplainOffset = QStringLiteral("Offset: ");

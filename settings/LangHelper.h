@@ -47,6 +47,10 @@ struct TCatalogue {
     QString sSyncCalendar;
     QString sUpdates;
     QString sErrorCalendarSync;
+    // "%1" to "%4": tasks from the server, removed by the server, local changes kept, tasks in
+    // two versions.
+    QString sSyncMerged;
+    QString sSyncTwoVersions; // followed by the number of tasks in two versions
 
     // Explanation of a deadline date (each a prefix or suffix of a date, a number or a name).
     QString sExplainBase;

@@ -70,7 +70,10 @@ bool TPythonServer::Start(const QString &script, const QStringList &args)
     QByteArray out;
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 15000 && m_process.waitForReadyRead(1000)) {
+    // Python may take a few seconds to start on a busy machine: wait for the line, not for the
+    // first quiet second.
+    while (waited.elapsed() < 15000 && m_process.state() != QProcess::NotRunning) {
+        m_process.waitForReadyRead(200);
         out += m_process.readAllStandardOutput();
         const QRegularExpressionMatch m = portLine.match(QString::fromUtf8(out));
         if (m.hasMatch()) {

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -8,6 +10,8 @@
 #include <QTest>
 
 #include "model/FileHelper.h"
+#include "model/SyncBase.h"
+#include "model/TaskMerge.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "model/UndoRedoHelper.h"
@@ -20,8 +24,10 @@
 #include "tests/common/TestEnv.h"
 #include "tests/net/NetTestSupport.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -106,14 +112,23 @@ private slots:
                               m_pki.certFile(QStringLiteral("server")),
                               m_pki.keyFile(QStringLiteral("server"))}),
                  qPrintable(m_tls.errors()));
+        QVERIFY2(m_noProt.Start(QStringLiteral("ftp_server.py"),
+                                {m_tlsRoot.path(), QStringLiteral("--tls-noprot"),
+                                 m_pki.certFile(QStringLiteral("server")),
+                                 m_pki.keyFile(QStringLiteral("server"))}),
+                 qPrintable(m_noProt.errors()));
     }
 
     void init()
     {
         m_home = std::make_unique<TempHome>();
         SetTrustedCaFileForTesting(m_pki.caFile());
-        SetUserMessagePresenter([this](const QString &text) { m_shown << text; });
+        SetUserMessagePresenter([this](const QString &text) {
+            m_shown << text;
+            m_shownWhileRunning = m_shownWhileRunning || NetTransferRunning();
+        });
         m_shown.clear();
+        m_shownWhileRunning = false;
         TaskList().Clear();
         ClearUndoStack();
         // Each test works in a remote directory of its own.
@@ -124,7 +139,10 @@ private slots:
 
     void cleanup()
     {
+        // A box shown while the transfer still counts as running would hold a quit back.
+        QVERIFY(!m_shownWhileRunning);
         SetUserMessagePresenter({});
+        SetUserTransferDeadlineForTesting(0);
         SetTrustedCaFileForTesting(QString());
         TaskList().Clear();
         ClearUndoStack();
@@ -187,9 +205,7 @@ private slots:
             m_dir, user, password};
         SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
         SaveTasks(TaskList());
-        if (load)
-            TaskList().Clear(); // as at start-up: the local file fills the list
-        else
+        if (!load)
             TaskList().Add(TTaskItem::FromLine(QStringLiteral("1\tLocal C\t05/04/2026\t\t")));
 
         TRecordingView view;
@@ -230,7 +246,8 @@ private slots:
         QCOMPARE(local, EncodeTaskLines(TaskList()));
         QCOMPARE(ReadAll(RemoteFile(tls)), local);
         QCOMPARE(LogCount("[INFO] Data net-saved"), 2);
-        QCOMPARE(LogCount("offers no TLS; signing in without encryption"), tls ? 0 : 2);
+        // Once per plain sign-in: each save downloads the server's file, then uploads.
+        QCOMPARE(LogCount("offers no TLS; signing in without encryption"), tls ? 0 : 4);
         QVERIFY(m_shown.isEmpty());
         QCOMPARE(view.calls.first(), QStringLiteral("show"));
         QCOMPARE(view.calls.last(), QStringLiteral("hide"));
@@ -373,12 +390,21 @@ private slots:
         QVERIFY(!log.contains("secret"));
     }
 
-    void failedLoadOfAnEmptyListFallsBackToTheLocalFile()
+    // The window loads the local file before any transfer; a failed load then leaves the list as
+    // it stands, with whatever the user typed during the wait, and never reads the file itself.
+    void failedLoadLeavesTheListAsItWas_data()
     {
-        // As at start-up with automatic load on and the server unreachable.
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("empty list") << QStringList();
+        QTest::newRow("a task typed during the wait") << QStringList{"Local A", "Typed meanwhile"};
+    }
+
+    void failedLoadLeavesTheListAsItWas()
+    {
+        QFETCH(QStringList, list);
         SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
         SaveTasks(TaskList());
-        TaskList().Clear();
+        SetList(list);
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         TFtpSettings settings = Settings(false);
@@ -388,7 +414,8 @@ private slots:
         TRecordingView view;
         QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
         QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading data from net  ")});
-        QCOMPARE(Titles(TaskList()), (QStringList{"Local A", "Local B"}));
+        QCOMPARE(Titles(TaskList()), list);
+        QCOMPARE(UndoStackDepth(), 0);
     }
 
     void failedSaveIsShownAndLogged_data()
@@ -450,8 +477,8 @@ private slots:
         QVERIFY(!NetTransferRunning());
         QCOMPARE(LogCount("[ERROR] Error saving data to net  an FTP transfer is already running"), 1);
         QCOMPARE(LogCount("[ERROR] Error loading data from net  an FTP transfer is already running"), 1);
-        // Only the load shows a box; the running save itself went through.
-        QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading data from net  ")});
+        // Logged only: a box here would keep the running save (and a quit) waiting.
+        QVERIFY(m_shown.isEmpty());
         QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
         QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("One")});
     }
@@ -496,7 +523,467 @@ private slots:
         UseHome(*m_home);
     }
 
+    // Home and office share one list with automatic load at start and save at quit.
+    void twoHomesWithAutomaticSyncLoseNothing()
+    {
+        TempHome office, home;
+        TTaskList a, b;
+        QVERIFY(WriteAll(RemoteFile(true), TaskLines({"Shared"})));
+        UseHome(office);
+        QVERIFY(Start(a));
+        UseHome(home);
+        QVERIFY(Start(b));
+
+        // Each adds a task between its start and its quit; the office quits first.
+        UseHome(office);
+        AddTask(a, QStringLiteral("Office task"));
+        UseHome(home);
+        AddTask(b, QStringLiteral("Home task"));
+        UseHome(office);
+        QVERIFY(Quit(a));
+        UseHome(home);
+        QVERIFY(Quit(b));
+        const QStringList all{"Home task", "Office task", "Shared"};
+        QCOMPARE(SortedTitles(RemoteFile(true)), all);
+        UseHome(office);
+        QVERIFY(Start(a));
+        UseHome(home);
+        QVERIFY(Start(b));
+        QCOMPARE(SortedTitles(a), all);
+        QCOMPARE(SortedTitles(b), all);
+
+        // A deletion made at the office is gone from both after their next syncs.
+        UseHome(office);
+        a.Delete(IndexOfTitle(a, QStringLiteral("Shared")));
+        QVERIFY(Quit(a));
+        UseHome(home);
+        QVERIFY(Quit(b));
+        QVERIFY(Start(b));
+        UseHome(office);
+        QVERIFY(Start(a));
+        const QStringList left{"Home task", "Office task"};
+        QCOMPARE(SortedTitles(a), left);
+        QCOMPARE(SortedTitles(b), left);
+        QCOMPARE(SortedTitles(RemoteFile(true)), left);
+        // The office's log: its two quits and its last two starts merged.
+        QCOMPARE(LogCount("[INFO] Merged with the server: "), 4);
+        QVERIFY(m_shown.isEmpty());
+        UseHome(*m_home);
+    }
+
+    // Two installations and the server, driven by seeded random use; after every sync no task
+    // anyone typed (and nobody deleted or edited since) is missing, and a quiet round of syncs
+    // leaves the same list everywhere.
+    void randomUseOfTwoHomesLosesNoEdit_data()
+    {
+        QTest::addColumn<int>("seed");
+        for (int seed : {11, 12, 13})
+            QTest::addRow("seed %d", seed) << seed;
+    }
+
+    void randomUseOfTwoHomesLosesNoEdit()
+    {
+        QFETCH(int, seed);
+        QRandomGenerator rng{quint32(seed)};
+        TempHome dirs[2];
+        TTaskList lists[2];
+        QSet<QString> alive; // lines typed and neither deleted nor edited away since
+        QVERIFY(WriteAll(RemoteFile(false), TaskLines({"Start 1", "Start 2"})));
+        for (const QString &line : RemoteLines(false))
+            alive.insert(line);
+        for (int h = 0; h < 2; ++h) {
+            UseHome(dirs[h]);
+            QVERIFY(Start(lists[h], false));
+        }
+        int typed = 0;
+        for (int step = 0; step < 36; ++step) {
+            const int h = int(rng.bounded(2));
+            TTaskList &list = lists[h];
+            UseHome(dirs[h]);
+            const QString where = QStringLiteral("seed %1 step %2 home %3").arg(seed).arg(step).arg(h);
+            const int action = int(rng.bounded(6));
+            if (action == 0 || (action <= 2 && list.IsEmpty())) {
+                AddTask(list, QStringLiteral("Typed %1").arg(++typed));
+                alive.insert(list.At(list.Count() - 1).ToLine());
+            } else if (action == 1) {
+                const int i = int(rng.bounded(list.Count()));
+                TTaskItem task = list.Item(i);
+                alive.remove(task.ToLine());
+                task.Title = QStringLiteral("Edited %1").arg(++typed);
+                list.SetItem(i, task);
+                alive.insert(task.ToLine());
+            } else if (action == 2) {
+                const int i = int(rng.bounded(list.Count()));
+                alive.remove(list.At(i).ToLine());
+                list.Delete(i);
+            } else {
+                QSet<QString> before;
+                for (const QString &line : RemoteLines(false) + LinesOf(list))
+                    if (alive.contains(line))
+                        before.insert(line);
+                if (action == 3) {
+                    NetLoadFromFTP(Settings(false), list, m_view);
+                } else if (action == 4) {
+                    QVERIFY2(NetSaveToFTP(Settings(false), list, m_view), qPrintable(where));
+                } else {
+                    QVERIFY2(Quit(list, false), qPrintable(where));
+                    QVERIFY2(Start(list, false) || RemoteLines(false).isEmpty(), qPrintable(where));
+                }
+                const QStringList after = LinesOf(list);
+                const QStringList remote = RemoteLines(false);
+                for (const QString &line : std::as_const(before)) {
+                    QVERIFY2(after.contains(line), qPrintable(where + QStringLiteral(" lost here: ") + line));
+                    if (action != 3)
+                        QVERIFY2(remote.contains(line), qPrintable(where + QStringLiteral(" lost on the server: ") + line));
+                }
+            }
+        }
+        // A quiet round: both save, then both load.
+        UseHome(dirs[0]);
+        QVERIFY(NetSaveToFTP(Settings(false), lists[0], m_view));
+        UseHome(dirs[1]);
+        QVERIFY(NetSaveToFTP(Settings(false), lists[1], m_view));
+        const QStringList remote = RemoteLines(false);
+        for (const QString &line : std::as_const(alive))
+            QVERIFY2(remote.contains(line), qPrintable(QStringLiteral("seed %1: lost %2").arg(seed).arg(line)));
+        if (!remote.isEmpty()) {
+            UseHome(dirs[0]);
+            QVERIFY(NetLoadFromFTP(Settings(false), lists[0], m_view));
+            UseHome(dirs[1]);
+            QVERIFY(NetLoadFromFTP(Settings(false), lists[1], m_view));
+            QCOMPARE(Sorted(LinesOf(lists[0])), Sorted(remote));
+            QCOMPARE(Sorted(LinesOf(lists[1])), Sorted(remote));
+        }
+        UseHome(*m_home);
+        m_shown.clear();
+    }
+
+    // A task edited differently on both sides arrives in both versions, and the user is told.
+    void editOnBothSidesKeepsBothVersions()
+    {
+        SetList({QStringLiteral("Hearing"), QStringLiteral("Brief")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
+        QVERIFY(WriteAll(RemoteFile(true), "1\tHearing\t09/04/2026\t\t\n1\tBrief\t05/04/2026\t\t\n"));
+        TTaskItem mine = TaskList().Item(IndexOfTitle(TaskList(), QStringLiteral("Hearing")));
+        mine.DueDate = QStringLiteral("12/04/2026");
+        TaskList().SetItem(IndexOfTitle(TaskList(), QStringLiteral("Hearing")), mine);
+        const qint64 briefID = TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID;
+
+        QVERIFY(NetLoadFromFTP(Settings(true), TaskList(), view));
+
+        QCOMPARE(SortedTitles(TaskList()), (QStringList{"Brief", "Hearing", "Hearing"}));
+        QStringList dues;
+        for (int i = 0; i < TaskList().Count(); ++i)
+            dues << TaskList().At(i).DueDate;
+        QVERIFY(dues.contains(QStringLiteral("09/04/2026")) && dues.contains(QStringLiteral("12/04/2026")));
+        // The untouched task keeps its identity, so the window's selection stays on it.
+        QCOMPARE(TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID, briefID);
+        QCOMPARE(m_shown, QStringList{Cat().sSyncTwoVersions + QStringLiteral("1")});
+        QCOMPARE(LogCount("[INFO] Merged with the server: tasks from the server 1, removed by the "
+                          "server 0, local changes kept 2, tasks in two versions 1\n"),
+                 1);
+        QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
+        QCOMPARE(UndoStackDepth(), 1);
+        QCOMPARE(view.calls, (QStringList{"show", "hide", "show", "reset", "refresh", "hide"}));
+    }
+
+    // An empty list beside a base that holds tasks (the local file lost or unreadable at start)
+    // is not "everything deleted here": the load fills it from the server as without a base.
+    void emptyListIsFilledNotMerged()
+    {
+        SetList({QStringLiteral("A"), QStringLiteral("B")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QFile::remove(GetTasksFilePath());
+        TaskList().Clear();
+        QVERIFY(NetLoadFromFTP(Settings(false), TaskList(), view));
+        QCOMPARE(SortedTitles(TaskList()), (QStringList{"A", "B"}));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QCOMPARE(SortedTitles(RemoteFile(false)), (QStringList{"A", "B"}));
+    }
+
+    // The base is named outside the backup pattern, and one from other settings is no base: the
+    // first load with another user replaces the list as without any.
+    void baseOfOtherSettingsCountsAsNone()
+    {
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QVERIFY(QFile::exists(SyncBaseFilePath()));
+        QVERIFY(!QFileInfo(SyncBaseFilePath()).fileName().startsWith(QStringLiteral("tasks_")));
+        QVERIFY(WriteAll(RemoteFile(false), TaskLines({"Theirs"})));
+        TFtpSettings other = Settings(false);
+        other.User = QStringLiteral("noclobber");
+        QVERIFY(NetLoadFromFTP(other, TaskList(), view));
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Theirs")});
+        QCOMPARE(LogCount("[INFO] Merged with the server: "), 0);
+    }
+
+    // The new file takes the place of "tasks.tsv" by a rename, also where the server will not
+    // rename onto an existing name.
+    void saveRenamesOverTheServerFile_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("ordinary server") << "alice";
+        QTest::newRow("server that will not rename onto a name") << "noclobber";
+    }
+
+    void saveRenamesOverTheServerFile()
+    {
+        QFETCH(QString, user);
+        QVERIFY(WriteAll(RemoteFile(true), TaskLines({"Old"})));
+        // A temporary file left by a cut transfer is simply overwritten.
+        QVERIFY(WriteAll(RemoteFile(true) + QStringLiteral(".part"), "half a fi"));
+        TFtpSettings settings = Settings(true);
+        settings.User = user;
+        SetList({QStringLiteral("New 1"), QStringLiteral("New 2")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(settings, TaskList(), view));
+        QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
+        QVERIFY(!QFile::exists(RemoteFile(true) + QStringLiteral(".part")));
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    // A server file that is no task file (too large, binary) holds nothing to merge: a save,
+    // with a base or without, replaces it as before.
+    void saveReplacesAServerFileThatIsNoTaskFile_data()
+    {
+        QTest::addColumn<QByteArray>("remote");
+        QTest::newRow("50 MB") << QByteArray(50 * 1024 * 1024, 'x');
+        QTest::newRow("binary") << QByteArray(4096, '\0');
+    }
+
+    void saveReplacesAServerFileThatIsNoTaskFile()
+    {
+        QFETCH(QByteArray, remote);
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view)); // the base
+        QVERIFY(WriteAll(RemoteFile(false), remote));
+        AddTask(TaskList(), QStringLiteral("Mine too"));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QCOMPARE(ReadAll(RemoteFile(false)), EncodeTaskLines(TaskList()));
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    void serverRefusingTheRenameFailsTheSave()
+    {
+        const QByteArray old = TaskLines({"Old"});
+        QVERIFY(WriteAll(RemoteFile(true), old));
+        TFtpSettings settings = Settings(true);
+        settings.User = QStringLiteral("norename");
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Error saving data to net  ")});
+        QVERIFY(LogText().contains("[ERROR] Error saving data to net  "));
+        QCOMPARE(ReadAll(RemoteFile(true)), old);
+        QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
+    }
+
+    // Another installation saves between this one's download and its rename: merge again.
+    void serverFileChangingUnderTheSaveIsMergedAgain_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("missing"); // no server file at the download
+        QTest::newRow("changed once") << 1 << true << false;
+        QTest::newRow("changes every time") << 10 << false << false;
+        // Nothing was there to merge, so nothing of this list counts as deleted over there.
+        QTest::newRow("written meanwhile where none was") << 1 << true << true;
+    }
+
+    void serverFileChangingUnderTheSaveIsMergedAgain()
+    {
+        QFETCH(int, changes);
+        QFETCH(bool, saved);
+        QFETCH(bool, missing);
+        TFtpSettings settings = Settings(false);
+        settings.User = QStringLiteral("racer");
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(settings, TaskList(), view)); // the base
+        AddTask(TaskList(), QStringLiteral("Mine too"));
+        if (missing)
+            QVERIFY(QFile::remove(RemoteFile(false)));
+        QVERIFY(WriteAll(m_plainRoot.filePath(m_dir + QStringLiteral("/race.count")),
+                         QByteArray::number(changes)));
+
+        QCOMPARE(NetSaveToFTP(settings, TaskList(), view), saved);
+        if (saved) {
+            QCOMPARE(SortedTitles(RemoteFile(false)), (QStringList{"Mine", "Mine too", "Racer 1"}));
+            QCOMPARE(SortedTitles(TaskList()), (QStringList{"Mine", "Mine too", "Racer 1"}));
+            QCOMPARE(LogCount("merging again"), 1);
+            QVERIFY(m_shown.isEmpty());
+        } else {
+            QVERIFY(LogText().contains("keeps changing"));
+            QCOMPARE(m_shown, QStringList{QStringLiteral("Error saving data to net  ")});
+            // Whatever came in meanwhile is in the list and the local file.
+            QVERIFY(SortedTitles(TaskList()).contains(QStringLiteral("Racer 9")));
+            QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
+        }
+    }
+
+    // With TLS for the login but a refused PROT P, no file crosses in clear.
+    void refusedDataProtectionStopsTheTransfer()
+    {
+        TFtpSettings settings = Settings(true);
+        settings.Server = m_noProt.address();
+        QVERIFY(WriteAll(RemoteFile(true), TaskLines({"Remote"})));
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        QCOMPARE(LogCount("refuses to protect file data"), 2);
+        QCOMPARE(ReadAll(RemoteFile(true)), TaskLines({"Remote"}));
+        QVERIFY(!QFile::exists(RemoteFile(true) + QStringLiteral(".part")));
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
+    }
+
+    // A server that trickles a few bytes a second, or accepts and never answers, is ended by the
+    // overall deadline; a cancel ends a transfer at once.
+    void overallDeadlineEndsASlowTransfer_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("trickling server") << "trickle";
+        QTest::newRow("server that never answers") << "silent";
+    }
+
+    void overallDeadlineEndsASlowTransfer()
+    {
+        QFETCH(QString, server);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TFtpSettings settings = Settings(false);
+        QVERIFY(WriteAll(RemoteFile(false), TaskLines(QStringList(500, QStringLiteral("Remote")))));
+        if (server == QLatin1String("trickle"))
+            settings.User = server;
+        else
+            settings.Server = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        TNetRunOptions options;
+        options.OverallTimeoutMs = 1200;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view, options));
+        // The per-step limits (3 s) would end neither in time; the trickle not at all.
+        QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(LogText().contains("timed out"), LogText().constData());
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
+
+        // The default deadline of a transfer the user started, as tests may set it.
+        SetUserTransferDeadlineForTesting(1200);
+        elapsed.restart();
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(m_shown, (QStringList{"Error loading data from net  ", "Error saving data to net  "}));
+
+        // A quit's run: the same failure, logged only.
+        TNetRunOptions atQuit;
+        atQuit.OverallTimeoutMs = 600;
+        atQuit.ShowMessages = false;
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view, atQuit));
+        QCOMPARE(m_shown.size(), 2);
+        QCOMPARE(LogCount("[ERROR] Error saving data to net  "), 2);
+    }
+
+    void cancelEndsTheTransferPromptly()
+    {
+        QVERIFY(WriteAll(RemoteFile(false), TaskLines(QStringList(500, QStringLiteral("Remote")))));
+        TFtpSettings settings = Settings(false);
+        settings.User = QStringLiteral("trickle");
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QElapsedTimer elapsed;
+        // From another thread, as a quit's watchdog might.
+        view.duringTransfer = [] {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                CancelNetTransfer();
+            }).detach();
+        };
+        elapsed.start();
+        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(LogCount("[WARNING] FTP: transfer cancelled\n"), 1);
+        QVERIFY(LogText().contains("[ERROR] Error loading data from net  cancelled"));
+        QVERIFY(m_shown.isEmpty()); // a cancelled run's failure is only logged
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
+        // Nothing is left over for the next transfer.
+        CancelNetTransfer();
+        QCOMPARE(LogCount("FTP: transfer cancelled"), 1);
+        settings.User = QStringLiteral("alice");
+        QVERIFY(NetSaveToFTP(settings, TaskList(), view));
+    }
+
+    // Other local files go up next to the task file in the same way; a failed one is logged and
+    // leaves the task file's upload standing.
+    void extraFilesGoUpAfterTheTaskFile()
+    {
+        const QString extra = GetDataFolder() + QStringLiteral("/calendar.ics");
+        QVERIFY(WriteAll(extra, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"));
+        TFtpSettings settings = Settings(true);
+        settings.ExtraUploads = {extra, GetDataFolder() + QStringLiteral("/missing.ics")};
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(settings, TaskList(), view));
+        QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
+        QCOMPARE(ReadAll(m_tlsRoot.filePath(m_dir + QStringLiteral("/calendar.ics"))), ReadAll(extra));
+        QCOMPARE(LogCount("[INFO] FTP: uploaded calendar.ics\n"), 1);
+        QCOMPARE(LogCount("[ERROR] FTP: upload of missing.ics failed: "), 1);
+        QVERIFY(m_shown.isEmpty());
+    }
+
 private:
+    bool Start(TTaskList &list, bool tls = true)
+    {
+        list.Clear();
+        if (QFile::exists(GetTasksFilePath()))
+            LoadTasks(list);
+        return NetLoadFromFTP(Settings(tls), list, m_view);
+    }
+    bool Quit(TTaskList &list, bool tls = true)
+    {
+        SaveTasks(list);
+        TNetRunOptions atQuit;
+        atQuit.SaveLocalFirst = false;
+        atQuit.ShowMessages = false;
+        return NetSaveToFTP(Settings(tls), list, m_view, atQuit);
+    }
+    QStringList RemoteLines(bool tls) const { return CanonicalTaskLines(ReadAll(RemoteFile(tls))); }
+    static void AddTask(TTaskList &list, const QString &title)
+    {
+        list.Add(TTaskItem::FromLine(QStringLiteral("1\t") + title + QStringLiteral("\t05/04/2026\t\t")));
+    }
+    static int IndexOfTitle(const TTaskList &list, const QString &title)
+    {
+        return int(Titles(list).indexOf(title));
+    }
+    static QStringList Sorted(QStringList lines)
+    {
+        lines.sort();
+        return lines;
+    }
+    static QStringList SortedTitles(const TTaskList &list) { return Sorted(Titles(list)); }
+    static QStringList SortedTitles(const QString &file)
+    {
+        QStringList titles;
+        for (const QString &line : CanonicalTaskLines(ReadAll(file)))
+            titles << TTaskItem::FromLine(line).Title;
+        return Sorted(titles);
+    }
+    static QStringList LinesOf(const TTaskList &list)
+    {
+        QStringList lines;
+        for (int i = 0; i < list.Count(); ++i)
+            lines << list.At(i).ToLine();
+        return lines;
+    }
+
+    TRecordingView m_view;
     TFtpSettings Settings(bool tls) const
     {
         return TFtpSettings{(tls ? m_tls : m_plain).address(), m_dir, QStringLiteral("alice"),
@@ -509,7 +996,8 @@ private:
 
     TTestPki m_pki;
     QTemporaryDir m_plainRoot, m_tlsRoot;
-    TPythonServer m_plain, m_tls;
+    TPythonServer m_plain, m_tls, m_noProt;
+    bool m_shownWhileRunning = false;
     std::unique_ptr<TempHome> m_home;
     QStringList m_shown;
     QString m_dir;

@@ -30,6 +30,8 @@ private slots:
                                    {m_root.path(), m_pki.certFile(QStringLiteral("wrongname")),
                                     m_pki.keyFile(QStringLiteral("wrongname"))}),
                  qPrintable(m_wrongName.errors()));
+        QVERIFY2(m_plain.Start(QStringLiteral("https_server.py"), {m_root.path(), QStringLiteral("--plain")}),
+                 qPrintable(m_plain.errors()));
     }
 
     void init()
@@ -218,6 +220,68 @@ private slots:
         QVERIFY2(checks >= 22 && checks <= 80, qPrintable(QString::number(checks)));
     }
 
+    // Only a plain version text is shown and compared; anything else counts as no version.
+    void versionFileWithoutAPlainVersion_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("markup") << QByteArray("<b>99.0.0</b>");
+        QTest::newRow("suffix") << QByteArray("99.0.0-beta");
+        QTest::newRow("leading letter") << QByteArray("v99.0.0");
+        QTest::newRow("two lines") << QByteArray("99.0.0\nclick here");
+        QTest::newRow("control character") << QByteArray("99.0\x1b[2J.0");
+    }
+
+    void versionFileWithoutAPlainVersion()
+    {
+        QFETCH(QByteArray, body);
+        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), body));
+        QStringList offered;
+        QVERIFY(!CheckForUpdate(true, TUpdateTexts::FromCatalogue(),
+                                [&](const QString &v) { offered << v; }));
+        QVERIFY(offered.isEmpty());
+        QCOMPARE(LogCount("[INFO] Version found on site: \n"), 1);
+        QCOMPARE(LogCount("[WARNING] UpdateHelper: the version file holds no valid version"), 1);
+        QVERIFY(!LogText().contains("99.0"));
+    }
+
+    // Redirects are followed to HTTPS addresses only.
+    void redirectsStayOnHttps_data()
+    {
+        QTest::addColumn<bool>("toPlain");
+        QTest::newRow("to another HTTPS address") << false;
+        QTest::newRow("to a plain HTTP address") << true;
+    }
+
+    void redirectsStayOnHttps()
+    {
+        QFETCH(bool, toPlain);
+        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest.redirect")),
+                         (toPlain ? VersionsUrl(m_plain).replace(QStringLiteral("https:"), QStringLiteral("http:"))
+                                  : VersionsUrl(m_good))
+                                 .toUtf8()
+                             + "moved.latest"));
+        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/moved.latest")), "99.2.0"));
+        QStringList offered;
+        const bool found = CheckForUpdate(true, TUpdateTexts::FromCatalogue(),
+                                          [&](const QString &v) { offered << v; });
+        QFile::remove(m_root.filePath(QStringLiteral("versions/tidora.latest.redirect")));
+        QCOMPARE(found, !toPlain);
+        QCOMPARE(offered, toPlain ? QStringList() : QStringList{QStringLiteral("99.2.0")});
+        if (toPlain)
+            QVERIFY2(LogText().contains("[ERROR] UpdateHelper: HTTP error: "), LogText().constData());
+    }
+
+    // A finished check gives its thread back without waiting for the checker's end.
+    void finishedChecksReleaseTheirThreads()
+    {
+        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), "0.0.1"));
+        TUpdateChecker checker(TUpdateUi{});
+        for (int i = 0; i < 5; ++i)
+            checker.RunUpdateCheck(true);
+        QTRY_COMPARE(checker.HeldWorkerCount(), 0);
+        QCOMPARE(LogCount("[INFO] Version found on site: 0.0.1\n"), 5);
+    }
+
 private:
     static QString VersionsUrl(const TPythonServer &server)
     {
@@ -226,7 +290,7 @@ private:
 
     TTestPki m_pki;
     QTemporaryDir m_root;
-    TPythonServer m_good, m_wrongName;
+    TPythonServer m_good, m_wrongName, m_plain;
     std::unique_ptr<TempHome> m_home;
 };
 

@@ -173,7 +173,7 @@ private slots:
             second.Start();
             QCOMPARE(Titles(), (QStringList{"Hearing", "Brief", "Call the client"}));
             QCOMPARE(ReadAll(second.dataFile(QStringLiteral("tasks.tsv"))), ReadAll(Remote()));
-            // The list was still empty, so the previous local file is kept as a backup.
+            // The first load (no base yet) replaced the list, keeping the local file as a backup.
             const QStringList backups = QDir(second.home.dataFolder())
                                             .entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
             QCOMPARE(backups.size(), 1);
