@@ -15,7 +15,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <algorithm>
+
 namespace {
+
+// How long a quit waits in all for the network: a transfer still running, then the automatic
+// save. Past it the transfer is cancelled and the program ends.
+constexpr int kQuitNetBudgetMs = 15000;
+int g_quitNetBudgetMs = kQuitNetBudgetMs;
 
 // The window's side of a transfer: the busy indicator, and the event processing that keeps the
 // window painting and answering while the transfer runs.
@@ -47,22 +54,40 @@ private:
 
 } // namespace
 
-void TForm1::NetSaveToFTP()
+void TForm1::SetQuitNetBudgetForTesting(int ms)
+{
+    g_quitNetBudgetMs = ms > 0 ? ms : kQuitNetBudgetMs;
+}
+
+int TForm1::QuitNetTimeLeftMs() const
+{
+    if (!FQuitClock.isValid())
+        return g_quitNetBudgetMs;
+    return int(std::max<qint64>(0, g_quitNetBudgetMs - FQuitClock.elapsed()));
+}
+
+TFtpSettings TForm1::FtpSettingsShown() const
 {
     // The fields as they stand now: an edited but unsaved value counts.
-    const TFtpSettings settings{edtFTPServr->text(), edtFTPDir->text(), edtFTPUser->text(),
-                                edtFTPPass->text()};
+    return TFtpSettings{edtFTPServr->text(), edtFTPDir->text(), edtFTPUser->text(), edtFTPPass->text()};
+}
+
+void TForm1::RunNetSave(const TNetRunOptions &options)
+{
     TWindowNetView view(*this, AniIndicator1);
-    ::NetSaveToFTP(settings, TaskList(), view);
+    ::NetSaveToFTP(FtpSettingsShown(), TaskList(), view, options);
     CloseIfQuitWaited();
+}
+
+void TForm1::NetSaveToFTP()
+{
+    RunNetSave(TNetRunOptions());
 }
 
 void TForm1::NetLoadFromFTP()
 {
-    const TFtpSettings settings{edtFTPServr->text(), edtFTPDir->text(), edtFTPUser->text(),
-                                edtFTPPass->text()};
     TWindowNetView view(*this, AniIndicator1);
-    ::NetLoadFromFTP(settings, TaskList(), view);
+    ::NetLoadFromFTP(FtpSettingsShown(), TaskList(), view);
     CloseIfQuitWaited();
 }
 

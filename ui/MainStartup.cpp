@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QTimer>
 
 #include <exception>
 
@@ -105,18 +106,33 @@ void TForm1::FormActivate()
 
 bool TForm1::FormCloseQuery()
 {
-    if (!FClosing && NetTransferRunning()) {
-        // The save at quit would be refused while a transfer runs: close once it has ended,
-        // which its time-outs keep short.
-        FCloseAfterTransfer = true;
-        WriteLog(QStringLiteral("Main: quit waits for the running FTP transfer"), etInfo);
+    if (FClosing)
+        return true;
+    // The quit's time for the network runs from the first request.
+    if (!FQuitClock.isValid())
+        FQuitClock.start();
+    if (NetTransferRunning()) {
+        // The transfer may still replace the list: close once it has ended, within the quit's
+        // time for the network; past that it is cancelled.
+        if (!FCloseAfterTransfer) {
+            FCloseAfterTransfer = true;
+            WriteLog(QStringLiteral("Main: quit waits for the running FTP transfer"), etInfo);
+            FQuitWait.start();
+            QTimer::singleShot(QuitNetTimeLeftMs(), this, [this] {
+                if (!NetTransferRunning())
+                    return;
+                WriteLog(QStringLiteral("Main: the quit's time for the network is over; the FTP transfer is cancelled"),
+                         etInfo);
+                CancelNetTransfer();
+            });
+        }
         return false;
     }
-    if (!FClosing) {
-        FClosing = true;
-        CloseOpenDialogs();
-        FormSaveState();
-    }
+    FClosing = true;
+    FCloseAfterTransfer = false;
+    FQuitWait.stop();
+    CloseOpenDialogs();
+    FormSaveState();
     return true;
 }
 
@@ -146,9 +162,20 @@ void TForm1::FormSaveState()
         return;
     }
     SaveSettingsShowedInForm();
+    // The local file first, once: whatever the network does next, the list is on disk.
     SaveTasks(TaskList());
-    if (chkAutoNetLoadSave->isChecked())
-        NetSaveToFTP();
+    if (chkAutoNetLoadSave->isChecked()) {
+        if (!FQuitClock.isValid())
+            FQuitClock.start();
+        TNetRunOptions options;
+        options.OverallTimeoutMs = QuitNetTimeLeftMs();
+        options.ShowMessages = false; // nothing may hold the quit
+        options.SaveLocalFirst = false;
+        if (options.OverallTimeoutMs > 0)
+            RunNetSave(options);
+        else
+            WriteLog(QStringLiteral("Main: no time left at quit for the automatic FTP save"), etInfo);
+    }
     ClearNotifications();
 }
 

@@ -135,6 +135,16 @@ void TForm1::BindEvents()
     connect(btnShowTutorial, &QPushButton::clicked, this, &TForm1::btnShowTutorialClick);
     connect(btnQuit, &QPushButton::clicked, this, &TForm1::btnQuitClick);
 
+    // A close that waits for a transfer: once the transfer has ended (an error box it left
+    // open is closed by the close itself).
+    FQuitWait.setInterval(100);
+    connect(&FQuitWait, &QTimer::timeout, this, [this] {
+        if (NetTransferRunning())
+            return;
+        FQuitWait.stop();
+        close();
+    });
+
     // Editing: commands, popup, mouse, keys, wizard (MainEditing.cpp).
     BindEditingEvents();
     // The deadline calculator and the local holidays (MainDeadlines.cpp).

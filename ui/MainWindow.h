@@ -3,12 +3,15 @@
 #include "ui/MainControls.h"
 
 #include "model/TaskCommands.h"
+#include "net/NetSync.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QRgb>
+#include <QTimer>
 #include <QWidget>
 
 #include <exception>
@@ -93,6 +96,8 @@ public:
     void RunUpdateCheck(bool aForceCheck);
     void WaitForUpdateChecks(); // until the checks started so far have ended
     void btnCheckUpdateClick();
+    // The quit's time for the network (15 s); tests shorten it.
+    static void SetQuitNetBudgetForTesting(int ms);
 
     // Task commands (MainCommands.cpp). The picker commands bind DateEdit1's change to the
     // due-date or start-date handler; the binding stays until the other one replaces it.
@@ -238,6 +243,11 @@ private:
     void CloseIfQuitWaited();
     void CloseOpenDialogs();
     bool FCloseAfterTransfer = false; // a close came while a transfer ran
+    QElapsedTimer FQuitClock;         // from the first close request
+    QTimer FQuitWait;                 // closes the window once the transfer has ended
+    int QuitNetTimeLeftMs() const;
+    TFtpSettings FtpSettingsShown() const;
+    void RunNetSave(const TNetRunOptions &options);
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.
     std::shared_ptr<TUpdateChecker> FUpdateChecker;

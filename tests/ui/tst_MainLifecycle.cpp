@@ -186,9 +186,11 @@ private slots:
         W<QCheckBox>(form, "chkCalendarSync")->setChecked(false);
         QVERIFY(form.ShowCompletedTasks && !form.CalendarSyncEnabled);
         W<QSpinBox>(form, "edtTimeout")->setValue(2500);
-        QueueMessageBoxAnswerForTesting(QMessageBox::Ok); // the automatic upload at quit fails here
+        // The automatic upload at quit fails here: logged, never asked about (nothing may hold a
+        // quit).
         form.close();
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList{QStringLiteral("Error saving data to net  ")});
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+        QCOMPARE(fx.CountLog(QStringLiteral("Error saving data to net  ")), 1);
 
         const TSettings saved = LoadSettings();
         QVERIFY(saved.IsValid);

@@ -1,8 +1,10 @@
 // The window while an FTP transfer runs: the list as the local file has it, commands that would
 // change it held back, and a quit that neither loses the list nor leaves a reminder behind.
+#include "tests/net/NetTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include "model/TaskList.h"
+#include "net/NetConfig.h"
 #include "net/NetSync.h"
 #include "settings/LangHelper.h"
 #include "ui/MainWindow.h"
@@ -11,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +59,62 @@ private slots:
     }
 
     void init() { TakeAnsweredMessageBoxTextsForTesting(); }
+
+    void cleanup() { TForm1::SetQuitNetBudgetForTesting(0); }
+
+    // A quit while a load trickles in (a few bytes at a time, never silent for long): the close
+    // waits no longer than the quit's time for the network, then the transfer is cancelled, the
+    // local list is saved once and nothing asks the user anything.
+    void aQuitDuringATricklingLoadEndsInBoundedTime_data()
+    {
+        QTest::addColumn<bool>("autoSave");
+        QTest::newRow("manual load") << false;
+        QTest::newRow("manual load, automatic save at quit") << true;
+    }
+
+    void aQuitDuringATricklingLoadEndsInBoundedTime()
+    {
+        QFETCH(bool, autoSave);
+        QTemporaryDir root;
+        TPythonServer ftp;
+        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}), qPrintable(ftp.errors()));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
+        QByteArray remote;
+        for (int i = 0; i < 300; ++i)
+            remote += TaskLine(1, QStringLiteral("Remote %1").arg(i), TestToday().addDays(i % 30));
+        QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")), remote));
+        constexpr int kBudgetMs = 2000;
+        TForm1::SetQuitNetBudgetForTesting(kBudgetMs);
+
+        TWindowFixture fx(LocalTasks(),
+                          SettingsFile({QStringLiteral("FTPServer=") + ftp.address(), QStringLiteral("FTPDir=shared"),
+                                        QStringLiteral("FTPUser=trickle"), QStringLiteral("FTPPassword=secret"),
+                                        QStringLiteral("FTPAutoLoad=") + (autoSave ? u'1' : u'0')}));
+        if (autoSave) {
+            // The start-up load trickles too: it is cancelled by its own deadline here.
+            SetUserTransferDeadlineForTesting(1500);
+            QueueMessageBoxAnswerForTesting(QMessageBox::Ok);
+        }
+        fx.Start();
+        SetUserTransferDeadlineForTesting(0);
+        TakeAnsweredMessageBoxTextsForTesting();
+        TForm1 &form = fx.form();
+        QElapsedTimer sinceQuit;
+        QTimer::singleShot(300, &form, [&] {
+            sinceQuit.start();
+            form.findChild<QAbstractButton *>(QStringLiteral("btnQuit"))->click();
+        });
+        form.btnNetLoadClick(); // what Ctrl+L runs
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 20000);
+        QVERIFY2(sinceQuit.elapsed() < kBudgetMs + 3000, qPrintable(QString::number(sinceQuit.elapsed())));
+        QCOMPARE(fx.CountLog(QStringLiteral("Main: the quit's time for the network is over")), 1);
+        QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
+        QCOMPARE(Titles(), (QStringList{"Local due today", "Local later"}));
+        QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("Local later"));
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+        if (autoSave)
+            QCOMPARE(fx.CountLog(QStringLiteral("Main: no time left at quit for the automatic FTP save")), 1);
+    }
 
     // The user adds a task while the start-up load waits for a server that never answers: the
     // command is held back, and when the load fails the list is the local file's.
