@@ -426,50 +426,48 @@ void CancelNetTransfer()
         WriteLog(QStringLiteral("FTP: transfer cancelled"), etWarning);
 }
 
-bool NetSaveToFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
-                  const TNetRunOptions &options)
+namespace {
+
+// One save or load: refused while another runs; the wait animation and the running mark last for
+// the work only, and its messages (and those other actions raised meanwhile) are shown only
+// after it: a box shown while the transfer counts as running would hold a quit back. A cancelled
+// one (a quit ending it) shows none at all.
+template <typename Work>
+bool RunOneTransfer(const QString &refusedText, const QString &operation, INetSyncView &view,
+                    const TNetRunOptions &options, Work work)
 {
     if (g_transferRunning) {
-        WriteLog(Cat().sErrorNetSave + AlreadyRunning(), etError);
+        WriteLog(refusedText + AlreadyRunning(), etError);
         return false;
     }
     QStringList messages;
-    bool saved = false;
+    bool done = false;
     bool cancelled = false;
     {
         TTransferGuard running;
         TUserMessageHold held;
         TWaitAnimation wait(view);
-        saved = RunSave(settings, list, view, options, messages);
+        done = work(messages);
         messages = held.Take() + messages;
         cancelled = g_cancel;
     }
-    // Only now: a box shown while the transfer counts as running would hold a quit back. A
-    // cancelled one (a quit ending it) shows none at all.
     if (options.ShowMessages && !cancelled)
-        ShowMessagesSafely(messages, QStringLiteral("NetSave"));
-    return saved;
+        ShowMessagesSafely(messages, operation);
+    return done;
+}
+
+} // namespace
+
+bool NetSaveToFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
+                  const TNetRunOptions &options)
+{
+    return RunOneTransfer(Cat().sErrorNetSave, QStringLiteral("NetSave"), view, options,
+                          [&](QStringList &messages) { return RunSave(settings, list, view, options, messages); });
 }
 
 bool NetLoadFromFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
                     const TNetRunOptions &options)
 {
-    if (g_transferRunning) {
-        WriteLog(Cat().sErrorNetLoad + AlreadyRunning(), etError);
-        return false;
-    }
-    QStringList messages;
-    bool loaded = false;
-    bool cancelled = false;
-    {
-        TTransferGuard running;
-        TUserMessageHold held;
-        TWaitAnimation wait(view);
-        loaded = RunLoad(settings, list, view, options, messages);
-        messages = held.Take() + messages;
-        cancelled = g_cancel;
-    }
-    if (options.ShowMessages && !cancelled)
-        ShowMessagesSafely(messages, QStringLiteral("NetLoad"));
-    return loaded;
+    return RunOneTransfer(Cat().sErrorNetLoad, QStringLiteral("NetLoad"), view, options,
+                          [&](QStringList &messages) { return RunLoad(settings, list, view, options, messages); });
 }

@@ -84,3 +84,21 @@ void ClickRow(TForm1 &form, const QString &title, const char *object, Qt::MouseB
         qFatal("the point does not hit %s", object);
     QTest::mouseClick(list->viewport(), button, {}, at);
 }
+
+QStringList SortedLines()
+{
+    QStringList lines;
+    for (int i = 0; i < TaskList().Count(); ++i)
+        lines << TaskList().At(i).ToLine();
+    lines.sort();
+    return lines;
+}
+
+QWidget *KeyTarget()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}

@@ -41,3 +41,10 @@ void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // the row showing the task with that title.
 void ClickRow(TForm1 &form, const QString &title, const char *object, Qt::MouseButton button = Qt::LeftButton);
 int RowOf(TForm1 &form, const QString &title);
+
+// Every task line of the list, sorted: the list as a multiset, whatever its order.
+QStringList SortedLines();
+
+// Where a key goes now: the focused control of an open drop-down (the calendar), else the
+// focused control, else the active window.
+QWidget *KeyTarget();

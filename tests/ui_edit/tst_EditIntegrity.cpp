@@ -26,29 +26,10 @@ QByteArray ThreeTasks()
         + TaskLine(2, QStringLiteral("Charlie"), Day(11));
 }
 
-QStringList Lines()
-{
-    QStringList lines;
-    for (int i = 0; i < TaskList().Count(); ++i)
-        lines << TaskList().At(i).ToLine();
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
 QString SelectedTitle(TForm1 &form)
 {
     const int index = form.SelectedTaskIndex();
     return index < 0 ? QString() : TaskList().At(index).Title;
-}
-
-// A key pressed or released where the keyboard is now (a popup's control when one is open).
-QWidget *KeyTarget()
-{
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    if (QWidget *focus = QApplication::focusWidget())
-        return focus;
-    return QApplication::activeWindow();
 }
 
 void Press(Qt::Key key, const QString &text = {})
@@ -196,7 +177,7 @@ private slots:
         TForm1 &form = fx.form();
         List(form)->SelectRow(RowOf(form, QStringLiteral("Bravo"))); // red: Return would complete it
         const int depth = UndoStackDepth();
-        const QStringList before = Lines();
+        const QStringList before = SortedLines();
 
         // The user confirms the dialog with Return; the key's release arrives after the dialog
         // has closed, where the keyboard is then (the list).
@@ -230,7 +211,7 @@ private slots:
         QCOMPARE(Task(QStringLiteral("Bravo")).ImageIndex, 4);
         if (wizard) {
             // The tasks the line added are all blue; the others are as they were.
-            QStringList added = Lines();
+            QStringList added = SortedLines();
             for (const QString &line : before)
                 QVERIFY(added.removeOne(line));
             QVERIFY(!added.isEmpty());

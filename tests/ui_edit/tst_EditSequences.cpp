@@ -53,24 +53,6 @@ QMap<qint64, QString> ById()
     return map;
 }
 
-QStringList Lines()
-{
-    QStringList lines;
-    for (int i = 0; i < TaskList().Count(); ++i)
-        lines << TaskList().At(i).ToLine();
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-QWidget *KeyTarget()
-{
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    if (QWidget *focus = QApplication::focusWidget())
-        return focus;
-    return QApplication::activeWindow();
-}
-
 void Stroke(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
@@ -318,7 +300,7 @@ private slots:
         TWindowFixture fx(SomeTasks());
         StartActive(fx);
         TForm1 &form = fx.form();
-        const QStringList start = Lines();
+        const QStringList start = SortedLines();
         QCOMPARE(UndoStackDepth(), 0);
 
         TSequence sequence(form, seed);
@@ -333,7 +315,7 @@ private slots:
         QVERIFY2(UndoStackDepth() < 99, qPrintable(sequence.Failure()));
         while (UndoStackDepth() > 0)
             form.btnUndoClick();
-        QVERIFY2(Lines() == start, qPrintable(sequence.Failure()));
+        QVERIFY2(SortedLines() == start, qPrintable(sequence.Failure()));
     }
 };
 
