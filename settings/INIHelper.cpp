@@ -23,6 +23,7 @@ const QString kTimeout = QStringLiteral("Timeout");
 const QString kFTPAutoLoad = QStringLiteral("FTPAutoLoad");
 const QString kCalendarSync = QStringLiteral("CalendarSync");
 const QString kDontShowTutorial = QStringLiteral("DontShowTutorial");
+const QString kCalendarUpload = QStringLiteral("CalendarUpload");
 constexpr int kDefaultTimeout = 1500;
 
 // What this run knows about the password beyond the file. UI thread only.
@@ -142,7 +143,8 @@ bool operator==(const TSettings &a, const TSettings &b)
         && a.FTPServer == b.FTPServer && a.FTPDir == b.FTPDir && a.FTPUser == b.FTPUser
         && a.FTPPassword == b.FTPPassword && a.FTPAutoLoad == b.FTPAutoLoad
         && a.Timeout == b.Timeout && a.CalendarSync == b.CalendarSync
-        && a.DontShowTutorial == b.DontShowTutorial && a.IsValid == b.IsValid;
+        && a.DontShowTutorial == b.DontShowTutorial && a.CalendarUpload == b.CalendarUpload
+        && a.IsValid == b.IsValid;
 }
 
 bool operator!=(const TSettings &a, const TSettings &b)
@@ -180,6 +182,7 @@ TSettings LoadSettings()
         s.Timeout = ini.ReadInteger(kSection, kTimeout, kDefaultTimeout);
         s.CalendarSync = ini.ReadBool(kSection, kCalendarSync, false);
         s.DontShowTutorial = ini.ReadBool(kSection, kDontShowTutorial, false);
+        s.CalendarUpload = ini.ReadBool(kSection, kCalendarUpload, false);
         s.IsValid = true;
         WriteLog(Cat().sSettingsLoaded + path, etInfo);
         return s;
@@ -209,6 +212,7 @@ void SaveSettings(TSettings settings)
         ini->WriteBool(kSection, kFTPAutoLoad, settings.FTPAutoLoad);
         ini->WriteBool(kSection, kCalendarSync, settings.CalendarSync);
         ini->WriteBool(kSection, kDontShowTutorial, settings.DontShowTutorial);
+        ini->WriteBool(kSection, kCalendarUpload, settings.CalendarUpload);
         WriteLog(Cat().sSettingsSaved + path, etInfo);
     } catch (const std::exception &e) {
         WriteLog(Cat().sErrorSavingSettings + QString::fromUtf8(e.what()), etError);

@@ -14,6 +14,7 @@ struct TSettings {
     int Timeout = 0;
     bool CalendarSync = false;
     bool DontShowTutorial = false;
+    bool CalendarUpload = false; // a net save also uploads the calendar feed
     bool IsValid = false; // the values came from an existing, readable file; never written
 };
 
@@ -25,7 +26,7 @@ bool operator!=(const TSettings &a, const TSettings &b);
 // Never throws.
 TSettings LoadSettings();
 
-// Writes the ten fields into the settings file, keeping every other line of it. The password goes
+// Writes the fields into the settings file, keeping every other line of it. The password goes
 // to the credential store and the file's key is emptied; when the store cannot take it, the
 // password is kept for this run only and never written in clear. Never throws.
 void SaveSettings(TSettings settings);

@@ -36,6 +36,7 @@ void TForm1::cmbLangChange()
         ApplyLang1(this, QStringLiteral("it"));
         LoadItalianMessages();
     }
+    Memo1->appendPlainText(QStringLiteral("\n") + CalendarFeedHelp());
     // The period names of the recurrence box follow the catalogue.
     const int unit = cmbRecurType->currentIndex();
     cmbRecurType->clear();
@@ -56,6 +57,7 @@ void TForm1::LoadSettingsAndShowInForm()
     chkShowCompleted->setChecked(false);
     chkAutoNetLoadSave->setChecked(false);
     chkCalendarSync->setChecked(false);
+    chkCalendarUpload->setChecked(false);
     ShowNotStartedTasks = false;
     ShowCompletedTasks = false;
     CalendarSyncEnabled = false;
@@ -74,6 +76,7 @@ void TForm1::LoadSettingsAndShowInForm()
         edtTimeout->setValue(settings.Timeout); // the box keeps it within 500 to 15000
         chkCalendarSync->setChecked(settings.CalendarSync);
         CalendarSyncEnabled = settings.CalendarSync;
+        chkCalendarUpload->setChecked(settings.CalendarUpload);
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
     } else {
         WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath() + QStringLiteral(" applying defaults"), etError);
@@ -92,6 +95,7 @@ void TForm1::SaveSettingsShowedInForm()
     settings.FTPAutoLoad = chkAutoNetLoadSave->isChecked();
     settings.Timeout = edtTimeout->value();
     settings.CalendarSync = chkCalendarSync->isChecked();
+    settings.CalendarUpload = chkCalendarUpload->isChecked();
     // The tutorial's choice is written back as the file holds it.
     settings.DontShowTutorial = LoadSettings().DontShowTutorial;
     SaveSettings(settings);
@@ -113,6 +117,9 @@ void TForm1::btnShowPassClick()
 void TForm1::chkCalendarSyncChange()
 {
     CalendarSyncEnabled = chkCalendarSync->isChecked();
+    // Ticking writes the feed of the whole list at once; unticking leaves the last one in place.
+    FCalendarFeed.Feed().MarkStale();
+    SyncCalendarFeed();
 }
 
 void TForm1::chkShowNotStartedChange()

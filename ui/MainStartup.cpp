@@ -85,6 +85,7 @@ void TForm1::StartUpListView()
     SortTasks();
     UpdateSortNotify();
     FirstShow = false;
+    SyncCalendarFeed();
     WriteLog(Cat().sStartupEnd, etInfo);
 
     if (FShowTutorial)
@@ -139,6 +140,7 @@ void TForm1::FormSaveState()
     }
     SaveSettingsShowedInForm();
     SaveTasks(TaskList());
+    SyncCalendarFeed();
     if (chkAutoNetLoadSave->isChecked())
         NetSaveToFTP();
     ClearNotifications();

@@ -29,6 +29,7 @@ TSettings SampleSettings()
     s.Timeout = 2500;
     s.CalendarSync = false;
     s.DontShowTutorial = true;
+    s.CalendarUpload = true;
     s.IsValid = true;
     return s;
 }
@@ -38,7 +39,7 @@ char *toString(const TSettings &s)
     const QString text =
         QStringLiteral("{ShowNotStarted=%1 ShowNotCompleted=%2 FTPServer=%3 FTPDir=%4 FTPUser=%5 "
                        "FTPPassword=%6 FTPAutoLoad=%7 Timeout=%8 CalendarSync=%9 "
-                       "DontShowTutorial=%10 IsValid=%11}")
+                       "DontShowTutorial=%10 IsValid=%11 CalendarUpload=%12}")
             .arg(s.ShowNotStarted)
             .arg(s.ShowNotCompleted)
             .arg(s.FTPServer, s.FTPDir, s.FTPUser, s.FTPPassword)
@@ -46,6 +47,7 @@ char *toString(const TSettings &s)
             .arg(s.Timeout)
             .arg(s.CalendarSync)
             .arg(s.DontShowTutorial)
-            .arg(s.IsValid);
+            .arg(s.IsValid)
+            .arg(s.CalendarUpload);
     return qstrdup(text.toUtf8().constData());
 }

@@ -27,7 +27,8 @@ const QByteArray kSampleFile = "[Settings]\n"
                                "Timeout=2500\n"
                                "FTPAutoLoad=1\n"
                                "CalendarSync=0\n"
-                               "DontShowTutorial=1\n";
+                               "DontShowTutorial=1\n"
+                               "CalendarUpload=1\n";
 
 TSettings Defaults()
 {
@@ -213,7 +214,7 @@ void TestSettingsFile::saveKeepsOtherLines_data()
         << QByteArray("; kept as written\n[Window]\nLeft=10\n\n[settings]\ntimeout=2500\n"
                       "Custom = keep me\nftpuser=avv.rossi\nShowNotStarted=1\nShowNotCompleted=0\n"
                       "FTPServer=ftp.studio.example\nFTPDir=/pratiche/attività 2026\n"
-                      "FTPPassword=\nFTPAutoLoad=1\nCalendarSync=0\nDontShowTutorial=1\n\n"
+                      "FTPPassword=\nFTPAutoLoad=1\nCalendarSync=0\nDontShowTutorial=1\nCalendarUpload=1\n\n"
                       "[Zeta]\nA=1\n");
     QTest::newRow("section appended after other sections")
         << true << QByteArray("[Other]\nA=1") << QByteArray("[Other]\nA=1\n\n") + kSampleFile;
