@@ -12,9 +12,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <string>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -27,90 +29,118 @@ const QByteArray kPlaceholderStamp = QByteArrayLiteral("00000000T000000Z");
 const QByteArray kStampProperty = QByteArrayLiteral("\r\nDTSTAMP:");
 constexpr int kRed = 4;
 
-// One content line, folded: no line longer than 75 octets, a fold never inside a UTF-8 sequence;
-// each continuation line starts with one space.
-void AppendLine(QByteArray &out, const QByteArray &line)
+// The feed is built in a std::string: its appends are plain copies, many thousand per feed.
+using TOut = std::string;
+
+void Append(TOut &out, QByteArrayView bytes)
 {
-    const char *p = line.constData();
-    const qsizetype n = line.size();
-    qsizetype pos = 0;
-    qsizetype room = kLineOctets;
-    while (n - pos > room) {
-        qsizetype cut = pos + room;
-        while (cut > pos && (static_cast<uchar>(p[cut]) & 0xC0) == 0x80)
-            --cut; // p[cut] continues a character: fold before the character instead
-        out.append(p + pos, cut - pos);
-        out.append("\r\n ", 3);
-        pos = cut;
-        room = kLineOctets - 1;
+    out.append(bytes.data(), static_cast<size_t>(bytes.size()));
+}
+
+// Folds the content line that starts at `start` and runs to the end of `out`, then ends it with
+// CRLF: no line longer than 75 octets, no fold inside a UTF-8 sequence, each continuation line
+// starting with one space.
+void EndLine(TOut &out, size_t start)
+{
+    if (out.size() - start > kLineOctets) {
+        const std::string line = out.substr(start);
+        out.resize(start);
+        const char *p = line.data();
+        const size_t n = line.size();
+        size_t pos = 0;
+        size_t room = kLineOctets;
+        while (n - pos > room) {
+            size_t cut = pos + room;
+            while (cut > pos && (static_cast<uchar>(p[cut]) & 0xC0) == 0x80)
+                --cut; // p[cut] continues a character: fold before the character instead
+            out.append(p + pos, cut - pos);
+            out.append("\r\n ", 3);
+            pos = cut;
+            room = kLineOctets - 1;
+        }
+        out.append(p + pos, n - pos);
     }
-    out.append(p + pos, n - pos);
     out.append("\r\n", 2);
 }
 
-void AppendLine(QByteArray &out, const char *name, const QByteArray &value)
+// A TEXT value appended: backslash, semicolon, comma and line breaks escaped; other control
+// characters, which the format does not allow, dropped. All of them are ASCII, so the UTF-8
+// bytes can be escaped as they are.
+void AppendEscaped(TOut &out, QByteArrayView utf8)
 {
-    AppendLine(out, QByteArray(name) + value);
-}
-
-// A TEXT value: backslash, semicolon, comma and line breaks escaped; other control characters,
-// which the format does not allow, dropped.
-QByteArray EscapeText(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    const qsizetype n = text.size();
+    const char *p = utf8.data();
+    const qsizetype n = utf8.size();
+    qsizetype plain = 0; // start of the bytes not yet copied
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        switch (c.unicode()) {
-        case u'\\': escaped += QLatin1String("\\\\"); break;
-        case u';': escaped += QLatin1String("\\;"); break;
-        case u',': escaped += QLatin1String("\\,"); break;
-        case u'\r':
-            if (i + 1 < n && text.at(i + 1) == u'\n')
+        const uchar c = static_cast<uchar>(p[i]);
+        if (c >= 0x20 && c != '\\' && c != ';' && c != ',' && c != 0x7F)
+            continue;
+        out.append(p + plain, static_cast<size_t>(i - plain));
+        plain = i + 1;
+        switch (c) {
+        case '\\': out.append("\\\\", 2); break;
+        case ';': out.append("\\;", 2); break;
+        case ',': out.append("\\,", 2); break;
+        case '\r':
+            if (i + 1 < n && p[i + 1] == '\n') {
                 ++i;
-            escaped += QLatin1String("\\n");
+                plain = i + 1;
+            }
+            out.append("\\n", 2);
             break;
-        case u'\n': escaped += QLatin1String("\\n"); break;
-        default:
-            if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F)
-                break;
-            escaped += c;
+        case '\n': out.append("\\n", 2); break;
+        case '\t': out += '\t'; break;
+        default: break; // dropped
         }
     }
-    return escaped.toUtf8();
+    out.append(p + plain, static_cast<size_t>(n - plain));
 }
 
-void AppendDigits(QByteArray &out, int value, int width)
+std::string Escaped(QStringView text)
+{
+    std::string out;
+    AppendEscaped(out, text.toUtf8());
+    return out;
+}
+
+void AppendLine(TOut &out, const char *name, const std::string &value)
+{
+    const size_t start = out.size();
+    out += name;
+    out += value;
+    EndLine(out, start);
+}
+
+void AppendDigits(TOut &out, int value, int width)
 {
     char buf[8];
     for (int i = width - 1; i >= 0; --i) {
         buf[i] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    out.append(buf, width);
+    out.append(buf, static_cast<size_t>(width));
 }
 
-QByteArray DateValue(const QDate &date)
+void AppendDate(TOut &out, const QDate &date)
 {
-    QByteArray out;
-    out.reserve(8);
-    AppendDigits(out, date.year(), 4);
-    AppendDigits(out, date.month(), 2);
-    AppendDigits(out, date.day(), 2);
-    return out;
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    AppendDigits(out, y, 4);
+    AppendDigits(out, m, 2);
+    AppendDigits(out, d, 2);
 }
 
 QByteArray StampValue(const QDateTime &moment)
 {
     const QDateTime utc = moment.toUTC();
-    QByteArray out = DateValue(utc.date());
+    TOut out;
+    AppendDate(out, utc.date());
     out += 'T';
     AppendDigits(out, utc.time().hour(), 2);
     AppendDigits(out, utc.time().minute(), 2);
     AppendDigits(out, utc.time().second(), 2);
     out += 'Z';
-    return out;
+    return QByteArray::fromStdString(out);
 }
 
 // The due date of a task, when its text names a real day (a time after it is ignored).
@@ -129,7 +159,7 @@ bool ReadableDueDate(const QString &text, QDate &date)
 
 // The working day before `due` (weekends and public holidays skipped), as the reminder's offset
 // from the start of the event: 9 in the morning of that day.
-QByteArray ReminderTrigger(const QDate &due)
+std::string ReminderTrigger(const QDate &due)
 {
     QDate day = due.addDays(-1);
     for (int guard = 0; guard < 31; ++guard) {
@@ -138,10 +168,10 @@ QByteArray ReminderTrigger(const QDate &due)
         day = day.addDays(-1);
     }
     const qint64 daysBack = day.daysTo(due);
-    QByteArray trigger = QByteArrayLiteral("-P");
+    std::string trigger = "-P";
     if (daysBack > 1)
-        trigger += QByteArray::number(daysBack - 1) + 'D';
-    trigger += QByteArrayLiteral("T15H");
+        trigger += std::to_string(daysBack - 1) + 'D';
+    trigger += "T15H";
     return trigger;
 }
 
@@ -173,15 +203,23 @@ QByteArray BuildFeed(const TTaskList &list, const TCalendarFeedTexts &texts, con
         return a.line < b.line;
     });
 
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(events.size()) * 400 + 256);
-    AppendLine(out, QByteArrayLiteral("BEGIN:VCALENDAR"));
-    AppendLine(out, QByteArrayLiteral("VERSION:2.0"));
-    AppendLine(out, QByteArrayLiteral("PRODID:-//Tidora//Tidora deadlines//EN"));
-    AppendLine(out, QByteArrayLiteral("CALSCALE:GREGORIAN"));
-    AppendLine(out, QByteArrayLiteral("METHOD:PUBLISH"));
-    AppendLine(out, "X-WR-CALNAME:", EscapeText(texts.CalendarName));
+    // The words are the same for every event: escaped once.
+    std::vector<std::string> colours;
+    for (const QString &name : texts.ColourNames)
+        colours.push_back(Escaped(name));
+    const std::string startLabel = Escaped(texts.Start) + ": ";
+    const std::string stateLabel = Escaped(texts.State) + ": ";
+    const std::string recursLabel = "\\n" + Escaped(texts.Recurs) + ": ";
 
+    TOut out;
+    out.reserve(events.size() * 320 + 256);
+    out += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tidora//Tidora deadlines//EN\r\n"
+           "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n";
+    AppendLine(out, "X-WR-CALNAME:", Escaped(texts.CalendarName));
+
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    QHash<qint64, std::string> triggers; // by due day: red tasks often share one
+    std::string title;
     const TFeedEvent *previous = nullptr;
     int sameLine = 0;
     for (const TFeedEvent &event : events) {
@@ -190,42 +228,57 @@ QByteArray BuildFeed(const TTaskList &list, const TCalendarFeedTexts &texts, con
         previous = &event;
         const TTaskItem &task = list.At(event.index);
 
-        AppendLine(out, QByteArrayLiteral("BEGIN:VEVENT"));
-        QByteArray uid = QCryptographicHash::hash(event.line, QCryptographicHash::Sha1).toHex().left(32);
-        uid += '-';
-        uid += QByteArray::number(sameLine);
-        uid += QByteArrayLiteral("@tidora");
-        AppendLine(out, "UID:", uid);
+        out += "BEGIN:VEVENT\r\nUID:";
+        sha1.reset();
+        sha1.addData(event.line);
+        Append(out, sha1.resultView().first(16).toByteArray().toHex());
+        out += '-';
+        out += std::to_string(sameLine);
+        out += "@tidora\r\nDTSTAMP:";
         if (stampOffsets)
-            stampOffsets->push_back(out.size() + 8); // after "DTSTAMP:"
-        AppendLine(out, "DTSTAMP:", stamp);
-        AppendLine(out, "DTSTART;VALUE=DATE:", DateValue(event.due));
-        AppendLine(out, "DTEND;VALUE=DATE:", DateValue(event.due.addDays(1)));
-        const QByteArray summary = EscapeText(task.Title);
-        AppendLine(out, "SUMMARY:", summary);
-        const bool known = task.ImageIndex >= 0 && task.ImageIndex < texts.ColourNames.size();
-        const QString colour = known ? texts.ColourNames.at(task.ImageIndex) : QString::number(task.ImageIndex);
+            stampOffsets->push_back(static_cast<qsizetype>(out.size()));
+        Append(out, stamp);
+        out += "\r\nDTSTART;VALUE=DATE:";
+        AppendDate(out, event.due);
+        out += "\r\nDTEND;VALUE=DATE:";
+        AppendDate(out, event.due.addDays(1));
+        out += "\r\n";
+        title.clear();
+        AppendEscaped(title, task.Title.toUtf8());
+        AppendLine(out, "SUMMARY:", title);
+        const bool known = task.ImageIndex >= 0 && static_cast<size_t>(task.ImageIndex) < colours.size();
+        const std::string colour = known ? colours[static_cast<size_t>(task.ImageIndex)] : std::to_string(task.ImageIndex);
         if (known)
-            AppendLine(out, "CATEGORIES:", EscapeText(colour));
-        QString description;
-        if (!task.StartDate.isEmpty())
-            description += texts.Start + QLatin1String(": ") + task.StartDate + u'\n';
-        description += texts.State + QLatin1String(": ") + colour;
-        if (!task.Recurring.isEmpty())
-            description += u'\n' + texts.Recurs + QLatin1String(": ") + task.Recurring;
-        AppendLine(out, "DESCRIPTION:", EscapeText(description));
-        AppendLine(out, QByteArrayLiteral("TRANSP:TRANSPARENT"));
-        if (task.ImageIndex == kRed) {
-            AppendLine(out, QByteArrayLiteral("BEGIN:VALARM"));
-            AppendLine(out, QByteArrayLiteral("ACTION:DISPLAY"));
-            AppendLine(out, "DESCRIPTION:", summary);
-            AppendLine(out, "TRIGGER:", ReminderTrigger(event.due));
-            AppendLine(out, QByteArrayLiteral("END:VALARM"));
+            AppendLine(out, "CATEGORIES:", colour);
+        const size_t description = out.size();
+        out += "DESCRIPTION:";
+        if (!task.StartDate.isEmpty()) {
+            out += startLabel;
+            AppendEscaped(out, task.StartDate.toUtf8());
+            out += "\\n";
         }
-        AppendLine(out, QByteArrayLiteral("END:VEVENT"));
+        out += stateLabel;
+        out += colour;
+        if (!task.Recurring.isEmpty()) {
+            out += recursLabel;
+            AppendEscaped(out, task.Recurring.toUtf8());
+        }
+        EndLine(out, description);
+        out += "TRANSP:TRANSPARENT\r\n";
+        if (task.ImageIndex == kRed) {
+            out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\n";
+            AppendLine(out, "DESCRIPTION:", title);
+            auto trigger = triggers.find(event.due.toJulianDay());
+            if (trigger == triggers.end())
+                trigger = triggers.insert(event.due.toJulianDay(), ReminderTrigger(event.due));
+            out += "TRIGGER:";
+            out += *trigger;
+            out += "\r\nEND:VALARM\r\n";
+        }
+        out += "END:VEVENT\r\n";
     }
-    AppendLine(out, QByteArrayLiteral("END:VCALENDAR"));
-    return out;
+    out += "END:VCALENDAR\r\n";
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 QByteArray WithStamp(QByteArray content, const std::vector<qsizetype> &offsets, const QByteArray &stamp)
@@ -242,6 +295,32 @@ QByteArray StampOf(const QByteArray &file)
     if (at < 0)
         return {};
     return file.mid(at + kStampProperty.size(), kStampLength);
+}
+
+// Writes the content with `stamp` at every offset, without copying it whole.
+bool WriteStamped(QIODevice &file, const QByteArray &content, const std::vector<qsizetype> &offsets,
+                  const QByteArray &stamp)
+{
+    qsizetype from = 0;
+    for (const qsizetype at : offsets) {
+        if (file.write(content.constData() + from, at - from) != at - from || file.write(stamp) != stamp.size())
+            return false;
+        from = at + kStampLength;
+    }
+    return file.write(content.constData() + from, content.size() - from) == content.size() - from;
+}
+
+// What the feed is made of, cheaply: changes when a task's fields change, whatever the order.
+quint64 ListFingerprint(const TTaskList &list)
+{
+    quint64 sum = 0, mixed = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TTaskItem &task = list.At(i);
+        const quint64 h = qHashMulti(0, task.ImageIndex, task.Title, task.DueDate, task.StartDate, task.Recurring);
+        sum += h;
+        mixed ^= (h + 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
+    }
+    return sum ^ (mixed << 1) ^ static_cast<quint64>(list.Count());
 }
 
 } // namespace
@@ -290,32 +369,42 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
     if (path.isEmpty())
         return frFailed; // no data folder: nowhere to keep the feed
     try {
-        std::vector<qsizetype> offsets;
-        const QByteArray content = BuildFeed(list, texts, kPlaceholderStamp, &offsets);
-        if (!m_stale && path == m_lastPath && content == m_lastContent && QFile::exists(path))
+        const quint64 fingerprint = ListFingerprint(list);
+        const bool sameInput = m_inSync && path == m_lastPath && fingerprint == m_lastFingerprint
+            && texts == m_lastTexts;
+        if (!m_stale && sameInput && QFile::exists(path))
             return frUnchanged;
 
-        // Unchanged events keep the stamp the file has.
-        QFile current(path);
-        if (current.open(QIODevice::ReadOnly)) {
-            const QByteArray existing = current.readAll();
-            const QByteArray stamp = StampOf(existing);
-            if (existing == WithStamp(content, offsets, stamp.size() == kStampLength ? stamp : kPlaceholderStamp)) {
-                m_lastContent = content;
-                m_lastPath = path;
-                m_stale = false;
-                return frUnchanged;
+        std::vector<qsizetype> offsets;
+        const QByteArray content = BuildFeed(list, texts, kPlaceholderStamp, &offsets);
+        auto remember = [&] {
+            m_inSync = true;
+            m_stale = false;
+            m_lastPath = path;
+            m_lastFingerprint = fingerprint;
+            m_lastTexts = texts;
+            m_lastContent = content;
+        };
+        // The file is read only when it may hold these very events (not known, or the same as
+        // last written): unchanged events keep the stamp the file has.
+        if (!m_inSync || path != m_lastPath || content == m_lastContent) {
+            QFile current(path);
+            if (current.open(QIODevice::ReadOnly)) {
+                const QByteArray existing = current.readAll();
+                const QByteArray stamp = StampOf(existing);
+                if (existing.size() == content.size()
+                    && existing == WithStamp(content, offsets, stamp.size() == kStampLength ? stamp : kPlaceholderStamp)) {
+                    remember();
+                    return frUnchanged;
+                }
             }
         }
 
-        const QByteArray bytes = WithStamp(content, offsets, StampValue(Now()));
         QSaveFile file(path);
         // flush() first: commit() alone misses a failure in writing out the last buffered bytes.
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-            && file.commit()) {
-            m_lastContent = content;
-            m_lastPath = path;
-            m_stale = false;
+        if (file.open(QIODevice::WriteOnly) && WriteStamped(file, content, offsets, StampValue(Now()))
+            && file.flush() && file.commit()) {
+            remember();
             return frWritten;
         }
         const QString reason = file.errorString();
@@ -325,5 +414,6 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + QString::fromUtf8(e.what()), etError);
     }
     m_stale = true; // try again next time
+    m_inSync = false;
     return frFailed;
 }

@@ -20,6 +20,13 @@ struct TCalendarFeedTexts {
 
     static TCalendarFeedTexts English();
     static TCalendarFeedTexts Italian();
+
+    bool operator==(const TCalendarFeedTexts &other) const
+    {
+        return ColourNames == other.ColourNames && Start == other.Start && State == other.State
+            && Recurs == other.Recurs && CalendarName == other.CalendarName;
+    }
+    bool operator!=(const TCalendarFeedTexts &other) const { return !(*this == other); }
 };
 
 // The feed's file in the data folder; empty when the data folder cannot be resolved.
@@ -43,8 +50,9 @@ public:
     TCalendarFeed(const TCalendarFeed &) = delete;
     TCalendarFeed &operator=(const TCalendarFeed &) = delete;
 
-    // Writes the feed for the list when it differs from the file. A failure is logged (and the
-    // next Sync tries again); it never throws.
+    // Writes the feed for the list when it differs from the file. A list and texts the same as
+    // at the last Sync cost no building. A failure is logged (and the next Sync tries again);
+    // it never throws.
     TResult Sync(const TTaskList &list, const TCalendarFeedTexts &texts);
 
     // The list is about to change: the next Sync compares with the file itself, not with what it
@@ -57,6 +65,11 @@ public:
 private:
     QString m_path;
     bool m_stale = true;
-    QByteArray m_lastContent; // the last feed in step with the file, before stamping
+    // What the file was last found or made to hold: the feed before stamping, and what it was
+    // built from.
+    bool m_inSync = false;
+    QByteArray m_lastContent;
     QString m_lastPath;
+    quint64 m_lastFingerprint = 0;
+    TCalendarFeedTexts m_lastTexts;
 };
