@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <exception>
 #include <utility>
@@ -63,43 +64,55 @@ void EndLine(TOut &out, size_t start)
     out.append("\r\n", 2);
 }
 
-// A TEXT value appended: backslash, semicolon, comma and line breaks escaped; other control
-// characters, which the format does not allow, dropped. All of them are ASCII, so the UTF-8
-// bytes can be escaped as they are.
-void AppendEscaped(TOut &out, QByteArrayView utf8)
+// A TEXT value appended as UTF-8: backslash, semicolon, comma and line breaks escaped; other
+// control characters, which the format does not allow, dropped; a lone surrogate becomes U+FFFD.
+void AppendEscaped(TOut &out, QStringView text)
 {
-    const char *p = utf8.data();
-    const qsizetype n = utf8.size();
-    qsizetype plain = 0; // start of the bytes not yet copied
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const uchar c = static_cast<uchar>(p[i]);
-        if (c >= 0x20 && c != '\\' && c != ';' && c != ',' && c != 0x7F)
-            continue;
-        out.append(p + plain, static_cast<size_t>(i - plain));
-        plain = i + 1;
-        switch (c) {
-        case '\\': out.append("\\\\", 2); break;
-        case ';': out.append("\\;", 2); break;
-        case ',': out.append("\\,", 2); break;
-        case '\r':
-            if (i + 1 < n && p[i + 1] == '\n') {
-                ++i;
-                plain = i + 1;
+        const char32_t c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '\\': out.append("\\\\", 2); break;
+            case ';': out.append("\\;", 2); break;
+            case ',': out.append("\\,", 2); break;
+            case '\r':
+                if (i + 1 < n && p[i + 1] == '\n')
+                    ++i;
+                out.append("\\n", 2);
+                break;
+            case '\n': out.append("\\n", 2); break;
+            default:
+                if ((c >= 0x20 && c != 0x7F) || c == '\t')
+                    out += static_cast<char>(c);
             }
-            out.append("\\n", 2);
-            break;
-        case '\n': out.append("\\n", 2); break;
-        case '\t': out += '\t'; break;
-        default: break; // dropped
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                const char32_t u = QChar::surrogateToUcs4(p[i], p[i + 1]);
+                ++i;
+                out += static_cast<char>(0xF0 | (u >> 18));
+                out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (u & 0x3F));
+            } else {
+                out.append("\xEF\xBF\xBD", 3);
+            }
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    out.append(p + plain, static_cast<size_t>(n - plain));
 }
 
 std::string Escaped(QStringView text)
 {
     std::string out;
-    AppendEscaped(out, text.toUtf8());
+    AppendEscaped(out, text);
     return out;
 }
 
@@ -181,10 +194,11 @@ struct TFeedEvent {
     int index;       // in the list
 };
 
-// The feed with every DTSTAMP value `stamp`; `stampOffsets` (when given) receives where each one
-// starts, so that another stamp can be put in place without building again.
-QByteArray BuildFeed(const TTaskList &list, const TCalendarFeedTexts &texts, const QByteArray &stamp,
-                     std::vector<qsizetype> *stampOffsets)
+// The feed with every DTSTAMP value `stamp`, into `out` (emptied first, its capacity kept);
+// `stampOffsets` (when given) receives where each stamp starts, so that another stamp can be put
+// in place without building again.
+void BuildFeed(TOut &out, const TTaskList &list, const TCalendarFeedTexts &texts, const QByteArray &stamp,
+               std::vector<qsizetype> *stampOffsets)
 {
     std::vector<TFeedEvent> events;
     events.reserve(static_cast<size_t>(list.Count()));
@@ -211,7 +225,7 @@ QByteArray BuildFeed(const TTaskList &list, const TCalendarFeedTexts &texts, con
     const std::string stateLabel = Escaped(texts.State) + ": ";
     const std::string recursLabel = "\\n" + Escaped(texts.Recurs) + ": ";
 
-    TOut out;
+    out.clear();
     out.reserve(events.size() * 320 + 256);
     out += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tidora//Tidora deadlines//EN\r\n"
            "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n";
@@ -244,7 +258,7 @@ QByteArray BuildFeed(const TTaskList &list, const TCalendarFeedTexts &texts, con
         AppendDate(out, event.due.addDays(1));
         out += "\r\n";
         title.clear();
-        AppendEscaped(title, task.Title.toUtf8());
+        AppendEscaped(title, task.Title);
         AppendLine(out, "SUMMARY:", title);
         const bool known = task.ImageIndex >= 0 && static_cast<size_t>(task.ImageIndex) < colours.size();
         const std::string colour = known ? colours[static_cast<size_t>(task.ImageIndex)] : std::to_string(task.ImageIndex);
@@ -254,14 +268,14 @@ QByteArray BuildFeed(const TTaskList &list, const TCalendarFeedTexts &texts, con
         out += "DESCRIPTION:";
         if (!task.StartDate.isEmpty()) {
             out += startLabel;
-            AppendEscaped(out, task.StartDate.toUtf8());
+            AppendEscaped(out, task.StartDate);
             out += "\\n";
         }
         out += stateLabel;
         out += colour;
         if (!task.Recurring.isEmpty()) {
             out += recursLabel;
-            AppendEscaped(out, task.Recurring.toUtf8());
+            AppendEscaped(out, task.Recurring);
         }
         EndLine(out, description);
         out += "TRANSP:TRANSPARENT\r\n";
@@ -278,14 +292,22 @@ QByteArray BuildFeed(const TTaskList &list, const TCalendarFeedTexts &texts, con
         out += "END:VEVENT\r\n";
     }
     out += "END:VCALENDAR\r\n";
-    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
-QByteArray WithStamp(QByteArray content, const std::vector<qsizetype> &offsets, const QByteArray &stamp)
+// Whether the file holds the content with its stamps all `stamp`.
+bool SameWithStamp(const QByteArray &file, const std::string &content, const std::vector<qsizetype> &offsets,
+                   const QByteArray &stamp)
 {
-    for (const qsizetype at : offsets)
-        content.replace(at, kStampLength, stamp);
-    return content;
+    if (file.size() != static_cast<qsizetype>(content.size()))
+        return false;
+    qsizetype from = 0;
+    for (const qsizetype at : offsets) {
+        if (memcmp(file.constData() + from, content.data() + from, static_cast<size_t>(at - from)) != 0
+            || memcmp(file.constData() + at, stamp.constData(), kStampLength) != 0)
+            return false;
+        from = at + kStampLength;
+    }
+    return memcmp(file.constData() + from, content.data() + from, content.size() - static_cast<size_t>(from)) == 0;
 }
 
 // The stamp of the feed in the file, or nothing when it holds no event.
@@ -298,16 +320,17 @@ QByteArray StampOf(const QByteArray &file)
 }
 
 // Writes the content with `stamp` at every offset, without copying it whole.
-bool WriteStamped(QIODevice &file, const QByteArray &content, const std::vector<qsizetype> &offsets,
+bool WriteStamped(QIODevice &file, const std::string &content, const std::vector<qsizetype> &offsets,
                   const QByteArray &stamp)
 {
     qsizetype from = 0;
     for (const qsizetype at : offsets) {
-        if (file.write(content.constData() + from, at - from) != at - from || file.write(stamp) != stamp.size())
+        if (file.write(content.data() + from, at - from) != at - from || file.write(stamp) != stamp.size())
             return false;
         from = at + kStampLength;
     }
-    return file.write(content.constData() + from, content.size() - from) == content.size() - from;
+    const qsizetype rest = static_cast<qsizetype>(content.size()) - from;
+    return file.write(content.data() + from, rest) == rest;
 }
 
 // What the feed is made of, cheaply: changes when a task's fields change, whatever the order.
@@ -353,7 +376,9 @@ QString GetCalendarFeedPath()
 
 QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &texts, const QDateTime &stamp)
 {
-    return BuildFeed(list, texts, StampValue(stamp), nullptr);
+    TOut out;
+    BuildFeed(out, list, texts, StampValue(stamp), nullptr);
+    return QByteArray::fromStdString(out);
 }
 
 TCalendarFeed::TCalendarFeed(QString path) : m_path(std::move(path)) {}
@@ -376,14 +401,17 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
             return frUnchanged;
 
         std::vector<qsizetype> offsets;
-        const QByteArray content = BuildFeed(list, texts, kPlaceholderStamp, &offsets);
+        // Built into the buffer of the previous build: a feed of thousands of tasks then costs no
+        // fresh memory (whose first touch, page by page, would cost more than the building).
+        BuildFeed(m_scratch, list, texts, kPlaceholderStamp, &offsets);
+        const std::string &content = m_scratch;
         auto remember = [&] {
             m_inSync = true;
             m_stale = false;
             m_lastPath = path;
             m_lastFingerprint = fingerprint;
             m_lastTexts = texts;
-            m_lastContent = content;
+            std::swap(m_lastContent, m_scratch);
         };
         // The file is read only when it may hold these very events (not known, or the same as
         // last written): unchanged events keep the stamp the file has.
@@ -392,8 +420,7 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
             if (current.open(QIODevice::ReadOnly)) {
                 const QByteArray existing = current.readAll();
                 const QByteArray stamp = StampOf(existing);
-                if (existing.size() == content.size()
-                    && existing == WithStamp(content, offsets, stamp.size() == kStampLength ? stamp : kPlaceholderStamp)) {
+                if (SameWithStamp(existing, content, offsets, stamp.size() == kStampLength ? stamp : kPlaceholderStamp)) {
                     remember();
                     return frUnchanged;
                 }

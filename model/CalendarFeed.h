@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class TTaskList;
 
 // The calendar feed "tidora.ics" (iCalendar, RFC 5545): one all-day event per open task with a
@@ -68,7 +70,8 @@ private:
     // What the file was last found or made to hold: the feed before stamping, and what it was
     // built from.
     bool m_inSync = false;
-    QByteArray m_lastContent;
+    std::string m_lastContent;
+    std::string m_scratch; // the buffer the next feed is built in
     QString m_lastPath;
     quint64 m_lastFingerprint = 0;
     TCalendarFeedTexts m_lastTexts;
