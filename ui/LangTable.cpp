@@ -29,8 +29,8 @@ const QHash<QString, QString> &EnglishTable()
         {QStringLiteral("mostra completati"), QStringLiteral("show completed")},
         {QStringLiteral("timeout in millisecondi"), QStringLiteral("timeout in milliseconds")},
         {QStringLiteral("carica anche il calendario su FTP"), QStringLiteral("also upload the calendar by FTP")},
-        {QString::fromUtf8("chi può leggere la cartella FTP può leggere i titoli delle attività"),
-         QStringLiteral("anyone who can read the FTP folder can read the task titles")},
+        {QString::fromUtf8("chi può leggere la cartella FTP legge i titoli"),
+         QStringLiteral("anyone who can read the FTP folder can read the titles")},
     };
     return table;
 }

@@ -82,7 +82,7 @@ std::vector<TControlDef> MakeTable()
         {"edtTimeout", K::NumberBox, "TabItem2", 256, 318, 108, 32, nullptr, "Timeout in seconds", nullptr, nullptr, "LTR"},
         {"chkCalendarSync", K::CheckBox, "TabItem2", 28, 365, 314, 19, "sync calendario di sistema", nullptr, nullptr, nullptr, nullptr},
         {"chkCalendarUpload", K::CheckBox, "TabItem2", 28, 392, 343, 19, "carica anche il calendario su FTP", nullptr, nullptr, nullptr, nullptr},
-        {"lblCalendarUploadWarning", K::Label, "TabItem2", 48, 413, 323, 30, "chi può leggere la cartella FTP può leggere i titoli delle attività", nullptr, nullptr, nullptr, nullptr},
+        {"lblCalendarUploadWarning", K::Label, "TabItem2", 48, 413, 323, 30, "chi può leggere la cartella FTP legge i titoli", nullptr, nullptr, nullptr, nullptr},
 
         // Information tab.
         {"ImageControl1", K::Image, "TabItem3", 50, 8, 96, 96, nullptr, nullptr, nullptr, "logo", nullptr},
@@ -325,7 +325,11 @@ void ApplyDesignDetails(QWidget *form)
     memoLog->hide();
     form->findChild<QWidget *>(QStringLiteral("AniIndicator1"))->hide();
     form->findChild<QLabel *>(QStringLiteral("lblTitleDrawer"))->setWordWrap(false);
-    form->findChild<QLabel *>(QStringLiteral("lblCalendarUploadWarning"))->setWordWrap(true);
+    auto *uploadWarning = form->findChild<QLabel *>(QStringLiteral("lblCalendarUploadWarning"));
+    uploadWarning->setWordWrap(true); // one line; a second with a large system font
+    QFont smaller = uploadWarning->font();
+    smaller.setPointSizeF(smaller.pointSizeF() * 0.85);
+    uploadWarning->setFont(smaller);
     form->findChild<QLabel *>(QStringLiteral("ImageControl1"))->setScaledContents(true);
 
     // Date text everywhere has a four-digit year.

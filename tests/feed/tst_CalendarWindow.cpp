@@ -235,7 +235,7 @@ private slots:
         QVERIFY(upload->geometry().top() > sync->geometry().bottom());
         QVERIFY(warning->geometry().top() >= upload->geometry().bottom());
         QCOMPARE(upload->text(), QStringLiteral("also upload the calendar by FTP"));
-        QCOMPARE(warning->text(), QStringLiteral("anyone who can read the FTP folder can read the task titles"));
+        QCOMPARE(warning->text(), QStringLiteral("anyone who can read the FTP folder can read the titles"));
 
         const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
         QCOMPARE(form.CalendarFeedPath(), path);
