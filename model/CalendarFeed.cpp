@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -383,6 +383,15 @@ QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &te
 
 TCalendarFeed::TCalendarFeed(QString path) : m_path(std::move(path)) {}
 
+void TCalendarFeed::LogFailure(const QString &path, const QString &reason)
+{
+    // Every refresh tries again: one line until a write succeeds, not one per refresh.
+    if (m_failureLogged)
+        return;
+    m_failureLogged = true;
+    WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + reason, etError);
+}
+
 QString TCalendarFeed::Path() const
 {
     return m_path.isEmpty() ? GetCalendarFeedPath() : m_path;
@@ -411,6 +420,7 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
             m_lastPath = path;
             m_lastFingerprint = fingerprint;
             m_lastTexts = texts;
+            m_failureLogged = false;
             std::swap(m_lastContent, m_scratch);
         };
         // The file is read only when it may hold these very events (not known, or the same as
@@ -436,9 +446,9 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         }
         const QString reason = file.errorString();
         file.cancelWriting();
-        WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + reason, etError);
+        LogFailure(path, reason);
     } catch (const std::exception &e) {
-        WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + QString::fromUtf8(e.what()), etError);
+        LogFailure(path, QString::fromUtf8(e.what()));
     }
     m_stale = true; // try again next time
     m_inSync = false;

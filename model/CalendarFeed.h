@@ -53,8 +53,8 @@ public:
     TCalendarFeed &operator=(const TCalendarFeed &) = delete;
 
     // Writes the feed for the list when it differs from the file. A list and texts the same as
-    // at the last Sync cost no building. A failure is logged (and the next Sync tries again);
-    // it never throws.
+    // at the last Sync cost no building. A failure is logged once until a write succeeds again
+    // (every Sync tries again); it never throws.
     TResult Sync(const TTaskList &list, const TCalendarFeedTexts &texts);
 
     // The list is about to change: the next Sync compares with the file itself, not with what it
@@ -65,6 +65,8 @@ public:
     QString Path() const;
 
 private:
+    void LogFailure(const QString &path, const QString &reason);
+
     QString m_path;
     bool m_stale = true;
     // What the file was last found or made to hold: the feed before stamping, and what it was
@@ -72,6 +74,7 @@ private:
     bool m_inSync = false;
     std::string m_lastContent;
     std::string m_scratch; // the buffer the next feed is built in
+    bool m_failureLogged = false;
     QString m_lastPath;
     quint64 m_lastFingerprint = 0;
     TCalendarFeedTexts m_lastTexts;

@@ -6,6 +6,7 @@
 #include "dates/Clock.h"
 #include "model/CalendarFeed.h"
 #include "model/TaskList.h"
+#include "system/LogHelper.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -233,6 +234,7 @@ private slots:
     void aFeedThatCannotBeWrittenIsReportedAndTriedAgain()
     {
         TempHome home;
+        ResetLogPathForTesting();
         const QString blocker = home.path() + QStringLiteral("/not-a-folder");
         QVERIFY(WriteAll(blocker, "x"));
         TCalendarFeed feed(blocker + QStringLiteral("/tidora.ics"));
@@ -240,6 +242,9 @@ private slots:
         QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frFailed);
         QVERIFY(feed.IsStale());
         QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frFailed);
+        // Logged once, not once per refresh.
+        QCOMPARE(ReadAll(home.logFile()).count("not-a-folder/tidora.ics"), 1);
+        ResetLogPathForTesting();
     }
 
     void italianTexts()
