@@ -24,6 +24,7 @@ const QString kFTPAutoLoad = QStringLiteral("FTPAutoLoad");
 const QString kCalendarSync = QStringLiteral("CalendarSync");
 const QString kDontShowTutorial = QStringLiteral("DontShowTutorial");
 const QString kLocalHolidays = QStringLiteral("LocalHolidays");
+const QString kCalendarUpload = QStringLiteral("CalendarUpload");
 constexpr int kDefaultTimeout = 1500;
 
 // A password change the store could not take yet: it wins over the file and the store until the
@@ -151,6 +152,7 @@ bool operator==(const TSettings &a, const TSettings &b)
         && a.FTPPassword == b.FTPPassword && a.FTPAutoLoad == b.FTPAutoLoad
         && a.Timeout == b.Timeout && a.CalendarSync == b.CalendarSync
         && a.DontShowTutorial == b.DontShowTutorial && a.LocalHolidays == b.LocalHolidays
+        && a.CalendarUpload == b.CalendarUpload
         && a.IsValid == b.IsValid;
 }
 
@@ -191,6 +193,7 @@ TSettings LoadSettings()
         s.CalendarSync = ini.ReadBool(kSection, kCalendarSync, false);
         s.DontShowTutorial = ini.ReadBool(kSection, kDontShowTutorial, false);
         s.LocalHolidays = ini.ReadString(kSection, kLocalHolidays, QString());
+        s.CalendarUpload = ini.ReadBool(kSection, kCalendarUpload, false);
         s.IsValid = true;
         WriteLog(Cat().sSettingsLoaded + path, etInfo);
         return s;
@@ -221,6 +224,7 @@ void SaveSettings(TSettings settings)
         ini->WriteBool(kSection, kCalendarSync, settings.CalendarSync);
         ini->WriteBool(kSection, kDontShowTutorial, settings.DontShowTutorial);
         ini->WriteString(kSection, kLocalHolidays, settings.LocalHolidays);
+        ini->WriteBool(kSection, kCalendarUpload, settings.CalendarUpload);
         WriteLog(Cat().sSettingsSaved + path, etInfo);
     } catch (const std::exception &e) {
         WriteLog(Cat().sErrorSavingSettings + QString::fromUtf8(e.what()), etError);

@@ -17,6 +17,7 @@ struct TSettings {
     bool CalendarSync = false;
     bool DontShowTutorial = false;
     QString LocalHolidays; // "dd/mm Name" entries separated by ";"
+    bool CalendarUpload = false; // a net save also uploads the calendar feed
     bool IsValid = false; // the values came from an existing, readable file; never written
 
     // The password as LoadSettings handed it out (empty also when the store could not be read).
@@ -34,7 +35,7 @@ bool operator!=(const TSettings &a, const TSettings &b);
 // Never throws.
 TSettings LoadSettings();
 
-// Writes the eleven fields into the settings file, keeping every other line of it. A changed password
+// Writes the twelve fields into the settings file, keeping every other line of it. A changed password
 // goes to the credential store (an empty one is removed from it) and the file's key is emptied;
 // an unchanged one leaves the store alone, except that a clear password still in the file moves
 // into it. When the store cannot take a change, the password is kept for this run only and never

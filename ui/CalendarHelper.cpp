@@ -1,20 +1,58 @@
 #include "ui/CalendarHelper.h"
 
+#include "model/CalendarHooks.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
 #include <exception>
 
-void AddCalendarEvent(const QString &, const QDateTime &) {}
+namespace {
 
-void UpdateCalendarEvent(const QString &, const QDateTime &, const QString &, const QDateTime &) {}
+TNullCalendarHooks gNullHooks;
+ICalendarHooks *gHooks = nullptr; // UI thread only
 
-void RemoveCalendarEvent(const QString &, const QDateTime &) {}
+ICalendarHooks &Hooks()
+{
+    return gHooks ? *gHooks : static_cast<ICalendarHooks &>(gNullHooks);
+}
+
+} // namespace
+
+void AddCalendarEvent(const QString &title, const QDateTime &due)
+{
+    Hooks().AddCalendarEvent(title, due);
+}
+
+void UpdateCalendarEvent(const QString &oldTitle, const QDateTime &oldDue, const QString &newTitle,
+                         const QDateTime &newDue)
+{
+    Hooks().UpdateCalendarEvent(oldTitle, oldDue, newTitle, newDue);
+}
+
+void RemoveCalendarEvent(const QString &title, const QDateTime &due)
+{
+    Hooks().RemoveCalendarEvent(title, due);
+}
 
 void RemoveCalendarEvents(const QStringList &titles, const QList<QDateTime> &dues)
 {
-    for (int i = 0; i < titles.size() && i < dues.size(); ++i)
-        RemoveCalendarEvent(titles[i], dues[i]);
+    Hooks().RemoveCalendarEvents(titles, dues);
+}
+
+void SetCalendarHooks(ICalendarHooks *hooks)
+{
+    gHooks = hooks;
+}
+
+ICalendarHooks *CurrentCalendarHooks()
+{
+    return gHooks;
+}
+
+void ReleaseCalendarHooks(ICalendarHooks *hooks)
+{
+    if (gHooks == hooks)
+        gHooks = nullptr;
 }
 
 void GuardCalendarHook(const std::function<void()> &call)

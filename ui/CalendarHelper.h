@@ -7,15 +7,23 @@
 
 #include <functional>
 
-// Hooks between the task commands and a system calendar. This build keeps no calendar: the hooks
-// accept their arguments and return. Commands call them only while calendar sync is on, each
-// through GuardCalendarHook.
+class ICalendarHooks;
+
+// The calendar hooks the task commands call, only while calendar sync is on, each through
+// GuardCalendarHook. They go to the hooks set with SetCalendarHooks (the window's calendar feed),
+// and do nothing while none is set.
 void AddCalendarEvent(const QString &title, const QDateTime &due);
 void UpdateCalendarEvent(const QString &oldTitle, const QDateTime &oldDue, const QString &newTitle,
                          const QDateTime &newDue);
 void RemoveCalendarEvent(const QString &title, const QDateTime &due);
 // One RemoveCalendarEvent per pair; the lists have equal length.
 void RemoveCalendarEvents(const QStringList &titles, const QList<QDateTime> &dues);
+
+// The hooks the four calls above go to (not owned); nullptr for none.
+void SetCalendarHooks(ICalendarHooks *hooks);
+ICalendarHooks *CurrentCalendarHooks();
+// Unsets the hooks if they are the current ones (an owner that goes away).
+void ReleaseCalendarHooks(ICalendarHooks *hooks);
 
 // Runs a hook call (and the date parsing for it); an error is logged at level Info as
 // "Error syncing calendar: " and its message, and the command goes on.

@@ -30,6 +30,9 @@ const QHash<QString, QString> &EnglishTable()
         {QStringLiteral("timeout in millisecondi"), QStringLiteral("timeout in milliseconds")},
         {QString::fromUtf8("festività locali"), QStringLiteral("local holidays")},
         {QStringLiteral("calcolo scadenze"), QStringLiteral("deadline calculator")},
+        {QStringLiteral("carica anche il calendario su FTP"), QStringLiteral("also upload the calendar by FTP")},
+        {QString::fromUtf8("chi può leggere la cartella FTP legge i titoli"),
+         QStringLiteral("anyone who can read the FTP folder can read the titles")},
     };
     return table;
 }

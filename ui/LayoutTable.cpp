@@ -82,8 +82,10 @@ std::vector<TControlDef> MakeTable()
         {"Label13", K::Label, "TabItem2", 28, 325, 220, 23, "timeout in millisecondi", "Timeout in milliseconds", nullptr, nullptr, nullptr},
         {"edtTimeout", K::NumberBox, "TabItem2", 256, 318, 108, 32, nullptr, "Timeout in seconds", nullptr, nullptr, "LTR"},
         {"chkCalendarSync", K::CheckBox, "TabItem2", 28, 365, 314, 19, "sync calendario di sistema", nullptr, nullptr, nullptr, nullptr},
-        {"lblLocalHolidays", K::Label, "TabItem2", 28, 395, 220, 23, "festività locali", nullptr, nullptr, nullptr, nullptr},
-        {"edtLocalHolidays", K::Edit, "TabItem2", 28, 418, 343, 32, nullptr, "gg/mm Nome; gg/mm Nome (dd/mm Name)", "19/09 San Gennaro; 07/12 Sant'Ambrogio", nullptr, "LTR"},
+        {"chkCalendarUpload", K::CheckBox, "TabItem2", 28, 388, 343, 19, "carica anche il calendario su FTP", nullptr, nullptr, nullptr, nullptr},
+        {"lblCalendarUploadWarning", K::Label, "TabItem2", 48, 405, 323, 15, "chi può leggere la cartella FTP legge i titoli", nullptr, nullptr, nullptr, nullptr},
+        {"lblLocalHolidays", K::Label, "TabItem2", 28, 425, 110, 23, "festività locali", nullptr, nullptr, nullptr, nullptr},
+        {"edtLocalHolidays", K::Edit, "TabItem2", 140, 421, 231, 32, nullptr, "gg/mm Nome; gg/mm Nome (dd/mm Name)", "19/09 San Gennaro; 07/12 Sant'Ambrogio", nullptr, "LTR"},
 
         // Information tab.
         {"ImageControl1", K::Image, "TabItem3", 50, 8, 96, 96, nullptr, nullptr, nullptr, "logo", nullptr},
@@ -331,6 +333,11 @@ void ApplyDesignDetails(QWidget *form)
     memoLog->hide();
     form->findChild<QWidget *>(QStringLiteral("AniIndicator1"))->hide();
     form->findChild<QLabel *>(QStringLiteral("lblTitleDrawer"))->setWordWrap(false);
+    auto *uploadWarning = form->findChild<QLabel *>(QStringLiteral("lblCalendarUploadWarning"));
+    uploadWarning->setWordWrap(true); // one line; a second with a large system font
+    QFont smaller = uploadWarning->font();
+    smaller.setPointSizeF(smaller.pointSizeF() * 0.85);
+    uploadWarning->setFont(smaller);
     form->findChild<QLabel *>(QStringLiteral("ImageControl1"))->setScaledContents(true);
 
     // Date text everywhere has a four-digit year.

@@ -41,6 +41,7 @@ void BindMainControls(QWidget *form, TMainControls &c)
     BIND(cmbLang); BIND(chkShowNotStarted); BIND(chkShowCompleted); BIND(chkAutoNetLoadSave);
     BIND(chkCalendarSync); BIND(edtFTPServr); BIND(edtFTPDir); BIND(edtFTPUser); BIND(edtFTPPass);
     BIND(btnShowPass); BIND(edtTimeout); BIND(lblLocalHolidays); BIND(edtLocalHolidays);
+    BIND(chkCalendarUpload); BIND(lblCalendarUploadWarning);
     BIND(ImageControl1); BIND(Label4); BIND(lblVersionInfo); BIND(Label6); BIND(FlowLayout1);
     BIND(chkShowLog); BIND(btnCheckUpdate); BIND(btnSiteLink); BIND(Memo1); BIND(MemoLog);
     BIND(MultiView1); BIND(lblTitleDrawer); BIND(btnCloseDrawer); BIND(btnHelp); BIND(btnRefresh);

@@ -41,6 +41,8 @@ struct TMainControls {
     QComboBox *cmbLang = nullptr;
     QCheckBox *chkShowNotStarted = nullptr, *chkShowCompleted = nullptr;
     QCheckBox *chkAutoNetLoadSave = nullptr, *chkCalendarSync = nullptr;
+    QCheckBox *chkCalendarUpload = nullptr;
+    QLabel *lblCalendarUploadWarning = nullptr;
     QLineEdit *edtFTPServr = nullptr, *edtFTPDir = nullptr, *edtFTPUser = nullptr, *edtFTPPass = nullptr;
     QToolButton *btnShowPass = nullptr;
     QSpinBox *edtTimeout = nullptr;

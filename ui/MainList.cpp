@@ -51,6 +51,8 @@ void TForm1::RebuildListViewFromData()
         ListView1->SelectRow(previousRow);
     else if (ListView1->SelectedRow() < 0 && rows > 0)
         ListView1->SelectRow(0);
+    // Every change of the list ends with a rebuild of the rows.
+    SyncCalendarFeed();
 }
 
 void TForm1::UpdateFormTitle()

@@ -68,8 +68,10 @@ int TForm1::QuitNetTimeLeftMs() const
 
 TFtpSettings TForm1::FtpSettingsShown() const
 {
-    // The fields as they stand now: an edited but unsaved value counts.
-    return TFtpSettings{edtFTPServr->text(), edtFTPDir->text(), edtFTPUser->text(), edtFTPPass->text()};
+    // The fields as they stand now: an edited but unsaved value counts. A save also uploads the
+    // calendar feed when the user asked for it.
+    return TFtpSettings{edtFTPServr->text(), edtFTPDir->text(), edtFTPUser->text(), edtFTPPass->text(),
+                        CalendarFeedUploads()};
 }
 
 void TForm1::RunNetSave(const TNetRunOptions &options)

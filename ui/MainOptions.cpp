@@ -37,6 +37,7 @@ void TForm1::cmbLangChange()
         ApplyLang1(this, QStringLiteral("it"));
         LoadItalianMessages();
     }
+    Memo1->appendPlainText(QStringLiteral("\n") + CalendarFeedHelp());
     // The period names of the recurrence box follow the catalogue.
     const int unit = cmbRecurType->currentIndex();
     cmbRecurType->clear();
@@ -57,6 +58,7 @@ void TForm1::LoadSettingsAndShowInForm()
     chkShowCompleted->setChecked(false);
     chkAutoNetLoadSave->setChecked(false);
     chkCalendarSync->setChecked(false);
+    chkCalendarUpload->setChecked(false);
     ShowNotStartedTasks = false;
     ShowCompletedTasks = false;
     CalendarSyncEnabled = false;
@@ -76,6 +78,7 @@ void TForm1::LoadSettingsAndShowInForm()
         chkCalendarSync->setChecked(settings.CalendarSync);
         CalendarSyncEnabled = settings.CalendarSync;
         edtLocalHolidays->setText(settings.LocalHolidays);
+        chkCalendarUpload->setChecked(settings.CalendarUpload);
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
     } else {
         WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath() + QStringLiteral(" applying defaults"), etError);
@@ -100,6 +103,7 @@ void TForm1::SaveSettingsShowedInForm()
     settings.Timeout = edtTimeout->value();
     settings.CalendarSync = chkCalendarSync->isChecked();
     settings.LocalHolidays = edtLocalHolidays->text();
+    settings.CalendarUpload = chkCalendarUpload->isChecked();
     // The tutorial's choice is written back as the file holds it.
     settings.DontShowTutorial = LoadSettings().DontShowTutorial;
     SaveSettings(settings);
@@ -124,6 +128,9 @@ void TForm1::btnShowPassClick()
 void TForm1::chkCalendarSyncChange()
 {
     CalendarSyncEnabled = chkCalendarSync->isChecked();
+    // Ticking writes the feed of the whole list at once; unticking leaves the last one in place.
+    FCalendarFeed.Feed().MarkStale();
+    SyncCalendarFeed();
 }
 
 void TForm1::chkShowNotStartedChange()

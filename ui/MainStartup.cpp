@@ -76,6 +76,7 @@ void TForm1::StartUpListView()
     SortTasks();
     UpdateSortNotify();
     FirstShow = false;
+    SyncCalendarFeed();
     WriteLog(Cat().sStartupEnd, etInfo);
 
     if (FShowTutorial)
@@ -164,6 +165,7 @@ void TForm1::FormSaveState()
     SaveSettingsShowedInForm();
     // The local file first, once: whatever the network does next, the list is on disk.
     SaveTasks(TaskList());
+    SyncCalendarFeed();
     if (chkAutoNetLoadSave->isChecked()) {
         if (!FQuitClock.isValid())
             FQuitClock.start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/CalendarFeedSync.h"
 #include "ui/MainControls.h"
 
 #include "model/TaskCommands.h"
@@ -84,6 +85,14 @@ public:
     void chkCalendarSyncChange();
     void chkShowNotStartedChange();
     void chkShowCompletedChange();
+
+    // The calendar feed (MainCalendar.cpp). SyncCalendarFeed rewrites it from the list when it
+    // changed, while calendar sync is on; CalendarFeedUploads names the files a net save uploads
+    // besides the task file (the feed, when its upload is ticked too and it exists).
+    void SyncCalendarFeed();
+    QString CalendarFeedPath() const;
+    QStringList CalendarFeedUploads() const;
+    QString CalendarFeedHelp() const; // the Info tab's section on the feed, in the current language
 
     // FTP synchronisation and the update check (MainNet.cpp). A transfer keeps the window
     // processing events; a close asked for meanwhile waits until the transfer has ended.
@@ -251,4 +260,5 @@ private:
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.
     std::shared_ptr<TUpdateChecker> FUpdateChecker;
+    TCalendarFeedSync FCalendarFeed;
 };

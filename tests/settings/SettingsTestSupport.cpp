@@ -30,6 +30,7 @@ TSettings SampleSettings()
     s.CalendarSync = false;
     s.DontShowTutorial = true;
     s.LocalHolidays = QStringLiteral("19/09 San Gennaro; 07/12 Sant'Ambrogio");
+    s.CalendarUpload = true;
     s.IsValid = true;
     return s;
 }
@@ -39,7 +40,7 @@ char *toString(const TSettings &s)
     const QString text =
         QStringLiteral("{ShowNotStarted=%1 ShowNotCompleted=%2 FTPServer=%3 FTPDir=%4 FTPUser=%5 "
                        "FTPPassword=%6 FTPAutoLoad=%7 Timeout=%8 CalendarSync=%9 "
-                       "DontShowTutorial=%10 LocalHolidays=%11 IsValid=%12}")
+                       "DontShowTutorial=%10 LocalHolidays=%11 IsValid=%12 CalendarUpload=%13}")
             .arg(s.ShowNotStarted)
             .arg(s.ShowNotCompleted)
             .arg(s.FTPServer, s.FTPDir, s.FTPUser, s.FTPPassword)
@@ -48,6 +49,7 @@ char *toString(const TSettings &s)
             .arg(s.CalendarSync)
             .arg(s.DontShowTutorial)
             .arg(s.LocalHolidays)
-            .arg(s.IsValid);
+            .arg(s.IsValid)
+            .arg(s.CalendarUpload);
     return qstrdup(text.toUtf8().constData());
 }

@@ -28,7 +28,8 @@ const QByteArray kSampleFile = "[Settings]\n"
                                "FTPAutoLoad=1\n"
                                "CalendarSync=0\n"
                                "DontShowTutorial=1\n"
-                               "LocalHolidays=19/09 San Gennaro; 07/12 Sant'Ambrogio\n";
+                               "LocalHolidays=19/09 San Gennaro; 07/12 Sant'Ambrogio\n"
+                               "CalendarUpload=1\n";
 
 TSettings Defaults()
 {
@@ -215,7 +216,7 @@ void TestSettingsFile::saveKeepsOtherLines_data()
                       "Custom = keep me\nftpuser=avv.rossi\nShowNotStarted=1\nShowNotCompleted=0\n"
                       "FTPServer=ftp.studio.example\nFTPDir=/pratiche/attività 2026\n"
                       "FTPPassword=\nFTPAutoLoad=1\nCalendarSync=0\nDontShowTutorial=1\n"
-                      "LocalHolidays=19/09 San Gennaro; 07/12 Sant'Ambrogio\n\n"
+                      "LocalHolidays=19/09 San Gennaro; 07/12 Sant'Ambrogio\nCalendarUpload=1\n\n"
                       "[Zeta]\nA=1\n");
     QTest::newRow("section appended after other sections")
         << true << QByteArray("[Other]\nA=1") << QByteArray("[Other]\nA=1\n\n") + kSampleFile;

@@ -300,7 +300,8 @@ private slots:
             const bool it = language == QLatin1String("it");
             for (const Row &row : rows)
                 QCOMPARE(Caption(form, row.name), QString::fromUtf8(it ? row.italian : row.english));
-            QCOMPARE(W<QPlainTextEdit>(form, "Memo1")->toPlainText(), it ? HelpTextItalian() : HelpTextEnglish());
+            QCOMPARE(W<QPlainTextEdit>(form, "Memo1")->toPlainText(),
+                     (it ? HelpTextItalian() : HelpTextEnglish()) + QStringLiteral("\n\n") + form.CalendarFeedHelp());
             QCOMPARE(Cat().sStartup, it ? QStringLiteral("Avvio...") : QStringLiteral("Startup..."));
             QStringList items;
             for (int i = 0; i < units->count(); ++i)

@@ -1,0 +1,76 @@
+// The calendar feed: kept in step with the list while calendar sync is on.
+#include "ui/MainWindow.h"
+
+#include "ui/CalendarHelper.h"
+
+#include "model/TaskList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+TCalendarFeedSync::TCalendarFeedSync()
+{
+    SetCalendarHooks(&m_hooks);
+}
+
+TCalendarFeedSync::~TCalendarFeedSync()
+{
+    ReleaseCalendarHooks(&m_hooks);
+}
+
+void TForm1::SyncCalendarFeed()
+{
+    // Before start-up has loaded the tasks the list holds nothing of the user's: a feed written
+    // then would empty the user's calendar.
+    if (FirstShow || !CalendarSyncEnabled)
+        return;
+    const bool english = cmbLang->currentText() == QLatin1String("en");
+    FCalendarFeed.Feed().Sync(TaskList(), english ? TCalendarFeedTexts::English() : TCalendarFeedTexts::Italian());
+}
+
+QString TForm1::CalendarFeedPath() const
+{
+    return FCalendarFeed.Feed().Path();
+}
+
+QStringList TForm1::CalendarFeedUploads() const
+{
+    if (!chkCalendarSync->isChecked() || !chkCalendarUpload->isChecked())
+        return {};
+    const QString path = CalendarFeedPath();
+    if (!QFileInfo::exists(path))
+        return {};
+    return {path};
+}
+
+QString TForm1::CalendarFeedHelp() const
+{
+    // Named without creating the data folder: the window shows this before start-up prepares it.
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QDir(docs).filePath(QStringLiteral("tidora/tidora.ics"));
+    const QString url = QUrl::fromLocalFile(path).toString();
+    if (cmbLang->currentText() == QLatin1String("en")) {
+        return QStringList{
+            QStringLiteral("## Calendar"),
+            QStringLiteral("With \"Sync system calendar\" ticked, the open deadlines are kept in"),
+            path,
+            QStringLiteral(" - GNOME Calendar: Manage Calendars, Add Calendar, open the file"),
+            QStringLiteral(" - Thunderbird: New Calendar, On the Network, iCalendar, ") + url,
+            QStringLiteral(" - Phone: tick \"also upload the calendar by FTP\", then subscribe to"),
+            QStringLiteral("   the web address of tidora.ics in the FTP folder"),
+        }.join(u'\n');
+    }
+    return QStringList{
+        QStringLiteral("## Calendario"),
+        QStringLiteral("Con \"Sincronizza calendario di sistema\" le scadenze aperte stanno in"),
+        path,
+        QStringLiteral(" - GNOME Calendar: Gestisci calendari, Aggiungi calendario, apri il file"),
+        QStringLiteral(" - Thunderbird: Nuovo calendario, Sulla rete, iCalendar, ") + url,
+        QStringLiteral(" - Telefono: spunta \"carica anche il calendario su FTP\", poi iscriviti"),
+        QStringLiteral("   all'indirizzo web di tidora.ics nella cartella FTP"),
+    }.join(u'\n');
+}
