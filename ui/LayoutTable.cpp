@@ -83,7 +83,7 @@ std::vector<TControlDef> MakeTable()
         {"edtTimeout", K::NumberBox, "TabItem2", 256, 318, 108, 32, nullptr, "Timeout in seconds", nullptr, nullptr, "LTR"},
         {"chkCalendarSync", K::CheckBox, "TabItem2", 28, 365, 314, 19, "sync calendario di sistema", nullptr, nullptr, nullptr, nullptr},
         {"chkCalendarUpload", K::CheckBox, "TabItem2", 28, 388, 343, 19, "carica anche il calendario su FTP", nullptr, nullptr, nullptr, nullptr},
-        {"lblCalendarUploadWarning", K::Label, "TabItem2", 48, 405, 323, 15, "chi può leggere la cartella FTP legge i titoli", nullptr, nullptr, nullptr, nullptr},
+        {"lblCalendarUploadWarning", K::Label, "TabItem2", 48, 407, 323, 14, "chi può leggere la cartella FTP legge i titoli", nullptr, nullptr, nullptr, nullptr},
         {"lblLocalHolidays", K::Label, "TabItem2", 28, 425, 110, 23, "festività locali", nullptr, nullptr, nullptr, nullptr},
         {"edtLocalHolidays", K::Edit, "TabItem2", 140, 421, 231, 32, nullptr, "gg/mm Nome; gg/mm Nome (dd/mm Name)", "19/09 San Gennaro; 07/12 Sant'Ambrogio", nullptr, "LTR"},
 

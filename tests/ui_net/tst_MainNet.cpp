@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -263,6 +264,41 @@ private slots:
         QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
         QVERIFY(ReadAll(Remote()).contains("Late task"));
         QCOMPARE(ReadAll(Remote()), ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))));
+    }
+
+    // The calendar feed goes up next to the task file only when both options are on; a load
+    // never fetches it.
+    void netSaveUploadsTheCalendarFeedOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("calendar");
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("calendar and upload") << true << true;
+        QTest::newRow("calendar only") << true << false;
+        QTest::newRow("neither") << false << false;
+        QTest::newRow("upload without calendar") << false << true;
+    }
+
+    void netSaveUploadsTheCalendarFeedOnlyWhenAsked()
+    {
+        QFETCH(bool, calendar);
+        QFETCH(bool, upload);
+        QByteArray settings = Settings(false);
+        settings += QStringLiteral("CalendarSync=%1\nCalendarUpload=%2\n").arg(int(calendar)).arg(int(upload)).toUtf8();
+        TWindowFixture fx(Tasks({"Hearing", "Brief"}), settings);
+        fx.Start();
+        ClickInDrawer(fx.form(), "btnNetSaveDrawer");
+        QVERIFY(ReadAll(Remote()).contains("Hearing"));
+        const QString remoteFeed = m_ftpRoot.filePath(m_dir + QStringLiteral("/tidora.ics"));
+        QCOMPARE(QFile::exists(remoteFeed), calendar && upload);
+        if (calendar && upload) {
+            QCOMPARE(ReadAll(remoteFeed), ReadAll(fx.dataFile(QStringLiteral("tidora.ics"))));
+            QVERIFY(ReadAll(remoteFeed).contains("SUMMARY:Hearing"));
+            // A load brings the tasks, never the feed back over the local one.
+            QVERIFY(WriteAll(remoteFeed, "not a calendar"));
+            ClickInDrawer(fx.form(), "btnNetLoadDrawer");
+            QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tidora.ics"))).startsWith("BEGIN:VCALENDAR"));
+        }
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
     }
 
     void updateButtonShowsTheLogAndAsks_data()
