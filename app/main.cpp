@@ -25,6 +25,16 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(QStringLiteral("Tidora"));
         QApplication::setApplicationVersion(QStringLiteral(TIDORA_VERSION));
         QApplication::setDesktopFileName(QStringLiteral(TIDORA_APP_ID));
+        // Signals are caught from here on. Once the window exists a signal closes it like its
+        // quit button: the close waits a bounded time for the network and closes any open dialog,
+        // then the last window's close ends the loop. Before that it ends the loop directly.
+        auto window = std::make_shared<QPointer<TForm1>>();
+        QuitEventLoopOnSignals([window] {
+            if (*window && (*window)->isVisible())
+                (*window)->close();
+            else
+                QCoreApplication::quit();
+        });
 
         // The desktop's services, handed to the parts that use them.
         TDBusNotificationPresenter notifications;
@@ -37,14 +47,7 @@ int main(int argc, char *argv[])
             if (const QString notice = InstanceLockNotice(); !notice.isEmpty())
                 WriteLog(notice, etInfo);
             form.SetDocumentOpener(&opener);
-            // A signal closes the window like its quit button: the close waits a bounded time for
-            // the network and closes any open dialog, then the last window's close ends the loop.
-            QuitEventLoopOnSignals([window = QPointer<TForm1>(&form)] {
-                if (window && window->isVisible())
-                    window->close();
-                else
-                    QCoreApplication::quit();
-            });
+            *window = &form;
             form.show();
             rc = app.exec();
         }
