@@ -61,24 +61,7 @@ QDate CountDaysOutsideAugust(const QDate &base, qint64 days, int step)
 
 } // namespace
 
-QDate EasterSunday(int year)
-{
-    const int g = year % 19 + 1;
-    const int c = year / 100 + 1;
-    const int x = (3 * c) / 4 - 12;
-    const int z = (8 * c + 5) / 25 - 5;
-    const int d = (5 * year) / 4 - x - 10;
-    int e = (11 * g + 20 + z - x) % 30;
-    if (e < 0)
-        e += 30;
-    if ((e == 25 && g > 11) || e == 24)
-        ++e;
-    int n = 44 - e;
-    if (n <= 20)
-        n += 30;
-    n = n + 7 - ((d + n) % 7);
-    return n >= 32 ? QDate(year, 4, n - 31) : QDate(year, 3, n);
-}
+QDate EasterSunday(int year) { return GregorianEaster(year); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 // The Italian working-day calendar and the date arithmetic of deadlines and periods.
 // Calendar operations log their progress at level Info.
 
+// Easter Sunday of the year: the holiday calendar's GregorianEaster.
 QDate EasterSunday(int year);
 
 // True for a Saturday, a Sunday or a public holiday; logs "<date> is holiday" when true.

@@ -21,6 +21,9 @@ struct THolidayRule {
 
 const std::vector<THolidayRule> &PublicHolidayRules();
 
+// Easter Sunday of a Gregorian year (Knuth's steps); the movable holidays hang on it.
+QDate GregorianEaster(int year);
+
 // A holiday of the user's own (the patron saint of the court's city): every year on that day.
 struct TLocalHoliday {
     int month = 0;

@@ -1,6 +1,7 @@
 #include "system/LogHelper.h"
 
 #include "dates/Clock.h"
+#include "model/FileHelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include <atomic>
 #include <cstdio>
@@ -160,11 +160,8 @@ QString FormatLogLine(const QString &msg, int eventType)
 
 QString GetDefaultLogFileName()
 {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty())
-        return {};
-    const QString folder = QDir(docs).filePath(QStringLiteral("tidora"));
-    if (!QDir().mkpath(folder))
+    const QString folder = GetDataFolder();
+    if (folder.isEmpty())
         return {};
     return QDir(folder).filePath(QStringLiteral("tidora.log"));
 }

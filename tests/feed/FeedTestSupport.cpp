@@ -7,7 +7,7 @@
 
 QJsonObject ParseFeedFile(const QString &path)
 {
-    const QString script = qEnvironmentVariable("TIDORA_SOURCE_DIR") + QStringLiteral("/tests/feed/parse_feed.py");
+    const QString script = QStringLiteral(PARSE_FEED_SCRIPT);
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {script, path});
     if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit) {
