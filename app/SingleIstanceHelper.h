@@ -15,8 +15,9 @@ QString InstanceLockFolder();
 QString InstanceLockPath();
 QString OwnInstanceLockFolder();
 
-// True when another instance is running. False when this process now holds the marker, and also
-// when the marker cannot be created at all (the program then runs without one).
+// Note the sense: true means another instance is running (do not start). False when this process
+// now holds the marker, and also when the marker cannot be created at all (the program then runs
+// without one).
 bool AcquireInstanceLock();
 
 // The line for the log when the last AcquireInstanceLock had to use this user's own marker; empty

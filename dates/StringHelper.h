@@ -7,6 +7,9 @@
 
 #include <stdexcept>
 
+// Despite its name, this module is the date-text module: the text form of dates, its strict and
+// lenient parsing, and a right-hand substring for shortening paths in log lines.
+
 // A text that does not convert to the value asked for (a date, a whole number).
 class EConvertError : public std::runtime_error
 {

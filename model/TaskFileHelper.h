@@ -28,9 +28,10 @@ QByteArray EncodeTaskLines(const TTaskList &list);
 // as it was.
 bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure = true);
 
-// Backs up the task file, then writes the list to Path through a temporary file that replaces
-// it only when complete: on failure the previous file stays as it was, and the error is shown
-// and logged. An error of the backup step (before anything is written) is thrown.
+// Backs up the default task file (GetTasksFilePath, whatever `path` is), then writes the list to
+// `path` through a temporary file that replaces it only when complete: on failure the previous
+// file stays as it was, and the error is shown and logged. An error of the backup step (before
+// anything is written) is thrown.
 void SaveTasksToFile(const QString &path, TTaskList &list);
 
 // The very first start: neither the task file nor the settings file exists yet. Nothing has

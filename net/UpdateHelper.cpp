@@ -160,10 +160,32 @@ TUpdateTexts TUpdateTexts::FromCatalogue()
     return TUpdateTexts{cat.sAppVersion, cat.sVersionOnSite, cat.sAskDownloadNewVersion};
 }
 
+namespace {
+std::mutex g_drawLock;
+std::function<int()> g_draw;
+
+// A number from 0 to 8: the automatic check goes on when it is 7.
+int DrawOneInNine()
+{
+    std::function<int()> draw;
+    {
+        std::lock_guard<std::mutex> g(g_drawLock);
+        draw = g_draw;
+    }
+    return draw ? draw() : QRandomGenerator::global()->bounded(9);
+}
+} // namespace
+
+void SetUpdateDrawForTesting(std::function<int()> draw)
+{
+    std::lock_guard<std::mutex> g(g_drawLock);
+    g_draw = std::move(draw);
+}
+
 bool CheckForUpdate(bool aForceCheck, const TUpdateTexts &texts,
                     const std::function<void(const QString &version)> &offerNewVersion)
 {
-    if (!aForceCheck && QRandomGenerator::global()->bounded(9) != 7)
+    if (!aForceCheck && DrawOneInNine() != 7)
         return false;
     WriteLog(texts.sAppVersion + GetAppVersion(), etInfo);
     const QString url = UpdateVersionsUrl() + UpdateAppName() + QStringLiteral(".latest");

@@ -33,15 +33,15 @@ QString GetAppVersion();
 QString NormalizeVersion(const QString &s);
 
 // Compares the first three dot-separated parts as decimal numbers (a missing or non-numeric
-// part reads as 0): true when Published is the newer.
+// part reads as 0): true when `published` is the newer.
 bool IsNewerVersion(const QString &current, const QString &published);
 
 // True for a version text the program shows and compares: digits in one to four dot-separated
 // parts ("1.10.0"). Anything else from the version file counts as no version.
 bool IsPlainVersionText(const QString &text);
 
-// Fetches the version file over HTTPS and compares it with CurrentVersion. Failures end in log
-// lines and an empty Version.
+// Fetches the version file at `url` over HTTPS and compares it with `currentVersion`. Failures
+// end in log lines and an empty Version.
 TVersion GetLatestVersion(const QString &url, const QString &currentVersion);
 
 // The names of the certificate failures a TLS error message stands for ("InvalidCA",
@@ -56,10 +56,14 @@ struct TUpdateTexts {
     static TUpdateTexts FromCatalogue();
 };
 
-// One check on the calling thread. Without AForceCheck it goes on only one time in nine (and
-// logs nothing otherwise). OfferNewVersion receives the published version when it is newer.
+// One check on the calling thread. Without `aForceCheck` it goes on only one time in nine (and
+// logs nothing otherwise). `offerNewVersion` receives the published version when it is newer.
 bool CheckForUpdate(bool aForceCheck, const TUpdateTexts &texts,
                     const std::function<void(const QString &version)> &offerNewVersion);
+
+// Replaces the random draw of the automatic check (0 to 8; the check goes on at 7), as
+// SetClockForTesting replaces the clock. An empty function restores the random draw.
+void SetUpdateDrawForTesting(std::function<int()> draw);
 
 enum class TUpdateAnswer { Yes, No, Cancel };
 

@@ -45,6 +45,7 @@ private slots:
     {
         SetUpdateVersionsUrlForTesting(QString());
         SetTrustedCaFileForTesting(QString());
+        SetUpdateDrawForTesting({});
         m_home.reset();
     }
 
@@ -218,6 +219,31 @@ private slots:
         // 50 expected; the bounds lie more than four standard deviations away.
         const int checks = LogCount("[INFO] App version: ");
         QVERIFY2(checks >= 22 && checks <= 80, qPrintable(QString::number(checks)));
+    }
+
+    // The automatic check asks the server only when the draw says so; a forced one always does.
+    void automaticCheckFollowsTheDraw_data()
+    {
+        QTest::addColumn<int>("draw");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("asksServer");
+        QTest::newRow("draw 7") << 7 << false << true;
+        QTest::newRow("draw 0") << 0 << false << false;
+        QTest::newRow("draw 8") << 8 << false << false;
+        QTest::newRow("forced, draw 0") << 0 << true << true;
+    }
+
+    void automaticCheckFollowsTheDraw()
+    {
+        QFETCH(int, draw);
+        QFETCH(bool, force);
+        QFETCH(bool, asksServer);
+        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0"));
+        SetUpdateDrawForTesting([draw] { return draw; });
+        QStringList offered;
+        CheckForUpdate(force, TUpdateTexts::FromCatalogue(), [&](const QString &v) { offered << v; });
+        QCOMPARE(offered, asksServer ? QStringList{QStringLiteral("99.0.0")} : QStringList{});
+        QCOMPARE(LogCount("[INFO] App version: "), asksServer ? 1 : 0);
     }
 
     // Only a plain version text is shown and compared; anything else counts as no version.
