@@ -7,9 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 start=$SECONDS
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTIDORA_FUZZ=ON -DTIDORA_TESTS=OFF -DTIDORA_BENCH=OFF -DTIDORA_WERROR=ON >/dev/null
-cmake --build build-fuzz --target tidora_fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 built=$SECONDS
 artifacts=build-fuzz/fuzz/artifacts
 rm -f "$artifacts/figures.txt"

@@ -14,9 +14,8 @@ rc=0
 
 if [ "$only" != tsan ]; then
   start=$SECONDS
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDORA_SANITIZE=ON \
-    -DTIDORA_WERROR=ON -DTIDORA_BENCH=OFF >/dev/null
-  cmake --build build-asan
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan
   built=$SECONDS
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
   export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
@@ -32,10 +31,8 @@ fi
 
 if [ "$only" != asan ]; then
   start=$SECONDS
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDORA_WERROR=ON \
-    -DTIDORA_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-  cmake --build build-tsan --target tst_threads
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan
   built=$SECONDS
   set +e
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp" \

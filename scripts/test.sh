@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 start=$SECONDS
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDORA_WERROR=ON >/dev/null
-cmake --build build
+cmake --preset normal >/dev/null
+cmake --build --preset normal
 echo "test.sh: normal build $((SECONDS - start)) s"
 
 failed=()
