@@ -3,11 +3,11 @@
 #include "dates/Clock.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
+#include "system/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -24,22 +24,24 @@ void CopyFile(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw std::runtime_error(in.errorString().toStdString());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error(out.errorString().toStdString());
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 got = in.read(buffer, sizeof buffer);
-        if (got < 0)
-            throw std::runtime_error(in.errorString().toStdString());
-        if (got == 0)
-            break;
-        if (out.write(buffer, got) != got)
-            throw std::runtime_error(out.errorString().toStdString());
-    }
-    // flush() first: commit() misses a failure in writing out the buffered tail.
-    if (!out.flush() || !out.commit())
-        throw std::runtime_error(out.errorString().toStdString());
+    QString reason;
+    const bool written = TryWriteFileAtomically(
+        target,
+        [&in](QIODevice &out) {
+            char buffer[64 * 1024];
+            for (;;) {
+                const qint64 got = in.read(buffer, sizeof buffer);
+                if (got < 0)
+                    throw std::runtime_error(in.errorString().toStdString());
+                if (got == 0)
+                    return true;
+                if (out.write(buffer, got) != got)
+                    return false;
+            }
+        },
+        &reason);
+    if (!written)
+        throw std::runtime_error(reason.toStdString());
 }
 } // namespace
 

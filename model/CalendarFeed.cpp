@@ -8,16 +8,17 @@
 #include "model/TaskList.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
+#include "system/SafeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -426,26 +427,21 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         // The file is read only when it may hold these very events (not known, or the same as
         // last written): unchanged events keep the stamp the file has.
         if (!m_inSync || path != m_lastPath || content == m_lastContent) {
-            QFile current(path);
-            if (current.open(QIODevice::ReadOnly)) {
-                const QByteArray existing = current.readAll();
-                const QByteArray stamp = StampOf(existing);
-                if (SameWithStamp(existing, content, offsets, stamp.size() == kStampLength ? stamp : kPlaceholderStamp)) {
+            if (const std::optional<QByteArray> existing = TryReadWholeFile(path)) {
+                const QByteArray stamp = StampOf(*existing);
+                if (SameWithStamp(*existing, content, offsets, stamp.size() == kStampLength ? stamp : kPlaceholderStamp)) {
                     remember();
                     return frUnchanged;
                 }
             }
         }
 
-        QSaveFile file(path);
-        // flush() first: commit() alone misses a failure in writing out the last buffered bytes.
-        if (file.open(QIODevice::WriteOnly) && WriteStamped(file, content, offsets, StampValue(Now()))
-            && file.flush() && file.commit()) {
+        QString reason;
+        const auto write = [&](QIODevice &file) { return WriteStamped(file, content, offsets, StampValue(Now())); };
+        if (TryWriteFileAtomically(path, write, &reason)) {
             remember();
             return frWritten;
         }
-        const QString reason = file.errorString();
-        file.cancelWriting();
         LogFailure(path, reason);
     } catch (const std::exception &e) {
         LogFailure(path, QString::fromUtf8(e.what()));

@@ -1,8 +1,9 @@
 #include "model/FileHelper.h"
 
+#include "system/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <stdexcept>
@@ -31,9 +32,7 @@ void ExtractManual()
     QFile resource(QStringLiteral(":/RCMANUAL"));
     if (!resource.open(QIODevice::ReadOnly))
         throw std::runtime_error("the built-in manual is missing");
-    QSaveFile out(path);
-    // flush() first: commit() misses a failure in writing out the buffered tail.
-    if (!out.open(QIODevice::WriteOnly) || out.write(resource.readAll()) < 0 || !out.flush()
-        || !out.commit())
-        throw std::runtime_error(("cannot write " + path + ": " + out.errorString()).toStdString());
+    QString reason;
+    if (!TryWriteFileAtomically(path, resource.readAll(), &reason))
+        throw std::runtime_error(("cannot write " + path + ": " + reason).toStdString());
 }

@@ -2,9 +2,9 @@
 
 #include "model/FileHelper.h"
 #include "system/LogHelper.h"
+#include "system/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -26,12 +26,10 @@ QString SyncBaseFilePath()
 
 std::optional<TSyncBase> ReadSyncBase()
 {
-    QFile file(SyncBaseFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = TryReadWholeFile(SyncBaseFilePath());
+    if (!read || !read->startsWith(kMagic))
         return std::nullopt;
-    const QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError || !all.startsWith(kMagic))
-        return std::nullopt;
+    const QByteArray &all = *read;
     TSyncBase base;
     qsizetype at = kMagic.size();
     for (const char *name : {"Server", "Dir", "User"}) {
@@ -62,14 +60,10 @@ bool WriteSyncBase(const TSyncBase &base)
     const QString path = SyncBaseFilePath();
     const QByteArray bytes = kMagic + HeaderLine("Server", base.Server) + HeaderLine("Dir", base.Dir)
         + HeaderLine("User", base.User) + '\n' + base.Bytes;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-        && file.commit())
+    QString reason;
+    if (TryWriteFileAtomically(path, bytes, &reason))
         return true;
-    WriteLog(QStringLiteral("Sync: cannot write ") + path + QStringLiteral(": ")
-                 + file.errorString(),
-             etError);
-    file.cancelWriting();
+    WriteLog(QStringLiteral("Sync: cannot write ") + path + QStringLiteral(": ") + reason, etError);
     QFile::remove(path);
     return false;
 }

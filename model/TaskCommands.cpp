@@ -5,12 +5,10 @@
 #include "model/TaskList.h"
 #include "model/UndoRedoHelper.h"
 #include "system/LogHelper.h"
+#include "system/SafeFile.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
-
-#include <stdexcept>
 
 int NextPhase(int colour)
 {
@@ -83,10 +81,7 @@ void DeleteCompletedTasks(TTaskList &list)
 
 QStringList ReadWizardLines(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ReadWholeFile(path);
     auto encoding = QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     QString text = decoder(bytes);

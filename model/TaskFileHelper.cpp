@@ -7,10 +7,10 @@
 #include "model/UndoRedoHelper.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
+#include "system/SafeFile.h"
 #include "system/UserMessage.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <exception>
@@ -66,13 +66,7 @@ QByteArray EncodeTaskLines(const TTaskList &list)
 std::optional<QStringList> ReadTaskLines(const QString &path)
 {
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw std::runtime_error(file.errorString().toStdString());
-        return DecodeTaskLines(bytes);
+        return DecodeTaskLines(ReadWholeFile(path));
     } catch (const std::exception &) {
         WriteLog(QStringLiteral("Error loading ") + RightText(path, 30), etError);
         return std::nullopt;
@@ -109,14 +103,9 @@ void SaveTasksToFile(const QString &path, TTaskList &list)
 {
     BackupTaskFile(GetTasksFilePath(), GetDataFolder());
     const QByteArray bytes = EncodeTaskLines(list);
-    QSaveFile file(path);
-    // flush() first: commit() misses a failure in writing out the last buffered bytes and would
-    // put a cut file in place (a short file on a full disk).
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-        && file.commit())
+    QString reason;
+    if (TryWriteFileAtomically(path, bytes, &reason))
         return;
-    const QString reason = file.errorString();
-    file.cancelWriting();
     ShowUserMessage(Cat().sErrorSavingFile + path);
     WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + reason, etError);
 }

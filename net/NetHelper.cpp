@@ -6,9 +6,9 @@
 #include "net/HttpClient.h"
 #include "net/NetConfig.h"
 #include "system/LogHelper.h"
+#include "system/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -24,14 +24,10 @@ TTestOverride &WizardUrlOverride()
 // used for good (the table is only fetched while the file is missing).
 bool WriteWizardFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile out(path);
-    // flush() first: commit() misses a failure in writing out the buffered tail.
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()
-        && out.commit())
+    QString reason;
+    if (TryWriteFileAtomically(path, bytes, &reason))
         return true;
-    WriteLog(QStringLiteral("Error writing wizard file ") + path + QStringLiteral(": ")
-                 + out.errorString(),
-             etError);
+    WriteLog(QStringLiteral("Error writing wizard file ") + path + QStringLiteral(": ") + reason, etError);
     return false;
 }
 

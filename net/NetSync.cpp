@@ -11,11 +11,11 @@
 #include "net/NetConfig.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
+#include "system/SafeFile.h"
 #include "system/UserMessage.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <atomic>
 #include <chrono>
@@ -133,28 +133,6 @@ void ShowMessagesSafely(const QStringList &texts, const QString &operation)
 TFtpTarget TargetOf(const TFtpSettings &settings)
 {
     return TFtpTarget{settings.Server, settings.Dir, settings.User, settings.Password};
-}
-
-QByteArray ReadWholeFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
-    return bytes;
-}
-
-// Replaces the file only once the new contents are completely written.
-void WriteWholeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    // flush() first: commit() misses a failure in writing out the buffered tail.
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-        && file.commit())
-        return;
-    throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
 }
 
 // The lines of the stored base when it came from this server, folder and user.
@@ -351,7 +329,7 @@ bool RunLoad(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
             else if (bytes.contains('\0'))
                 throw std::runtime_error("tasks.tsv on the server is not a task file");
             else
-                WriteWholeFile(tempPath, bytes);
+                WriteFileAtomically(tempPath, bytes);
 
             TTaskList fresh;
             if (LoadTasksFromFile(tempPath, fresh)) {
@@ -367,7 +345,7 @@ bool RunLoad(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
                 if (!base) {
                     const QString localPath = GetTasksFilePath();
                     CreateBackup(localPath, GetDataFolder());
-                    WriteWholeFile(localPath, bytes);
+                    WriteFileAtomically(localPath, bytes);
                     if (!list.IsEmpty())
                         PushUndoSnapshot(list);
                     list = std::move(fresh);

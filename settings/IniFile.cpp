@@ -1,8 +1,8 @@
 #include "settings/IniFile.h"
 
-#include <QFile>
+#include "system/SafeFile.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -40,20 +40,11 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
 {
     if (!QFileInfo::exists(fileName))
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EIniFileError(QStringLiteral("cannot open ") + fileName + QStringLiteral(": ")
-                            + file.errorString());
-    Load(file);
-}
-
-void TIniFile::Load(QIODevice &device)
-{
-    const QByteArray bytes = device.readAll();
-    const auto *file = qobject_cast<const QFileDevice *>(&device);
-    if (file && file->error() != QFileDevice::NoError)
-        throw EIniFileError(QStringLiteral("cannot read: ") + device.errorString());
-    LoadFromBytes(bytes);
+    QString reason;
+    const std::optional<QByteArray> bytes = TryReadWholeFile(fileName, &reason);
+    if (!bytes)
+        throw EIniFileError(QStringLiteral("cannot open ") + fileName + QStringLiteral(": ") + reason);
+    LoadFromBytes(*bytes);
 }
 
 void TIniFile::LoadFromBytes(const QByteArray &input)
@@ -139,16 +130,19 @@ void TIniFile::UpdateFile()
         return;
     if (m_fileName.isEmpty())
         throw EIniFileError(QStringLiteral("no file name"));
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EIniFileError(QStringLiteral("cannot create ") + m_fileName + QStringLiteral(": ")
-                            + file.errorString());
-    Save(file);
-    // flush() first: commit() misses a failure in writing out the buffered tail and would put
-    // a cut file in place.
-    if (!file.flush() || !file.commit())
-        throw EIniFileError(QStringLiteral("cannot write ") + m_fileName + QStringLiteral(": ")
-                            + file.errorString());
+    bool opened = false; // the writer runs only once the temporary file is open
+    QString reason;
+    const bool written = TryWriteFileAtomically(
+        m_fileName,
+        [&](QIODevice &file) {
+            opened = true;
+            Save(file);
+            return true;
+        },
+        &reason);
+    if (!written)
+        throw EIniFileError((opened ? QStringLiteral("cannot write ") : QStringLiteral("cannot create "))
+                            + m_fileName + QStringLiteral(": ") + reason);
     m_modified = false;
 }
 

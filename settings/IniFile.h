@@ -29,8 +29,7 @@ public:
     QString FileName() const { return m_fileName; }
     bool Modified() const { return m_modified; }
 
-    // Replaces the content with the device's (UTF-8, an optional byte-order mark, LF, CRLF or CR).
-    void Load(QIODevice &device);
+    // Replaces the content with these bytes (UTF-8, an optional byte-order mark, LF, CRLF or CR).
     void LoadFromBytes(const QByteArray &bytes);
     QByteArray ToBytes() const;
     // Throws EIniFileError when the device takes less than the whole content.

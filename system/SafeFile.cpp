@@ -1,0 +1,64 @@
+#include "system/SafeFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+std::runtime_error PathError(const QString &path, const QString &reason)
+{
+    return std::runtime_error((path + QStringLiteral(": ") + reason).toStdString());
+}
+
+} // namespace
+
+bool TryWriteFileAtomically(const QString &path, const TFileWriter &write, QString *error)
+{
+    QSaveFile file(path);
+    // flush() and the error state first: Qt 6.4 can miss a failure in writing out the last
+    // buffered bytes at close, and commit() would then put a cut file in place (a short file on
+    // a full disk).
+    if (file.open(QIODevice::WriteOnly) && write(file) && file.flush()
+        && file.error() == QFileDevice::NoError && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false; // the temporary file goes with `file`
+}
+
+bool TryWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return TryWriteFileAtomically(
+        path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error);
+}
+
+void WriteFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QString reason;
+    if (!TryWriteFileAtomically(path, bytes, &reason))
+        throw PathError(path, reason);
+}
+
+std::optional<QByteArray> TryReadWholeFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return bytes;
+    }
+    if (error)
+        *error = file.errorString();
+    return std::nullopt;
+}
+
+QByteArray ReadWholeFile(const QString &path)
+{
+    QString reason;
+    std::optional<QByteArray> bytes = TryReadWholeFile(path, &reason);
+    if (!bytes)
+        throw PathError(path, reason);
+    return std::move(*bytes);
+}
