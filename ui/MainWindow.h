@@ -174,15 +174,15 @@ public:
     void CycleColourFilter();
     void PaintColourFilter();
 
-    // List-view state (module-wide in a one-window program; here it lives with the window).
-    bool ShowCompletedTasks = false;
-    bool ShowNotStartedTasks = false;
-    int ColourFilter = -1;
-    bool DueSortAscendingNext = false;
-    bool StartSortAscendingNext = false;
-    bool TitleSortAscendingNext = false;
-    bool CalendarSyncEnabled = false;
-    bool FirstShow = true;
+    // The list's filters and the calendar sync, as the Options tab and the square have set them.
+    bool ShowsCompletedTasks() const { return ShowCompletedTasks; }
+    bool ShowsNotStartedTasks() const { return ShowNotStartedTasks; }
+    int CurrentColourFilter() const { return ColourFilter; }
+    bool IsCalendarSyncEnabled() const { return CalendarSyncEnabled; }
+    // True until the first show's start-up (files, settings, list) has run.
+    bool IsFirstShow() const { return FirstShow; }
+    // The first show then leaves the start-up out; a benchmark fills the list itself.
+    void SkipStartUpForTesting() { FirstShow = false; }
 
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
@@ -227,6 +227,16 @@ private:
         QDate opened;
     };
     TCalendarVisit FCalendarVisit;
+
+    // List-view state (module-wide in a one-window program; here it lives with the window).
+    bool ShowCompletedTasks = false;
+    bool ShowNotStartedTasks = false;
+    int ColourFilter = -1;
+    bool DueSortAscendingNext = false;
+    bool StartSortAscendingNext = false;
+    bool TitleSortAscendingNext = false;
+    bool CalendarSyncEnabled = false;
+    bool FirstShow = true;
 
     // Private fields, with the start values of FormCreate.
     bool FPopupDragging = false;
