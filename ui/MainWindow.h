@@ -200,8 +200,14 @@ private:
     void SortByHeader(int column, bool &ascendingNext);
     void OnAboutToQuit();
 
-    // Editing (the files named above).
+    // Editing (the files named above). BindEditingEvents runs the binders by area, in the order
+    // their event hooks must be installed.
     void BindEditingEvents();
+    void BindTaskCommandButtons();
+    void BindTaskPopup();
+    void BindListMouse();
+    void BindKeyHandlers();
+    void BindWizardCombo();
     void BindDeadlineEvents();
     void BindDatePicker(TTaskDateField field);
     void BindCalendarVisit();
