@@ -2,6 +2,7 @@
 
 #include "ui/Anchors.h"
 #include "ui/ColourFilterSquare.h"
+#include "ui/formTutorial.h"
 #include "ui/GlyphButton.h"
 #include "ui/LangTable.h"
 #include "ui/LayoutTable.h"
@@ -14,11 +15,6 @@
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 #include "system/UserMessage.h"
-
-#if __has_include("ui/formTutorial.h")
-#include "ui/formTutorial.h"
-#define TIDORA_HAS_TUTORIAL 1
-#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,9 +40,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     resize(392, 512);
     BuildMainLayout(this);
     BindMainControls(this, *this);
-#ifdef TIDORA_HAS_TUTORIAL
     FShowTutorial = [](QWidget *owner, bool force) { ShowTutorial(owner, force); };
-#endif
     FormCreate();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TForm1::OnAboutToQuit);
 }
