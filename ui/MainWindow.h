@@ -23,12 +23,13 @@ class IDocumentOpener;
 class TColourFilterSquare;
 class TUpdateChecker;
 
-// The main window. Its controls carry their form names (TMainControls); the handlers are named
-// after the control and the event. The code is split by area: MainWindow.cpp (creation and
-// window events), MainList.cpp (the task list view), MainStartup.cpp (start-up, shutdown,
-// drawer), MainOptions.cpp (options tab and language), and the editing files MainCommands.cpp,
-// MainColours.cpp, MainPopup.cpp, MainMouse.cpp, MainKeyboard.cpp and MainWizard.cpp, and the
-// deadline calculator with the local holidays in MainDeadlines.cpp.
+// The main window. Its controls carry their form names (TMainControls, listed once in
+// MainControlList.h); the handlers are named after the control and the event. The code is split
+// by area: MainWindow.cpp (creation and window events), MainList.cpp (the task list view),
+// MainStartup.cpp (start-up, shutdown, drawer), MainOptions.cpp (options tab and language), and
+// the editing files MainEditing.cpp (their bindings), MainCommands.cpp, MainColours.cpp,
+// MainPopup.cpp, MainMouse.cpp, MainKeyboard.cpp and MainWizard.cpp, and the deadline calculator
+// with the local holidays in MainDeadlines.cpp.
 class TForm1 final : public QWidget, protected TMainControls
 {
     Q_OBJECT
