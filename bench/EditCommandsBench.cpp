@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     g_form = &form;
     // The real window, shown as the user has it; its start-up (files, keychain, network) is
     // left out, the list is filled by each benchmark.
-    form.FirstShow = false;
+    form.SkipStartUpForTesting();
     form.show();
     form.activateWindow();
     QCoreApplication::processEvents();

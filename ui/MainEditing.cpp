@@ -68,15 +68,33 @@ void TForm1::ShowErrorMessage(const std::exception &error)
 
 void TForm1::BindEditingEvents()
 {
-    // Task commands and filters
+    BindTaskCommandButtons();
+    BindTaskPopup();
+    BindListMouse();
+    BindKeyHandlers();
+    // The picker's calendar: what browsing it re-dates, and what Escape takes back.
+    BindCalendarVisit();
+    // Last, so that it sees every key before the handlers above: a release whose press went to
+    // another control (a dialog closed by that press) does nothing.
+    new TKeyReleaseGuard(this);
+    BindWizardCombo();
+}
+
+// Task commands and filters: the buttons of the tasks tab and the drawer's two list buttons.
+void TForm1::BindTaskCommandButtons()
+{
     connect(btnAdd, &QPushButton::clicked, this, &TForm1::btnAddClick);
     connect(btnToday, &QPushButton::clicked, this, &TForm1::btnTodayClick);
     connect(btnUndo, &QPushButton::clicked, this, &TForm1::btnUndoClick);
     connect(btnHideShowCompleted, &QPushButton::clicked, this, &TForm1::btnHideShowCompletedClick);
     connect(btnHideCompletedDrawer, &QPushButton::clicked, this, &TForm1::btnHideCompletedDrawerClick);
     connect(btnDeleteCompletedDrawer, &QPushButton::clicked, this, &TForm1::btnDeleteCompletedDrawerClick);
+}
 
-    // The popup: modal within the window, filled each time it opens.
+// The popup: modal within the window, filled each time it opens, saved by Return in the title
+// and dragged by its background.
+void TForm1::BindTaskPopup()
+{
     new TModalShade(Popup1);
     connect(Popup1, &TPopupPanel::Popup, this, &TForm1::Popup1Popup);
     const std::array<QPushButton *, 6> colours{btnGray, btnBlue, btnYellow, btnOrange, btnRed, btnGreen};
@@ -120,9 +138,12 @@ void TForm1::BindEditingEvents()
         }
         return true;
     });
+}
 
-    // The list's mouse: a right press opens the popup; a release on the row of its press is the
-    // list's item click, told which object of the row it hit.
+// The list's mouse: a right press opens the popup; a release on the row of its press is the
+// list's item click, told which object of the row it hit.
+void TForm1::BindListMouse()
+{
     auto pressedRow = std::make_shared<int>(-1);
     InstallEventHook(ListView1->viewport(), [this, pressedRow](QObject *, QEvent *event) {
         const auto type = event->type();
@@ -145,8 +166,12 @@ void TForm1::BindEditingEvents()
         }
         return false;
     });
+}
 
-    // The list's keys: the list's handler, then the window's, both at the release.
+// The keys: the list's own (its handler, then the window's, both at the release) and the
+// window's handler for the releases of every other control.
+void TForm1::BindKeyHandlers()
+{
     InstallEventHook(ListView1, [this](QObject *, QEvent *event) {
         const auto type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
@@ -193,16 +218,12 @@ void TForm1::BindEditingEvents()
             return false;
         },
         this);
+}
 
-    // The picker's calendar: what browsing it re-dates, and what Escape takes back.
-    BindCalendarVisit();
-
-    // Last, so that it sees every key before the handlers above: a release whose press went to
-    // another control (a dialog closed by that press) does nothing.
-    new TKeyReleaseGuard(this);
-
-    // The wizard starts when cmbWizard's list closes with a line picked in it (the combo takes
-    // the pick just after hiding its list); a pick by arrow keys or the wheel starts nothing.
+// The wizard starts when cmbWizard's list closes with a line picked in it (the combo takes the
+// pick just after hiding its list); a pick by arrow keys or the wheel starts nothing.
+void TForm1::BindWizardCombo()
+{
     struct TWizardPick {
         bool listOpen = false;
         bool picked = false;

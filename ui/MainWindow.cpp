@@ -2,6 +2,7 @@
 
 #include "ui/Anchors.h"
 #include "ui/ColourFilterSquare.h"
+#include "ui/formTutorial.h"
 #include "ui/GlyphButton.h"
 #include "ui/LangTable.h"
 #include "ui/LayoutTable.h"
@@ -14,11 +15,6 @@
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 #include "system/UserMessage.h"
-
-#if __has_include("ui/formTutorial.h")
-#include "ui/formTutorial.h"
-#define TIDORA_HAS_TUTORIAL 1
-#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,9 +40,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     resize(392, 512);
     BuildMainLayout(this);
     BindMainControls(this, *this);
-#ifdef TIDORA_HAS_TUTORIAL
     FShowTutorial = [](QWidget *owner, bool force) { ShowTutorial(owner, force); };
-#endif
     FormCreate();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TForm1::OnAboutToQuit);
 }
@@ -59,37 +53,36 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
-    // 1. First tab current, popup hidden.
+    // The window opens on the tasks tab, the task editor closed.
     TabControl1->setCurrentIndex(0);
     Popup1->hide();
 
-    // 2. The private fields already hold their start values (see the class).
-
-    // 3. Run-time bindings.
     BindEvents();
 
-    // 4.
+    // The show-password button shows an eye, or our picture of one where the font has none.
     SetGlyphText(btnShowPass, kEyeGlyph, QStringLiteral("eye"));
 
-    // 5. The log, mirrored into MemoLog from the first line on.
+    // The log, mirrored into MemoLog from the first line on.
     QPlainTextEdit *memoLog = MemoLog;
     SetLogMemoSink(this, [memoLog](const QString &msg) { memoLog->appendPlainText(msg); });
     StartLogging();
     SetUserMessagePresenter([this](const QString &text) { ShowMessageBox(this, text); });
 
-    // 6. The help memo shows the Italian help text, its design content.
+    // The help memo starts with the Italian help, the text a switch back to Italian restores.
     Memo1->setPlainText(HelpTextItalian());
     Memo1->setVisible(true);
     MemoLog->setVisible(false);
     sHelpTextItalian = Memo1->toPlainText();
 
-    // 7. Language from the system.
+    // Italian on an Italian system, English otherwise; the choice fills the captions and help.
     ChooseLanguage();
 
-    // 8. The automatic update check; the window does not wait for it.
+    // The automatic update check; the window does not wait for it.
     RunUpdateCheck(false);
 
-    // 9. The colour-filter square, near the lower right corner of the tasks tab.
+    // The colour-filter square near the lower right corner of the tasks tab (8 in from the right
+    // and 16 up from the bottom of the tab area at design size); it keeps that distance when the
+    // window is resized.
     FColorFilterRect = new TColourFilterSquare(TabItem1);
     FColorFilterRect->setObjectName(QStringLiteral("FColorFilterRect"));
     FColorFilterRect->setToolTip(kColourFilterHint);

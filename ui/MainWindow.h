@@ -23,12 +23,13 @@ class IDocumentOpener;
 class TColourFilterSquare;
 class TUpdateChecker;
 
-// The main window. Its controls carry their form names (TMainControls); the handlers are named
-// after the control and the event. The code is split by area: MainWindow.cpp (creation and
-// window events), MainList.cpp (the task list view), MainStartup.cpp (start-up, shutdown,
-// drawer), MainOptions.cpp (options tab and language), and the editing files MainCommands.cpp,
-// MainColours.cpp, MainPopup.cpp, MainMouse.cpp, MainKeyboard.cpp and MainWizard.cpp, and the
-// deadline calculator with the local holidays in MainDeadlines.cpp.
+// The main window. Its controls carry their form names (TMainControls, listed once in
+// MainControlList.h); the handlers are named after the control and the event. The code is split
+// by area: MainWindow.cpp (creation and window events), MainList.cpp (the task list view),
+// MainStartup.cpp (start-up, shutdown, drawer), MainOptions.cpp (options tab and language), and
+// the editing files MainEditing.cpp (their bindings), MainCommands.cpp, MainColours.cpp,
+// MainPopup.cpp, MainMouse.cpp, MainKeyboard.cpp and MainWizard.cpp, and the deadline calculator
+// with the local holidays in MainDeadlines.cpp.
 class TForm1 final : public QWidget, protected TMainControls
 {
     Q_OBJECT
@@ -174,15 +175,15 @@ public:
     void CycleColourFilter();
     void PaintColourFilter();
 
-    // List-view state (module-wide in a one-window program; here it lives with the window).
-    bool ShowCompletedTasks = false;
-    bool ShowNotStartedTasks = false;
-    int ColourFilter = -1;
-    bool DueSortAscendingNext = false;
-    bool StartSortAscendingNext = false;
-    bool TitleSortAscendingNext = false;
-    bool CalendarSyncEnabled = false;
-    bool FirstShow = true;
+    // The list's filters and the calendar sync, as the Options tab and the square have set them.
+    bool ShowsCompletedTasks() const { return ShowCompletedTasks; }
+    bool ShowsNotStartedTasks() const { return ShowNotStartedTasks; }
+    int CurrentColourFilter() const { return ColourFilter; }
+    bool IsCalendarSyncEnabled() const { return CalendarSyncEnabled; }
+    // True until the first show's start-up (files, settings, list) has run.
+    bool IsFirstShow() const { return FirstShow; }
+    // The first show then leaves the start-up out; a benchmark fills the list itself.
+    void SkipStartUpForTesting() { FirstShow = false; }
 
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
@@ -200,8 +201,14 @@ private:
     void SortByHeader(int column, bool &ascendingNext);
     void OnAboutToQuit();
 
-    // Editing (the files named above).
+    // Editing (the files named above). BindEditingEvents runs the binders by area, in the order
+    // their event hooks must be installed.
     void BindEditingEvents();
+    void BindTaskCommandButtons();
+    void BindTaskPopup();
+    void BindListMouse();
+    void BindKeyHandlers();
+    void BindWizardCombo();
     void BindDeadlineEvents();
     void BindDatePicker(TTaskDateField field);
     void BindCalendarVisit();
@@ -227,6 +234,16 @@ private:
         QDate opened;
     };
     TCalendarVisit FCalendarVisit;
+
+    // List-view state (module-wide in a one-window program; here it lives with the window).
+    bool ShowCompletedTasks = false;
+    bool ShowNotStartedTasks = false;
+    int ColourFilter = -1;
+    bool DueSortAscendingNext = false;
+    bool StartSortAscendingNext = false;
+    bool TitleSortAscendingNext = false;
+    bool CalendarSyncEnabled = false;
+    bool FirstShow = true;
 
     // Private fields, with the start values of FormCreate.
     bool FPopupDragging = false;

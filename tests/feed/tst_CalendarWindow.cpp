@@ -116,7 +116,7 @@ private slots:
         tabs->setCurrentIndex(1); // the options tab
         auto *sync = W<QCheckBox>(form, "chkCalendarSync");
         QTest::mouseClick(sync, Qt::LeftButton, {}, QPoint(8, sync->height() / 2)); // on its box
-        QVERIFY(form.CalendarSyncEnabled);
+        QVERIFY(form.IsCalendarSyncEnabled());
         tabs->setCurrentIndex(0);
         CHECK_FEED(fx, {At("Alpha", Day(0)), At("Bravo", Day(1))});
         QVERIFY(ReadAll(path).contains("BEGIN:VALARM")); // Bravo is red

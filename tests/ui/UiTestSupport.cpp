@@ -66,7 +66,7 @@ TWindowFixture::~TWindowFixture()
 void TWindowFixture::Start()
 {
     m_form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->FirstShow, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->IsFirstShow(), 10000);
 }
 
 QStringList TWindowFixture::LogMessages() const

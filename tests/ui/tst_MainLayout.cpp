@@ -5,6 +5,7 @@
 #include "ui/ColourFilterSquare.h"
 #include "ui/ImageLists.h"
 #include "ui/LayoutTable.h"
+#include "ui/MainControls.h"
 #include "ui/GlyphButton.h"
 #include "ui/MainWindow.h"
 #include "ui/SlideDrawer.h"
@@ -15,10 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <stdexcept>
 
 class TestMainLayout : public QObject
 {
@@ -83,6 +87,31 @@ private slots:
                 && parent != QLatin1String("FlowLayout1"))
                 QCOMPARE(w->geometry(), QRect(def.x, def.y, def.w, def.h));
         }
+    }
+
+    // The window is not made without each control its code names, of the class it names: a
+    // control missing from the layout, or of another class there, stops the binding in every build.
+    void bindingRefusesAMissingOrMistypedControl_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("missing") << false;
+        QTest::newRow("another class") << true;
+    }
+    void bindingRefusesAMissingOrMistypedControl()
+    {
+        QFETCH(bool, replaced);
+        QWidget form;
+        form.setObjectName(QStringLiteral("Form1"));
+        BuildMainLayout(&form);
+        TMainControls controls;
+        BindMainControls(&form, controls);
+        QCOMPARE(controls.btnAdd->objectName(), QStringLiteral("btnAdd"));
+
+        QWidget *panel = controls.btnAdd->parentWidget();
+        delete controls.btnAdd;
+        if (replaced)
+            (new QToolButton(panel))->setObjectName(QStringLiteral("btnAdd"));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, BindMainControls(&form, controls));
     }
 
     void startingState()

@@ -174,7 +174,7 @@ private slots:
         QVERIFY(!W<QCheckBox>(form, "chkShowCompleted")->isChecked());
         QVERIFY(W<QCheckBox>(form, "chkAutoNetLoadSave")->isChecked());
         QVERIFY(W<QCheckBox>(form, "chkCalendarSync")->isChecked());
-        QVERIFY(form.ShowNotStartedTasks && !form.ShowCompletedTasks && form.CalendarSyncEnabled);
+        QVERIFY(form.ShowsNotStartedTasks() && !form.ShowsCompletedTasks() && form.IsCalendarSyncEnabled());
         QCOMPARE(W<QLineEdit>(form, "edtFTPServr")->text(), QStringLiteral("ftp.example.org"));
         QCOMPARE(W<QLineEdit>(form, "edtFTPDir")->text(), QStringLiteral("/tasks"));
         QCOMPARE(W<QLineEdit>(form, "edtFTPUser")->text(), QStringLiteral("anna"));
@@ -184,7 +184,7 @@ private slots:
         W<QLineEdit>(form, "edtFTPPass")->setText(QStringLiteral("s3cret-pw"));
         W<QCheckBox>(form, "chkShowCompleted")->setChecked(true);
         W<QCheckBox>(form, "chkCalendarSync")->setChecked(false);
-        QVERIFY(form.ShowCompletedTasks && !form.CalendarSyncEnabled);
+        QVERIFY(form.ShowsCompletedTasks() && !form.IsCalendarSyncEnabled());
         W<QSpinBox>(form, "edtTimeout")->setValue(2500);
         // The automatic upload at quit fails here: logged, never asked about (nothing may hold a
         // quit).

@@ -347,13 +347,13 @@ private slots:
         QCOMPARE(square->OutlineColour(), QColor::fromRgba(0xFF808080));
         for (int i = 0; i < 5; ++i)
             QTest::mouseClick(square, Qt::LeftButton);
-        QCOMPARE(form.ColourFilter, 4);
+        QCOMPARE(form.CurrentColourFilter(), 4);
         QCOMPARE(Titles(form), QStringList{"Tomorrow"});
         QCOMPARE(square->FillColour(), QColor::fromRgba(0xFFFF0000));
         QCOMPARE(square->OutlineColour(), QColor(Qt::white));
         QTest::mouseClick(square, Qt::LeftButton);
         QTest::mouseClick(square, Qt::LeftButton);
-        QCOMPARE(form.ColourFilter, -1);
+        QCOMPARE(form.CurrentColourFilter(), -1);
         QCOMPARE(Titles(form).size(), 5);
     }
 

@@ -284,13 +284,13 @@ private slots:
         const QList<QStringList> rows{{"Old", "Done"}, {"Alpha"}, {}, {}, {"Bravo"}, {"Gamma"}};
         for (int state = 0; state < 6; ++state) {
             QTest::mouseClick(square, Qt::LeftButton);
-            QCOMPARE(form.ColourFilter, state);
+            QCOMPARE(form.CurrentColourFilter(), state);
             QCOMPARE(square->FillColour(), QColor::fromRgba(fills[state]));
             QCOMPARE(square->OutlineColour(), QColor(Qt::white));
             QCOMPARE(Titles(form), rows[state]);
         }
         QTest::mouseClick(square, Qt::LeftButton);
-        QCOMPARE(form.ColourFilter, -1);
+        QCOMPARE(form.CurrentColourFilter(), -1);
         QCOMPARE(square->FillColour().alpha(), 0);
         QCOMPARE(square->OutlineColour(), QColor::fromRgba(0xFF808080));
         QCOMPARE(Titles(form).size(), 5);

@@ -140,7 +140,7 @@ private slots:
         ClickInDrawer(form, "btnNetLoadDrawer");
         QCOMPARE(Titles(), (QStringList{"Theirs 1", "Theirs 2", "Theirs 3"}));
         QCOMPARE(form.findChild<TTaskListView *>(QStringLiteral("ListView1"))->Rows()->rowCount(), 3);
-        QCOMPARE(form.ColourFilter, -1);
+        QCOMPARE(form.CurrentColourFilter(), -1);
         QCOMPARE(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))), ReadAll(Remote()));
         QCOMPARE(UndoStackDepth(), undoSteps + 1);
         UndoLastChange(TaskList());

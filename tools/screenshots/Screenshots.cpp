@@ -174,7 +174,7 @@ int main(int argc, char *argv[])
     TForm1 form;
     form.SetTutorialHook([](QWidget *, bool) {});
     form.show();
-    Settle(10000, [&form] { return !form.FirstShow; });
+    Settle(10000, [&form] { return !form.IsFirstShow(); });
     Settle(300);
     auto *list = form.findChild<TTaskListView *>(QStringLiteral("ListView1"));
     list->SelectRow(2);
