@@ -36,7 +36,7 @@ if [ "$only" != asan ]; then
   built=$SECONDS
   set +e
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp" \
-    ./scripts/in-test-session.sh ctest --test-dir build-tsan -R '^tst_threads$' --output-on-failure \
+    ./scripts/in-test-session.sh ctest --test-dir build-tsan -R '^tst_reliability_threads$' --output-on-failure \
     | tee build-tsan/ctest.log
   tsan_rc=${PIPESTATUS[0]}
   set -e

@@ -1,0 +1,264 @@
+// The calendar feed of a task list: the events each kind of task gives, read back by a real
+// iCalendar parser and checked byte by byte, and when the file is (not) rewritten.
+#include "tests/common/TestEnv.h"
+#include "tests/model/FeedTestSupport.h"
+
+#include "dates/Clock.h"
+#include "model/CalendarFeed.h"
+#include "model/TaskList.h"
+#include "system/LogHelper.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLocale>
+#include <QtTest>
+
+namespace {
+
+TTaskList ListOf(const QStringList &lines)
+{
+    TTaskList list;
+    for (const QString &line : lines)
+        list.Add(TTaskItem::FromLine(line));
+    return list;
+}
+
+void PinClock(const QDateTime &moment)
+{
+    SetClockForTesting([moment] { return moment; });
+}
+
+const QDateTime kFirstStamp(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC);
+const QDateTime kSecondStamp(QDate(2026, 6, 2), QTime(10, 30, 15), Qt::UTC);
+
+// 100 characters with every character the format escapes, and a four-octet emoji.
+QString LongTitle()
+{
+    QString title = QString::fromUtf8("Rossi, Bianchi; ricorso \\ appello 😀 ");
+    while (title.size() < 100)
+        title += QLatin1Char('x');
+    return title;
+}
+
+
+// Moves the file's modification time back, so that a rewrite would show.
+QDateTime Backdate(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime))
+        qWarning("cannot set the time of %s", qPrintable(path));
+    file.close();
+    return QFileInfo(path).lastModified();
+}
+
+} // namespace
+
+class TestCalendarFeed : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        QVERIFY2(QFileInfo::exists(QStringLiteral("/usr/bin/python3")), "needs /usr/bin/python3 with python3-icalendar");
+    }
+    void cleanup() { SetClockForTesting({}); }
+
+    // One task line and the event it gives: none, or its start, summary, category, notes and
+    // the reminder's offset from the start of the day (0 for none).
+    void eventOfATask_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("alarmSeconds");
+
+        QTest::newRow("plain") << "1\tDeposito memoria\t15/06/2026\t10/06/2026\t" << true << "2026-06-15"
+                               << "Deposito memoria" << "Blue" << "Start: 10/06/2026\nState: Blue" << 0;
+        QTest::newRow("no start") << "2\tTelefonare\t30/06/2026\t\t" << true << "2026-06-30" << "Telefonare"
+                                  << "Yellow" << "State: Yellow" << 0;
+        QTest::newRow("recurring 2w") << "5\tRiunione\t16/06/2026\t\t2w" << true << "2026-06-16" << "Riunione"
+                                      << "Green" << "State: Green\nRepeats: 2w" << 0;
+        QTest::newRow("recurring 1m") << "5\tF24\t31/01/2026\t\t1m" << true << "2026-01-31" << "F24" << "Green"
+                                      << "State: Green\nRepeats: 1m" << 0;
+        QTest::newRow("recurring 1y") << "5\tBollo\t29/02/2028\t\t1y" << true << "2028-02-29" << "Bollo"
+                                      << "Green" << "State: Green\nRepeats: 1y" << 0;
+        // Red on a Monday: 9:00 of the Friday before.
+        QTest::newRow("red") << "4\tUdienza\t15/06/2026\t\t" << true << "2026-06-15" << "Udienza" << "Red"
+                             << "State: Red" << -(2 * 86400 + 15 * 3600);
+        // Red on Wednesday 3 June 2026, the day after a public holiday: 9:00 on Monday 1 June.
+        QTest::newRow("red after a holiday") << "4\tTermine\t03/06/2026\t\t" << true << "2026-06-03" << "Termine"
+                                             << "Red" << "State: Red" << -(1 * 86400 + 15 * 3600);
+        QTest::newRow("red on a Tuesday") << "4\tBreve\t16/06/2026\t\t" << true << "2026-06-16" << "Breve"
+                                          << "Red" << "State: Red" << -(15 * 3600);
+        QTest::newRow("orange") << "3\tBozza\t17/06/2026\t\t" << true << "2026-06-17" << "Bozza" << "Orange"
+                                << "State: Orange" << 0;
+        QTest::newRow("completed") << "0\tFatto\t15/06/2026\t\t" << false << "" << "" << "" << "" << 0;
+        QTest::newRow("unreadable date") << "1\tDa fissare\tdopo l'estate\t\t" << false << "" << "" << "" << "" << 0;
+        QTest::newRow("no such day") << "1\tImpossibile\t31/02/2026\t\t" << false << "" << "" << "" << "" << 0;
+        QTest::newRow("date with a time") << "1\tAlle dieci\t15/06/2026 10:00\t\t" << true << "2026-06-15"
+                                          << "Alle dieci" << "Blue" << "State: Blue" << 0;
+        QTest::newRow("commas, semicolons, backslash, emoji, 100 characters")
+            << QStringLiteral("2\t") + LongTitle() + QStringLiteral("\t15/06/2026\t\t") << true << "2026-06-15"
+            << LongTitle() << "Yellow" << "State: Yellow" << 0;
+    }
+
+    void eventOfATask()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, listed);
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        TCalendarFeed feed(path);
+        QCOMPARE(feed.Sync(ListOf({line}), TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+
+        const QByteArray bytes = ReadAll(path);
+        QCOMPARE(FeedFormatProblem(bytes), QString());
+        const QJsonObject parsed = ParseFeedFile(path);
+        QVERIFY(!parsed.isEmpty());
+        const QJsonArray events = parsed.value(QStringLiteral("events")).toArray();
+        QCOMPARE(events.size(), listed ? 1 : 0);
+        if (!listed)
+            return;
+        QFETCH(QString, start);
+        QFETCH(QString, summary);
+        QFETCH(QString, category);
+        QFETCH(QString, description);
+        QFETCH(int, alarmSeconds);
+        const QJsonObject event = events.at(0).toObject();
+        QCOMPARE(event.value(QStringLiteral("start")).toString(), start);
+        QVERIFY(event.value(QStringLiteral("start_is_date")).toBool());
+        QCOMPARE(event.value(QStringLiteral("end")).toString(),
+                 QDate::fromString(start, Qt::ISODate).addDays(1).toString(Qt::ISODate));
+        QCOMPARE(event.value(QStringLiteral("summary")).toString(), summary);
+        QCOMPARE(event.value(QStringLiteral("categories")).toArray(), QJsonArray{category});
+        QCOMPARE(event.value(QStringLiteral("description")).toString(), description);
+        QVERIFY(!event.value(QStringLiteral("rrule")).toBool());
+        const QJsonArray alarms = event.value(QStringLiteral("alarms")).toArray();
+        QCOMPARE(alarms.size(), alarmSeconds ? 1 : 0);
+        if (alarmSeconds) {
+            QCOMPARE(alarms.at(0)[QStringLiteral("trigger_seconds")].toInt(), alarmSeconds);
+            QCOMPARE(alarms.at(0)[QStringLiteral("action")].toString(), QStringLiteral("DISPLAY"));
+        }
+    }
+
+    // The bytes the parser would forgive: escapes, folds at 75 octets inside a long UTF-8 title,
+    // CRLF, and distinct UIDs for identical lines.
+    void bytesOfTheFeed()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        const QString twin = QStringLiteral("1\tUdienza\t15/06/2026\t\t");
+        QString accents = QStringLiteral("1\t");
+        for (int i = 0; i < 40; ++i)
+            accents += QString::fromUtf8("è😀");
+        accents += QStringLiteral("\t16/06/2026\t\t");
+        TCalendarFeed feed(path);
+        feed.Sync(ListOf({twin, QStringLiteral("2\t") + LongTitle() + QStringLiteral("\t15/06/2026\t\t"), twin, accents}),
+                  TCalendarFeedTexts::English());
+        const QByteArray bytes = ReadAll(path);
+        QCOMPARE(FeedFormatProblem(bytes), QString());
+        QVERIFY(bytes.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:"));
+        QVERIFY(bytes.contains("\r\n "));                  // folded
+        QVERIFY(!bytes.contains('\n' + QByteArray("  "))); // one fold space only
+        const QList<QByteArray> lines = UnfoldedLines(bytes);
+        QVERIFY(lines.contains("SUMMARY:" + QString(LongTitle()).replace(QLatin1String("\\"), QLatin1String("\\\\"))
+                                                 .replace(QLatin1String(","), QLatin1String("\\,"))
+                                                 .replace(QLatin1String(";"), QLatin1String("\\;")).toUtf8()));
+        QVERIFY(lines.contains(QByteArray("DESCRIPTION:State: Blue")));
+        int twins = 0;
+        for (const QByteArray &line : lines)
+            twins += line == "SUMMARY:Udienza";
+        QCOMPARE(twins, 2);
+
+        // The same tasks in another order give the same file.
+        const QByteArray before = bytes;
+        TCalendarFeed again(path);
+        QCOMPARE(again.Sync(ListOf({accents, twin, twin, QStringLiteral("2\t") + LongTitle() + QStringLiteral("\t15/06/2026\t\t")}),
+                            TCalendarFeedTexts::English()),
+                 TCalendarFeed::frUnchanged);
+        QCOMPARE(ReadAll(path), before);
+    }
+
+    // DTSTAMP moves only with the events; an unchanged feed is not written at all, in this run
+    // or the next.
+    void writtenOnlyWhenTheEventsChange()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        TTaskList list = ListOf({QStringLiteral("1\tA\t15/06/2026\t\t"), QStringLiteral("4\tB\t16/06/2026\t\t")});
+        PinClock(kFirstStamp);
+        TCalendarFeed feed(path);
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        const QByteArray first = ReadAll(path);
+        QVERIFY(first.contains("DTSTAMP:20260601T080000Z\r\n"));
+        QCOMPARE(first.count("DTSTAMP:"), 2);
+
+        PinClock(kSecondStamp);
+        const QDateTime marker = Backdate(path);
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frUnchanged);
+        feed.MarkStale();
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frUnchanged);
+        TCalendarFeed nextRun(path);
+        QCOMPARE(nextRun.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frUnchanged);
+        QCOMPARE(QFileInfo(path).lastModified(), marker);
+        QCOMPARE(ReadAll(path), first);
+
+        // A completed task leaves the feed: new content, new stamp.
+        TTaskItem b = list.Item(1);
+        b.ImageIndex = 0;
+        list.SetItem(1, b);
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        const QByteArray second = ReadAll(path);
+        QCOMPARE(second.count("DTSTAMP:20260602T103015Z\r\n"), 1);
+        QCOMPARE(EventDays(ParseFeedFile(path)), QStringList{QStringLiteral("A@2026-06-15")});
+
+        // A file removed by hand comes back.
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        QCOMPARE(ReadAll(path), second);
+
+        // An empty list is a valid calendar without events.
+        QCOMPARE(feed.Sync(TTaskList(), TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        const QJsonObject empty = ParseFeedFile(path);
+        QVERIFY(!empty.isEmpty());
+        QCOMPARE(empty.value(QStringLiteral("events")).toArray().size(), 0);
+    }
+
+    void aFeedThatCannotBeWrittenIsReportedAndTriedAgain()
+    {
+        TempHome home;
+        ResetLogPathForTesting();
+        const QString blocker = home.path() + QStringLiteral("/not-a-folder");
+        QVERIFY(WriteAll(blocker, "x"));
+        TCalendarFeed feed(blocker + QStringLiteral("/tidora.ics"));
+        const TTaskList list = ListOf({QStringLiteral("1\tA\t15/06/2026\t\t")});
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frFailed);
+        QVERIFY(feed.IsStale());
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frFailed);
+        // Logged once, not once per refresh.
+        QCOMPARE(ReadAll(home.logFile()).count("not-a-folder/tidora.ics"), 1);
+        ResetLogPathForTesting();
+    }
+
+    void italianTexts()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        TCalendarFeed feed(path);
+        feed.Sync(ListOf({QStringLiteral("5\tRiunione\t16/06/2026\t01/06/2026\t2w")}), TCalendarFeedTexts::Italian());
+        const QJsonObject event = ParseFeedFile(path).value(QStringLiteral("events")).toArray().at(0).toObject();
+        QCOMPARE(event.value(QStringLiteral("categories")).toArray(), QJsonArray{QStringLiteral("Verde")});
+        QCOMPARE(event.value(QStringLiteral("description")).toString(),
+                 QStringLiteral("Inizio: 01/06/2026\nStato: Verde\nRicorre: 2w"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalendarFeed)
+#include "tst_CalendarFeed.moc"

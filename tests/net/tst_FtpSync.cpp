@@ -1,0 +1,1008 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QFile>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTest>
+
+#include "model/FileHelper.h"
+#include "model/SyncBase.h"
+#include "model/TaskMerge.h"
+#include "model/TaskFileHelper.h"
+#include "model/TaskList.h"
+#include "model/UndoRedoHelper.h"
+#include "net/FtpClient.h"
+#include "net/NetConfig.h"
+#include "net/NetSync.h"
+#include "settings/LangHelper.h"
+#include "system/LogHelper.h"
+#include "system/UserMessage.h"
+#include "tests/common/TestEnv.h"
+#include "tests/net/NetTestSupport.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The window's side as the tests see it: what was called, in order, with real event processing.
+class TRecordingView final : public INetSyncView
+{
+public:
+    void ShowWaitAnimation() override { calls << QStringLiteral("show"); }
+    void HideWaitAnimation() override { calls << QStringLiteral("hide"); }
+    void ProcessPendingEvents() override
+    {
+        ++processed;
+        QCoreApplication::processEvents();
+        if (duringTransfer) {
+            const std::function<void()> once = std::move(duringTransfer);
+            duringTransfer = nullptr;
+            once();
+        }
+    }
+    void ResetColourFilter() override { calls << QStringLiteral("reset"); }
+    void UpdateSortNotify() override { calls << QStringLiteral("refresh"); }
+
+    QStringList calls;
+    int processed = 0;
+    std::function<void()> duringTransfer; // runs once, while the first transfer is under way
+};
+
+QByteArray TaskLines(const QStringList &titles)
+{
+    QByteArray bytes;
+    for (const QString &title : titles)
+        bytes += "2\t" + title.toUtf8() + "\t05/04/2026\t\t\n";
+    return bytes;
+}
+
+QStringList Titles(const TTaskList &list)
+{
+    QStringList titles;
+    for (int i = 0; i < list.Count(); ++i)
+        titles << list.At(i).Title;
+    return titles;
+}
+
+void SetList(const QStringList &titles)
+{
+    TaskList().Clear();
+    for (const QString &title : titles)
+        TaskList().Add(TTaskItem::FromLine(QStringLiteral("1\t") + title + QStringLiteral("\t05/04/2026\t\t")));
+}
+
+int BackupCount()
+{
+    return QDir(GetDataFolder()).entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files).size();
+}
+
+// Moves the process to another installation's home folder.
+void UseHome(const TempHome &home)
+{
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
+    ResetLogPathForTesting();
+}
+
+} // namespace
+
+class TestFtpSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        LoadEnglishMessages();
+        QVERIFY2(m_pki.Generate(), qPrintable(m_pki.error()));
+        QVERIFY(m_plainRoot.isValid() && m_tlsRoot.isValid());
+        QVERIFY2(m_plain.Start(QStringLiteral("ftp_server.py"), {m_plainRoot.path()}),
+                 qPrintable(m_plain.errors()));
+        QVERIFY2(m_tls.Start(QStringLiteral("ftp_server.py"),
+                             {m_tlsRoot.path(), QStringLiteral("--tls"),
+                              m_pki.certFile(QStringLiteral("server")),
+                              m_pki.keyFile(QStringLiteral("server"))}),
+                 qPrintable(m_tls.errors()));
+        QVERIFY2(m_noProt.Start(QStringLiteral("ftp_server.py"),
+                                {m_tlsRoot.path(), QStringLiteral("--tls-noprot"),
+                                 m_pki.certFile(QStringLiteral("server")),
+                                 m_pki.keyFile(QStringLiteral("server"))}),
+                 qPrintable(m_noProt.errors()));
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        SetTrustedCaFileForTesting(m_pki.caFile());
+        SetUserMessagePresenter([this](const QString &text) {
+            m_shown << text;
+            m_shownWhileRunning = m_shownWhileRunning || NetTransferRunning();
+        });
+        m_shown.clear();
+        m_shownWhileRunning = false;
+        TaskList().Clear();
+        ClearUndoStack();
+        // Each test works in a remote directory of its own.
+        m_dir = QStringLiteral("case%1").arg(++m_case);
+        QVERIFY(QDir(m_plainRoot.path()).mkpath(m_dir));
+        QVERIFY(QDir(m_tlsRoot.path()).mkpath(m_dir));
+    }
+
+    void cleanup()
+    {
+        // A box shown while the transfer still counts as running would hold a quit back.
+        QVERIFY(!m_shownWhileRunning);
+        SetUserMessagePresenter({});
+        SetUserTransferDeadlineForTesting(0);
+        SetTrustedCaFileForTesting(QString());
+        TaskList().Clear();
+        ClearUndoStack();
+        m_home.reset();
+    }
+
+    void serverFieldTakesAPort_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port"); // 0: refused
+        QTest::newRow("name") << "ftp.example.org" << "ftp.example.org" << 21;
+        QTest::newRow("name and port") << "ftp.example.org:2121" << "ftp.example.org" << 2121;
+        QTest::newRow("bare IPv6") << "::1" << "::1" << 21;
+        QTest::newRow("IPv6 and port") << "[::1]:2121" << "::1" << 2121;
+        QTest::newRow("port not a number") << "ftp.example.org:ftp" << "" << 0;
+        QTest::newRow("port out of range") << "ftp.example.org:65536" << "" << 0;
+    }
+
+    void serverFieldTakesAPort()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QString gotHost;
+        int gotPort = 0;
+        if (port == 0) {
+            QVERIFY_THROWS_EXCEPTION(EFtpError, ParseFtpServer(server, &gotHost, &gotPort));
+            return;
+        }
+        ParseFtpServer(server, &gotHost, &gotPort);
+        QCOMPARE(gotHost, host);
+        QCOMPARE(gotPort, port);
+    }
+
+    void incompleteLoginAttemptsNothing_data()
+    {
+        QTest::addColumn<bool>("load");
+        QTest::addColumn<QString>("hostText"); // empty: a watched local port
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        for (const bool load : {false, true}) {
+            const char *op = load ? "load: " : "save: ";
+            QTest::addRow("%shost of 5 characters", op) << load << "a.b.c" << "alice" << "secret";
+            QTest::addRow("%sempty user", op) << load << "" << "" << "secret";
+            QTest::addRow("%sempty password", op) << load << "" << "alice" << "";
+        }
+    }
+
+    void incompleteLoginAttemptsNothing()
+    {
+        QFETCH(bool, load);
+        QFETCH(QString, hostText);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QTcpServer watcher;
+        QVERIFY(watcher.listen(QHostAddress::LocalHost));
+        const TFtpSettings settings{
+            hostText.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(watcher.serverPort()) : hostText,
+            m_dir, user, password};
+        SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
+        SaveTasks(TaskList());
+        if (!load)
+            TaskList().Add(TTaskItem::FromLine(QStringLiteral("1\tLocal C\t05/04/2026\t\t")));
+
+        TRecordingView view;
+        QVERIFY(!(load ? NetLoadFromFTP(settings, TaskList(), view)
+                       : NetSaveToFTP(settings, TaskList(), view)));
+
+        QVERIFY(!watcher.waitForNewConnection(200));
+        QCOMPARE(LogCount("[INFO] Error missing FTP host, user or pass"), 1);
+        QVERIFY(m_shown.isEmpty());
+        if (load) {
+            QCOMPARE(Titles(TaskList()), (QStringList{"Local A", "Local B"}));
+            QCOMPARE(view.calls, (QStringList{"show", "refresh", "hide"}));
+        } else {
+            // The local save comes first and happens all the same.
+            QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
+            QCOMPARE(view.calls, (QStringList{"show", "hide"}));
+        }
+    }
+
+    void saveUploadsTheTaskFile_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain server") << false;
+        QTest::newRow("TLS server") << true;
+    }
+
+    void saveUploadsTheTaskFile()
+    {
+        QFETCH(bool, tls);
+        TRecordingView view;
+        SetList({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+        QVERIFY(NetSaveToFTP(Settings(tls), TaskList(), view));
+        // A second save replaces the remote file rather than adding to it.
+        SetList({QStringLiteral("Only")});
+        QVERIFY(NetSaveToFTP(Settings(tls), TaskList(), view));
+
+        const QByteArray local = ReadAll(GetTasksFilePath());
+        QCOMPARE(local, EncodeTaskLines(TaskList()));
+        QCOMPARE(ReadAll(RemoteFile(tls)), local);
+        QCOMPARE(LogCount("[INFO] Data net-saved"), 2);
+        // Once per plain sign-in: each save downloads the server's file, then uploads.
+        QCOMPARE(LogCount("offers no TLS; signing in without encryption"), tls ? 0 : 4);
+        QVERIFY(m_shown.isEmpty());
+        QCOMPARE(view.calls.first(), QStringLiteral("show"));
+        QCOMPARE(view.calls.last(), QStringLiteral("hide"));
+        QVERIFY(view.processed > 0);
+    }
+
+    void loadReplacesListAndLocalFile_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain server") << false;
+        QTest::newRow("TLS server") << true;
+    }
+
+    void loadReplacesListAndLocalFile()
+    {
+        QFETCH(bool, tls);
+        const QByteArray remote = TaskLines({"Remote 1", "Remote 2", "Remote 3"});
+        QVERIFY(WriteAll(RemoteFile(tls), remote));
+        SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
+        SaveTasks(TaskList());
+        const QByteArray localBefore = ReadAll(GetTasksFilePath());
+
+        TRecordingView view;
+        QVERIFY(NetLoadFromFTP(Settings(tls), TaskList(), view));
+
+        QCOMPARE(Titles(TaskList()), (QStringList{"Remote 1", "Remote 2", "Remote 3"}));
+        QCOMPARE(ReadAll(GetTasksFilePath()), remote);
+        QCOMPARE(BackupCount(), 1);
+        const QStringList backups =
+            QDir(GetDataFolder()).entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
+        QCOMPARE(ReadAll(GetDataFolder() + u'/' + backups.first()), localBefore);
+        QVERIFY(!QFile::exists(NetLoadTempFilePath()));
+        QCOMPARE(view.calls, (QStringList{"show", "reset", "refresh", "hide"}));
+        QCOMPARE(LogCount(QByteArray("[INFO] Loading file stream with size = ")
+                          + QByteArray::number(remote.size()) + '\n'),
+                 1);
+        QCOMPARE(LogCount("[INFO] Data loaded from net"), 1);
+        QVERIFY(m_shown.isEmpty());
+
+        QCOMPARE(UndoStackDepth(), 1);
+        UndoLastChange(TaskList());
+        QCOMPARE(Titles(TaskList()), (QStringList{"Local A", "Local B"}));
+    }
+
+    void failedLoadKeepsListAndFile_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server down") << "down" << "onnect";
+        QTest::newRow("server never answers") << "silent" << "time";
+        QTest::newRow("wrong password") << "password" << "530";
+        QTest::newRow("missing directory") << "nodir" << "550";
+        QTest::newRow("missing remote file") << "nofile" << "550";
+        QTest::newRow("empty remote file") << "empty" << "[INFO] Error missing memorystream";
+        QTest::newRow("text that holds no task") << "text" << "holds no task";
+        QTest::newRow("binary garbage") << "binary" << "not a task file";
+        QTest::newRow("50 MB file") << "huge" << "larger than";
+        QTest::newRow("connection cut halfway") << "cut" << "closed";
+        QTest::newRow("transfer stalls halfway") << "stall" << "too slow";
+        QTest::newRow("certificate of an unknown authority") << "untrusted" << "certificate";
+    }
+
+    void failedLoadKeepsListAndFile()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        bool tls = false;
+        TFtpSettings settings = Settings(false);
+        QTcpServer silent; // accepts connections and never greets
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString silentAddress = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+
+        // A valid remote file for the faults that are not about its contents.
+        QByteArray remote;
+        for (int i = 0; i < 3000; ++i)
+            remote += TaskLines({QStringLiteral("Remote %1").arg(i)});
+        if (fault == QLatin1String("down")) {
+            silent.close();
+            settings.Server = silentAddress;
+        } else if (fault == QLatin1String("silent")) {
+            settings.Server = silentAddress;
+        } else if (fault == QLatin1String("password")) {
+            settings.Password = QStringLiteral("wrong");
+        } else if (fault == QLatin1String("nodir")) {
+            settings.Dir = m_dir + QStringLiteral("/nowhere");
+        } else if (fault == QLatin1String("nofile")) {
+            remote.clear();
+        } else if (fault == QLatin1String("empty")) {
+            remote = QByteArray("");
+        } else if (fault == QLatin1String("text")) {
+            remote = "<html><body>Service temporarily unavailable</body></html>\n";
+        } else if (fault == QLatin1String("binary")) {
+            remote = QByteArray(64 * 1024, '\0');
+            QRandomGenerator rng(7);
+            for (char &c : remote)
+                c = char(rng.bounded(256));
+            remote[100] = '\0';
+        } else if (fault == QLatin1String("huge")) {
+            remote = QByteArray(50 * 1024 * 1024, 'x');
+        } else if (fault == QLatin1String("cut") || fault == QLatin1String("stall")) {
+            settings.User = fault;
+        } else if (fault == QLatin1String("untrusted")) {
+            tls = true;
+            settings = Settings(true);
+            SetTrustedCaFileForTesting(m_pki.otherCaFile());
+        }
+        if (fault != QLatin1String("nofile"))
+            QVERIFY(WriteAll(RemoteFile(tls), remote));
+
+        SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
+        SaveTasks(TaskList());
+        const QByteArray localBefore = ReadAll(GetTasksFilePath());
+        const int backupsBefore = BackupCount();
+
+        TRecordingView view;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        // Not a speed target: without time-outs a dead server would hold the window for minutes.
+        QVERIFY2(elapsed.elapsed() < 20000, qPrintable(QString::number(elapsed.elapsed())));
+
+        QCOMPARE(Titles(TaskList()), (QStringList{"Local A", "Local B"}));
+        QCOMPARE(ReadAll(GetTasksFilePath()), localBefore);
+        QCOMPARE(BackupCount(), backupsBefore);
+        QCOMPARE(UndoStackDepth(), 0);
+        QVERIFY(!QFile::exists(NetLoadTempFilePath()));
+        QCOMPARE(view.calls, (QStringList{"show", "refresh", "hide"}));
+        const QByteArray log = LogText();
+        if (fault == QLatin1String("empty")) {
+            // The reader then finds no file to read, and says so itself.
+            QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading from ") + NetLoadTempFilePath()});
+            QVERIFY2(log.contains(reason.toUtf8()), log.constData());
+            return;
+        }
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading data from net  ")});
+        const qsizetype at = log.indexOf("[ERROR] Error loading data from net  ");
+        QVERIFY2(at >= 0, log.constData());
+        const QByteArray line = log.mid(at, log.indexOf('\n', at) - at);
+        QVERIFY2(line.size() > 40 && line.contains(reason.toUtf8()), line.constData());
+        QVERIFY(!log.contains("secret"));
+    }
+
+    // The window loads the local file before any transfer; a failed load then leaves the list as
+    // it stands, with whatever the user typed during the wait, and never reads the file itself.
+    void failedLoadLeavesTheListAsItWas_data()
+    {
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("empty list") << QStringList();
+        QTest::newRow("a task typed during the wait") << QStringList{"Local A", "Typed meanwhile"};
+    }
+
+    void failedLoadLeavesTheListAsItWas()
+    {
+        QFETCH(QStringList, list);
+        SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
+        SaveTasks(TaskList());
+        SetList(list);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        TFtpSettings settings = Settings(false);
+        settings.Server = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+
+        TRecordingView view;
+        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading data from net  ")});
+        QCOMPARE(Titles(TaskList()), list);
+        QCOMPARE(UndoStackDepth(), 0);
+    }
+
+    void failedSaveIsShownAndLogged_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing directory") << "nodir" << "550";
+        QTest::newRow("wrong password") << "password" << "530";
+        QTest::newRow("server down") << "down" << "onnect";
+    }
+
+    void failedSaveIsShownAndLogged()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        TFtpSettings settings = Settings(true);
+        if (fault == QLatin1String("nodir")) {
+            settings.Dir = QStringLiteral("nowhere");
+        } else if (fault == QLatin1String("password")) {
+            settings.Password = QStringLiteral("wrong");
+        } else {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            settings.Server = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+        }
+        SetList({QStringLiteral("Local A")});
+
+        TRecordingView view;
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Error saving data to net  ")});
+        const QByteArray log = LogText();
+        const qsizetype at = log.indexOf("[ERROR] Error saving data to net  ");
+        QVERIFY2(at >= 0, log.constData());
+        const QByteArray line = log.mid(at, log.indexOf('\n', at) - at);
+        QVERIFY2(line.contains(reason.toUtf8()), line.constData());
+        // The local save happened all the same.
+        QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
+        QVERIFY(!QFile::exists(RemoteFile(true)));
+        QCOMPARE(view.calls, (QStringList{"show", "hide"}));
+    }
+
+    void secondTransferWhileOneRunsIsRefused()
+    {
+        SetList({QStringLiteral("One")});
+        TRecordingView view;
+        bool nestedSave = true, nestedLoad = true;
+        view.duringTransfer = [&] {
+            QVERIFY(NetTransferRunning());
+            TRecordingView inner;
+            nestedSave = NetSaveToFTP(Settings(true), TaskList(), inner);
+            nestedLoad = NetLoadFromFTP(Settings(true), TaskList(), inner);
+            QVERIFY(inner.calls.isEmpty());
+        };
+        QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
+
+        QVERIFY(!nestedSave);
+        QVERIFY(!nestedLoad);
+        QVERIFY(!NetTransferRunning());
+        QCOMPARE(LogCount("[ERROR] Error saving data to net  an FTP transfer is already running"), 1);
+        QCOMPARE(LogCount("[ERROR] Error loading data from net  an FTP transfer is already running"), 1);
+        // Logged only: a box here would keep the running save (and a quit) waiting.
+        QVERIFY(m_shown.isEmpty());
+        QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("One")});
+    }
+
+    void failedTransferLeavesNothingForTheNext()
+    {
+        TFtpSettings stalled = Settings(true);
+        stalled.User = QStringLiteral("stall");
+        QVERIFY(WriteAll(RemoteFile(true), TaskLines(QStringList(2000, QStringLiteral("Old")))));
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(!NetLoadFromFTP(stalled, TaskList(), view));
+
+        QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
+        QVERIFY(NetLoadFromFTP(Settings(true), TaskList(), view));
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading data from net  ")});
+    }
+
+    void twoInstallationsShareOneList()
+    {
+        TempHome first, second;
+        TRecordingView view;
+
+        UseHome(first);
+        SetList({QStringLiteral("Hearing"), QStringLiteral("Brief"), QStringLiteral("Call")});
+        QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
+        const QByteArray firstFile = ReadAll(GetTasksFilePath());
+
+        UseHome(second);
+        SetList({QStringLiteral("Second's own")});
+        SaveTasks(TaskList());
+        QVERIFY(NetLoadFromFTP(Settings(true), TaskList(), view));
+        QCOMPARE(Titles(TaskList()), (QStringList{"Hearing", "Brief", "Call"}));
+        QCOMPARE(ReadAll(GetTasksFilePath()), firstFile);
+        QVERIFY(QFile::exists(first.dataFolder() + QStringLiteral("/tasks.tsv")));
+        QVERIFY(GetTasksFilePath().startsWith(second.path()));
+
+        UndoLastChange(TaskList());
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Second's own")});
+        QVERIFY(m_shown.isEmpty());
+        UseHome(*m_home);
+    }
+
+    // Home and office share one list with automatic load at start and save at quit.
+    void twoHomesWithAutomaticSyncLoseNothing()
+    {
+        TempHome office, home;
+        TTaskList a, b;
+        QVERIFY(WriteAll(RemoteFile(true), TaskLines({"Shared"})));
+        UseHome(office);
+        QVERIFY(Start(a));
+        UseHome(home);
+        QVERIFY(Start(b));
+
+        // Each adds a task between its start and its quit; the office quits first.
+        UseHome(office);
+        AddTask(a, QStringLiteral("Office task"));
+        UseHome(home);
+        AddTask(b, QStringLiteral("Home task"));
+        UseHome(office);
+        QVERIFY(Quit(a));
+        UseHome(home);
+        QVERIFY(Quit(b));
+        const QStringList all{"Home task", "Office task", "Shared"};
+        QCOMPARE(SortedTitles(RemoteFile(true)), all);
+        UseHome(office);
+        QVERIFY(Start(a));
+        UseHome(home);
+        QVERIFY(Start(b));
+        QCOMPARE(SortedTitles(a), all);
+        QCOMPARE(SortedTitles(b), all);
+
+        // A deletion made at the office is gone from both after their next syncs.
+        UseHome(office);
+        a.Delete(IndexOfTitle(a, QStringLiteral("Shared")));
+        QVERIFY(Quit(a));
+        UseHome(home);
+        QVERIFY(Quit(b));
+        QVERIFY(Start(b));
+        UseHome(office);
+        QVERIFY(Start(a));
+        const QStringList left{"Home task", "Office task"};
+        QCOMPARE(SortedTitles(a), left);
+        QCOMPARE(SortedTitles(b), left);
+        QCOMPARE(SortedTitles(RemoteFile(true)), left);
+        // The office's log: its two quits and its last two starts merged.
+        QCOMPARE(LogCount("[INFO] Merged with the server: "), 4);
+        QVERIFY(m_shown.isEmpty());
+        UseHome(*m_home);
+    }
+
+    // Two installations and the server, driven by seeded random use; after every sync no task
+    // anyone typed (and nobody deleted or edited since) is missing, and a quiet round of syncs
+    // leaves the same list everywhere.
+    void randomUseOfTwoHomesLosesNoEdit_data()
+    {
+        QTest::addColumn<int>("seed");
+        for (int seed : {11, 12, 13})
+            QTest::addRow("seed %d", seed) << seed;
+    }
+
+    void randomUseOfTwoHomesLosesNoEdit()
+    {
+        QFETCH(int, seed);
+        QRandomGenerator rng{quint32(seed)};
+        TempHome dirs[2];
+        TTaskList lists[2];
+        QSet<QString> alive; // lines typed and neither deleted nor edited away since
+        QVERIFY(WriteAll(RemoteFile(false), TaskLines({"Start 1", "Start 2"})));
+        for (const QString &line : RemoteLines(false))
+            alive.insert(line);
+        for (int h = 0; h < 2; ++h) {
+            UseHome(dirs[h]);
+            QVERIFY(Start(lists[h], false));
+        }
+        int typed = 0;
+        for (int step = 0; step < 36; ++step) {
+            const int h = int(rng.bounded(2));
+            TTaskList &list = lists[h];
+            UseHome(dirs[h]);
+            const QString where = QStringLiteral("seed %1 step %2 home %3").arg(seed).arg(step).arg(h);
+            const int action = int(rng.bounded(6));
+            if (action == 0 || (action <= 2 && list.IsEmpty())) {
+                AddTask(list, QStringLiteral("Typed %1").arg(++typed));
+                alive.insert(list.At(list.Count() - 1).ToLine());
+            } else if (action == 1) {
+                const int i = int(rng.bounded(list.Count()));
+                TTaskItem task = list.Item(i);
+                alive.remove(task.ToLine());
+                task.Title = QStringLiteral("Edited %1").arg(++typed);
+                list.SetItem(i, task);
+                alive.insert(task.ToLine());
+            } else if (action == 2) {
+                const int i = int(rng.bounded(list.Count()));
+                alive.remove(list.At(i).ToLine());
+                list.Delete(i);
+            } else {
+                QSet<QString> before;
+                for (const QString &line : RemoteLines(false) + LinesOf(list))
+                    if (alive.contains(line))
+                        before.insert(line);
+                if (action == 3) {
+                    NetLoadFromFTP(Settings(false), list, m_view);
+                } else if (action == 4) {
+                    QVERIFY2(NetSaveToFTP(Settings(false), list, m_view), qPrintable(where));
+                } else {
+                    QVERIFY2(Quit(list, false), qPrintable(where));
+                    QVERIFY2(Start(list, false) || RemoteLines(false).isEmpty(), qPrintable(where));
+                }
+                const QStringList after = LinesOf(list);
+                const QStringList remote = RemoteLines(false);
+                for (const QString &line : std::as_const(before)) {
+                    QVERIFY2(after.contains(line), qPrintable(where + QStringLiteral(" lost here: ") + line));
+                    if (action != 3)
+                        QVERIFY2(remote.contains(line), qPrintable(where + QStringLiteral(" lost on the server: ") + line));
+                }
+            }
+        }
+        // A quiet round: both save, then both load.
+        UseHome(dirs[0]);
+        QVERIFY(NetSaveToFTP(Settings(false), lists[0], m_view));
+        UseHome(dirs[1]);
+        QVERIFY(NetSaveToFTP(Settings(false), lists[1], m_view));
+        const QStringList remote = RemoteLines(false);
+        for (const QString &line : std::as_const(alive))
+            QVERIFY2(remote.contains(line), qPrintable(QStringLiteral("seed %1: lost %2").arg(seed).arg(line)));
+        if (!remote.isEmpty()) {
+            UseHome(dirs[0]);
+            QVERIFY(NetLoadFromFTP(Settings(false), lists[0], m_view));
+            UseHome(dirs[1]);
+            QVERIFY(NetLoadFromFTP(Settings(false), lists[1], m_view));
+            QCOMPARE(Sorted(LinesOf(lists[0])), Sorted(remote));
+            QCOMPARE(Sorted(LinesOf(lists[1])), Sorted(remote));
+        }
+        UseHome(*m_home);
+        m_shown.clear();
+    }
+
+    // A task edited differently on both sides arrives in both versions, and the user is told.
+    void editOnBothSidesKeepsBothVersions()
+    {
+        SetList({QStringLiteral("Hearing"), QStringLiteral("Brief")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
+        QVERIFY(WriteAll(RemoteFile(true), "1\tHearing\t09/04/2026\t\t\n1\tBrief\t05/04/2026\t\t\n"));
+        TTaskItem mine = TaskList().Item(IndexOfTitle(TaskList(), QStringLiteral("Hearing")));
+        mine.DueDate = QStringLiteral("12/04/2026");
+        TaskList().SetItem(IndexOfTitle(TaskList(), QStringLiteral("Hearing")), mine);
+        const qint64 briefID = TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID;
+
+        QVERIFY(NetLoadFromFTP(Settings(true), TaskList(), view));
+
+        QCOMPARE(SortedTitles(TaskList()), (QStringList{"Brief", "Hearing", "Hearing"}));
+        QStringList dues;
+        for (int i = 0; i < TaskList().Count(); ++i)
+            dues << TaskList().At(i).DueDate;
+        QVERIFY(dues.contains(QStringLiteral("09/04/2026")) && dues.contains(QStringLiteral("12/04/2026")));
+        // The untouched task keeps its identity, so the window's selection stays on it.
+        QCOMPARE(TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID, briefID);
+        QCOMPARE(m_shown, QStringList{Cat().sSyncTwoVersions + QStringLiteral("1")});
+        QCOMPARE(LogCount("[INFO] Merged with the server: tasks from the server 1, removed by the "
+                          "server 0, local changes kept 2, tasks in two versions 1\n"),
+                 1);
+        QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
+        QCOMPARE(UndoStackDepth(), 1);
+        QCOMPARE(view.calls, (QStringList{"show", "hide", "show", "reset", "refresh", "hide"}));
+    }
+
+    // An empty list beside a base that holds tasks (the local file lost or unreadable at start)
+    // is not "everything deleted here": the load fills it from the server as without a base.
+    void emptyListIsFilledNotMerged()
+    {
+        SetList({QStringLiteral("A"), QStringLiteral("B")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QFile::remove(GetTasksFilePath());
+        TaskList().Clear();
+        QVERIFY(NetLoadFromFTP(Settings(false), TaskList(), view));
+        QCOMPARE(SortedTitles(TaskList()), (QStringList{"A", "B"}));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QCOMPARE(SortedTitles(RemoteFile(false)), (QStringList{"A", "B"}));
+    }
+
+    // The base is named outside the backup pattern, and one from other settings is no base: the
+    // first load with another user replaces the list as without any.
+    void baseOfOtherSettingsCountsAsNone()
+    {
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QVERIFY(QFile::exists(SyncBaseFilePath()));
+        QVERIFY(!QFileInfo(SyncBaseFilePath()).fileName().startsWith(QStringLiteral("tasks_")));
+        QVERIFY(WriteAll(RemoteFile(false), TaskLines({"Theirs"})));
+        TFtpSettings other = Settings(false);
+        other.User = QStringLiteral("noclobber");
+        QVERIFY(NetLoadFromFTP(other, TaskList(), view));
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Theirs")});
+        QCOMPARE(LogCount("[INFO] Merged with the server: "), 0);
+    }
+
+    // The new file takes the place of "tasks.tsv" by a rename, also where the server will not
+    // rename onto an existing name.
+    void saveRenamesOverTheServerFile_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("ordinary server") << "alice";
+        QTest::newRow("server that will not rename onto a name") << "noclobber";
+    }
+
+    void saveRenamesOverTheServerFile()
+    {
+        QFETCH(QString, user);
+        QVERIFY(WriteAll(RemoteFile(true), TaskLines({"Old"})));
+        // A temporary file left by a cut transfer is simply overwritten.
+        QVERIFY(WriteAll(RemoteFile(true) + QStringLiteral(".part"), "half a fi"));
+        TFtpSettings settings = Settings(true);
+        settings.User = user;
+        SetList({QStringLiteral("New 1"), QStringLiteral("New 2")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(settings, TaskList(), view));
+        QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
+        QVERIFY(!QFile::exists(RemoteFile(true) + QStringLiteral(".part")));
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    // A server file that is no task file (too large, binary) holds nothing to merge: a save,
+    // with a base or without, replaces it as before.
+    void saveReplacesAServerFileThatIsNoTaskFile_data()
+    {
+        QTest::addColumn<QByteArray>("remote");
+        QTest::newRow("50 MB") << QByteArray(50 * 1024 * 1024, 'x');
+        QTest::newRow("binary") << QByteArray(4096, '\0');
+    }
+
+    void saveReplacesAServerFileThatIsNoTaskFile()
+    {
+        QFETCH(QByteArray, remote);
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view)); // the base
+        QVERIFY(WriteAll(RemoteFile(false), remote));
+        AddTask(TaskList(), QStringLiteral("Mine too"));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QCOMPARE(ReadAll(RemoteFile(false)), EncodeTaskLines(TaskList()));
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    void serverRefusingTheRenameFailsTheSave()
+    {
+        const QByteArray old = TaskLines({"Old"});
+        QVERIFY(WriteAll(RemoteFile(true), old));
+        TFtpSettings settings = Settings(true);
+        settings.User = QStringLiteral("norename");
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+        QCOMPARE(m_shown, QStringList{QStringLiteral("Error saving data to net  ")});
+        QVERIFY(LogText().contains("[ERROR] Error saving data to net  "));
+        QCOMPARE(ReadAll(RemoteFile(true)), old);
+        QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
+    }
+
+    // Another installation saves between this one's download and its rename: merge again.
+    void serverFileChangingUnderTheSaveIsMergedAgain_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("missing"); // no server file at the download
+        QTest::newRow("changed once") << 1 << true << false;
+        QTest::newRow("changes every time") << 10 << false << false;
+        // Nothing was there to merge, so nothing of this list counts as deleted over there.
+        QTest::newRow("written meanwhile where none was") << 1 << true << true;
+    }
+
+    void serverFileChangingUnderTheSaveIsMergedAgain()
+    {
+        QFETCH(int, changes);
+        QFETCH(bool, saved);
+        QFETCH(bool, missing);
+        TFtpSettings settings = Settings(false);
+        settings.User = QStringLiteral("racer");
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(settings, TaskList(), view)); // the base
+        AddTask(TaskList(), QStringLiteral("Mine too"));
+        if (missing)
+            QVERIFY(QFile::remove(RemoteFile(false)));
+        QVERIFY(WriteAll(m_plainRoot.filePath(m_dir + QStringLiteral("/race.count")),
+                         QByteArray::number(changes)));
+
+        QCOMPARE(NetSaveToFTP(settings, TaskList(), view), saved);
+        if (saved) {
+            QCOMPARE(SortedTitles(RemoteFile(false)), (QStringList{"Mine", "Mine too", "Racer 1"}));
+            QCOMPARE(SortedTitles(TaskList()), (QStringList{"Mine", "Mine too", "Racer 1"}));
+            QCOMPARE(LogCount("merging again"), 1);
+            QVERIFY(m_shown.isEmpty());
+        } else {
+            QVERIFY(LogText().contains("keeps changing"));
+            QCOMPARE(m_shown, QStringList{QStringLiteral("Error saving data to net  ")});
+            // Whatever came in meanwhile is in the list and the local file.
+            QVERIFY(SortedTitles(TaskList()).contains(QStringLiteral("Racer 9")));
+            QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
+        }
+    }
+
+    // With TLS for the login but a refused PROT P, no file crosses in clear.
+    void refusedDataProtectionStopsTheTransfer()
+    {
+        TFtpSettings settings = Settings(true);
+        settings.Server = m_noProt.address();
+        QVERIFY(WriteAll(RemoteFile(true), TaskLines({"Remote"})));
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        QCOMPARE(LogCount("refuses to protect file data"), 2);
+        QCOMPARE(ReadAll(RemoteFile(true)), TaskLines({"Remote"}));
+        QVERIFY(!QFile::exists(RemoteFile(true) + QStringLiteral(".part")));
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
+    }
+
+    // A server that trickles a few bytes a second, or accepts and never answers, is ended by the
+    // overall deadline; a cancel ends a transfer at once.
+    void overallDeadlineEndsASlowTransfer_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("trickling server") << "trickle";
+        QTest::newRow("server that never answers") << "silent";
+    }
+
+    void overallDeadlineEndsASlowTransfer()
+    {
+        QFETCH(QString, server);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TFtpSettings settings = Settings(false);
+        QVERIFY(WriteAll(RemoteFile(false), TaskLines(QStringList(500, QStringLiteral("Remote")))));
+        if (server == QLatin1String("trickle"))
+            settings.User = server;
+        else
+            settings.Server = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        TNetRunOptions options;
+        options.OverallTimeoutMs = 1200;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view, options));
+        // The per-step limits (3 s) would end neither in time; the trickle not at all.
+        QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(LogText().contains("timed out"), LogText().constData());
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
+
+        // The default deadline of a transfer the user started, as tests may set it.
+        SetUserTransferDeadlineForTesting(1200);
+        elapsed.restart();
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(m_shown, (QStringList{"Error loading data from net  ", "Error saving data to net  "}));
+
+        // A quit's run: the same failure, logged only.
+        TNetRunOptions atQuit;
+        atQuit.OverallTimeoutMs = 600;
+        atQuit.ShowMessages = false;
+        QVERIFY(!NetSaveToFTP(settings, TaskList(), view, atQuit));
+        QCOMPARE(m_shown.size(), 2);
+        QCOMPARE(LogCount("[ERROR] Error saving data to net  "), 2);
+    }
+
+    void cancelEndsTheTransferPromptly()
+    {
+        QVERIFY(WriteAll(RemoteFile(false), TaskLines(QStringList(500, QStringLiteral("Remote")))));
+        TFtpSettings settings = Settings(false);
+        settings.User = QStringLiteral("trickle");
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QElapsedTimer elapsed;
+        // From another thread, as a quit's watchdog might.
+        view.duringTransfer = [] {
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                CancelNetTransfer();
+            }).detach();
+        };
+        elapsed.start();
+        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(LogCount("[WARNING] FTP: transfer cancelled\n"), 1);
+        QVERIFY(LogText().contains("[ERROR] Error loading data from net  cancelled"));
+        QVERIFY(m_shown.isEmpty()); // a cancelled run's failure is only logged
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
+        // Nothing is left over for the next transfer.
+        CancelNetTransfer();
+        QCOMPARE(LogCount("FTP: transfer cancelled"), 1);
+        settings.User = QStringLiteral("alice");
+        QVERIFY(NetSaveToFTP(settings, TaskList(), view));
+    }
+
+    // Other local files go up next to the task file in the same way; a failed one is logged and
+    // leaves the task file's upload standing.
+    void extraFilesGoUpAfterTheTaskFile()
+    {
+        const QString extra = GetDataFolder() + QStringLiteral("/calendar.ics");
+        QVERIFY(WriteAll(extra, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"));
+        TFtpSettings settings = Settings(true);
+        settings.ExtraUploads = {extra, GetDataFolder() + QStringLiteral("/missing.ics")};
+        SetList({QStringLiteral("Mine")});
+        TRecordingView view;
+        QVERIFY(NetSaveToFTP(settings, TaskList(), view));
+        QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
+        QCOMPARE(ReadAll(m_tlsRoot.filePath(m_dir + QStringLiteral("/calendar.ics"))), ReadAll(extra));
+        QCOMPARE(LogCount("[INFO] FTP: uploaded calendar.ics\n"), 1);
+        QCOMPARE(LogCount("[ERROR] FTP: upload of missing.ics failed: "), 1);
+        QVERIFY(m_shown.isEmpty());
+    }
+
+private:
+    bool Start(TTaskList &list, bool tls = true)
+    {
+        list.Clear();
+        if (QFile::exists(GetTasksFilePath()))
+            LoadTasks(list);
+        return NetLoadFromFTP(Settings(tls), list, m_view);
+    }
+    bool Quit(TTaskList &list, bool tls = true)
+    {
+        SaveTasks(list);
+        TNetRunOptions atQuit;
+        atQuit.SaveLocalFirst = false;
+        atQuit.ShowMessages = false;
+        return NetSaveToFTP(Settings(tls), list, m_view, atQuit);
+    }
+    QStringList RemoteLines(bool tls) const { return CanonicalTaskLines(ReadAll(RemoteFile(tls))); }
+    static void AddTask(TTaskList &list, const QString &title)
+    {
+        list.Add(TTaskItem::FromLine(QStringLiteral("1\t") + title + QStringLiteral("\t05/04/2026\t\t")));
+    }
+    static int IndexOfTitle(const TTaskList &list, const QString &title)
+    {
+        return int(Titles(list).indexOf(title));
+    }
+    static QStringList Sorted(QStringList lines)
+    {
+        lines.sort();
+        return lines;
+    }
+    static QStringList SortedTitles(const TTaskList &list) { return Sorted(Titles(list)); }
+    static QStringList SortedTitles(const QString &file)
+    {
+        QStringList titles;
+        for (const QString &line : CanonicalTaskLines(ReadAll(file)))
+            titles << TTaskItem::FromLine(line).Title;
+        return Sorted(titles);
+    }
+    static QStringList LinesOf(const TTaskList &list)
+    {
+        QStringList lines;
+        for (int i = 0; i < list.Count(); ++i)
+            lines << list.At(i).ToLine();
+        return lines;
+    }
+
+    TRecordingView m_view;
+    TFtpSettings Settings(bool tls) const
+    {
+        return TFtpSettings{(tls ? m_tls : m_plain).address(), m_dir, QStringLiteral("alice"),
+                            QStringLiteral("secret")};
+    }
+    QString RemoteFile(bool tls) const
+    {
+        return (tls ? m_tlsRoot : m_plainRoot).filePath(m_dir + QStringLiteral("/tasks.tsv"));
+    }
+
+    TTestPki m_pki;
+    QTemporaryDir m_plainRoot, m_tlsRoot;
+    TPythonServer m_plain, m_tls, m_noProt;
+    bool m_shownWhileRunning = false;
+    std::unique_ptr<TempHome> m_home;
+    QStringList m_shown;
+    QString m_dir;
+    int m_case = 0;
+};
+
+QTEST_GUILESS_MAIN(TestFtpSync)
+#include "tst_FtpSync.moc"

@@ -1,0 +1,263 @@
+// The calendar feed through the real window: ticking the option, then every kind of change of the
+// list, leaves exactly the open tasks with their dates in the feed.
+#include "tests/common/RecordingCalendarHooks.h"
+#include "tests/model/FeedTestSupport.h"
+#include "tests/ui/edit/EditTestSupport.h"
+
+#include "dates/StringHelper.h"
+#include "model/TaskList.h"
+#include "settings/INIHelper.h"
+#include "ui/CalendarHelper.h"
+#include "ui/PopupPanel.h"
+#include "ui/TaskListView.h"
+
+#include <QCalendarWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+// Alpha (blue, today), Bravo (red, tomorrow), Done (completed), Later (no readable date).
+QByteArray Tasks()
+{
+    return TaskLine(1, QStringLiteral("Alpha"), Day(0)) + TaskLine(4, QStringLiteral("Bravo"), Day(1))
+        + TaskLine(0, QStringLiteral("Done"), Day(-1)) + QByteArrayLiteral("1\tLater\tda fissare\t\t\n");
+}
+
+QString At(const QString &title, const QDate &day)
+{
+    return title + u'@' + day.toString(Qt::ISODate);
+}
+
+// The open tasks with a readable date, as the feed should hold them.
+QStringList OpenTasks()
+{
+    QStringList days;
+    for (int i = 0; i < TaskList().Count(); ++i) {
+        const TTaskItem &task = TaskList().At(i);
+        if (task.ImageIndex != 0 && IsValidDateText(task.DueDate))
+            days << At(task.Title, StrToDate(task.DueDate));
+    }
+    days.sort();
+    return days;
+}
+
+// Moves the file's modification time back, so that a rewrite would show.
+QDateTime Backdate(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime))
+        qWarning("cannot set the time of %s", qPrintable(path));
+    file.close();
+    return QFileInfo(path).lastModified();
+}
+
+void Press(TForm1 &form, const char *name) { QTest::mouseClick(W<QPushButton>(form, name), Qt::LeftButton); }
+
+void Select(TForm1 &form, const QString &title)
+{
+    List(form)->SelectRow(RowOf(form, title));
+    List(form)->setFocus();
+}
+
+void OpenPopupFor(TForm1 &form, const QString &title)
+{
+    Select(form, title);
+    Key(Qt::Key_F2);
+    QTRY_COMPARE(QApplication::focusWidget(), W<QLineEdit>(form, "edtItem"));
+}
+
+} // namespace
+
+// A failed check ends the test there.
+#define CHECK_FEED(...)                                                                            \
+    do {                                                                                           \
+        CheckFeed(__VA_ARGS__);                                                                    \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+class TestCalendarWindow : public QObject
+{
+    Q_OBJECT
+
+    // The parsed feed, checked against the list and against what the step should have given.
+    static void CheckFeed(TWindowFixture &fx, const QStringList &expected)
+    {
+        const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
+        QCOMPARE(FeedFormatProblem(ReadAll(path)), QString());
+        const QStringList days = EventDays(ParseFeedFile(path));
+        QStringList sorted = expected;
+        sorted.sort();
+        QCOMPARE(days, sorted);
+        QCOMPARE(days, OpenTasks());
+    }
+
+private slots:
+    void initTestCase() { PinClockAndLocale(); } // before the first task line is written
+
+    void everyChangeOfTheListReachesTheFeed()
+    {
+        TWindowFixture fx(Tasks());
+        StartActive(fx);
+        TForm1 &form = fx.form();
+        const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
+        QVERIFY(!QFile::exists(path)); // off by default
+
+        auto *tabs = W<QTabWidget>(form, "TabControl1");
+        tabs->setCurrentIndex(1); // the options tab
+        auto *sync = W<QCheckBox>(form, "chkCalendarSync");
+        QTest::mouseClick(sync, Qt::LeftButton, {}, QPoint(8, sync->height() / 2)); // on its box
+        QVERIFY(form.IsCalendarSyncEnabled());
+        tabs->setCurrentIndex(0);
+        CHECK_FEED(fx, {At("Alpha", Day(0)), At("Bravo", Day(1))});
+        QVERIFY(ReadAll(path).contains("BEGIN:VALARM")); // Bravo is red
+        List(form)->setFocus();
+
+        // Add, typed title, saved.
+        W<QDateEdit>(form, "DateEdit1")->setDate(Day(5));
+        Press(form, "btnAdd");
+        QTRY_COMPARE(QApplication::focusWidget(), W<QLineEdit>(form, "edtItem"));
+        QTest::keyClicks(W<QLineEdit>(form, "edtItem"), QStringLiteral("Zulu, appello"));
+        Press(form, "btnOKpopup");
+        CHECK_FEED(fx, {At("Alpha", Day(0)), At("Bravo", Day(1)), At("Zulu, appello", Day(5))});
+
+        // Edit a title.
+        OpenPopupFor(form, QStringLiteral("Alpha"));
+        W<QLineEdit>(form, "edtItem")->setText(QStringLiteral("Alpha; rinvio"));
+        Press(form, "btnOKpopup");
+        CHECK_FEED(fx, {At("Alpha; rinvio", Day(0)), At("Bravo", Day(1)), At("Zulu, appello", Day(5))});
+
+        // Re-date with the picker.
+        Select(form, QStringLiteral("Bravo"));
+        Key(Qt::Key_F9);
+        auto *picker = W<QDateEdit>(form, "DateEdit1");
+        picker->calendarWidget()->window()->hide();
+        form.activateWindow();
+        picker->setDate(Day(30));
+        CHECK_FEED(fx, {At("Alpha; rinvio", Day(0)), At("Bravo", Day(30)), At("Zulu, appello", Day(5))});
+
+        // Complete from the popup.
+        OpenPopupFor(form, QStringLiteral("Bravo"));
+        Press(form, "btnGray");
+        Press(form, "btnOKpopup");
+        CHECK_FEED(fx, {At("Alpha; rinvio", Day(0)), At("Zulu, appello", Day(5))});
+
+        // Delete by key (a rebuild without a refresh), then undo.
+        Select(form, QStringLiteral("Zulu, appello"));
+        Key(Qt::Key_Delete);
+        QVERIFY(!HasTask(QStringLiteral("Zulu, appello")));
+        CHECK_FEED(fx, {At("Alpha; rinvio", Day(0))});
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(HasTask(QStringLiteral("Zulu, appello")));
+        CHECK_FEED(fx, {At("Alpha; rinvio", Day(0)), At("Zulu, appello", Day(5))});
+
+        // Sorting and filtering change no event: the file stays as it is.
+        const QByteArray before = ReadAll(path);
+        const QDateTime stamp = Backdate(path);
+        Press(form, "btnTasks");
+        W<QCheckBox>(form, "chkShowCompleted")->setChecked(true);
+        form.UpdateSortNotify();
+        QCOMPARE(QFileInfo(path).lastModified(), stamp);
+        QCOMPARE(ReadAll(path), before);
+
+        // Unticked: the last feed stays and is no longer updated; ticked again: at once in step.
+        W<QCheckBox>(form, "chkCalendarSync")->setChecked(false);
+        Select(form, QStringLiteral("Alpha; rinvio"));
+        Key(Qt::Key_Delete);
+        QCOMPARE(ReadAll(path), before);
+        W<QCheckBox>(form, "chkCalendarSync")->setChecked(true);
+        CHECK_FEED(fx, {At("Zulu, appello", Day(5))});
+
+        // At quit the option and the feed are kept.
+        form.close();
+        QTRY_VERIFY(!form.isVisible());
+        CHECK_FEED(fx, {At("Zulu, appello", Day(5))});
+        QVERIFY(LoadSettings().CalendarSync);
+    }
+
+    // Started with the option on: the feed is written from the loaded list, never emptied by the
+    // settings being applied before the tasks are read.
+    void startedWithTheOptionOn()
+    {
+        TWindowFixture fx(Tasks(), SettingsFile({QStringLiteral("CalendarSync=1")}));
+        const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
+        WriteAll(path, QByteArrayLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//old//EN\r\nEND:VCALENDAR\r\n"));
+        StartActive(fx);
+        CHECK_FEED(fx, {At("Alpha", Day(0)), At("Bravo", Day(1))});
+        QVERIFY(!fx.LogMessages().filter(QStringLiteral("Tidora... 4 tasks")).isEmpty());
+    }
+
+    // The hooks are called as before, and a hook that fails stops no command.
+    void hooksAreCalledAndTheirFailuresOnlyLogged()
+    {
+        TWindowFixture fx(Tasks(), SettingsFile({QStringLiteral("CalendarSync=1")}));
+        StartActive(fx);
+        TForm1 &form = fx.form();
+        TRecordingCalendarHooks hooks;
+        ICalendarHooks *feedHooks = CurrentCalendarHooks();
+        QVERIFY(feedHooks);
+        SetCalendarHooks(&hooks);
+
+        Select(form, QStringLiteral("Alpha"));
+        Key(Qt::Key_Delete);
+        QCOMPARE(hooks.calls, QStringList{At("remove|Alpha", Day(0)).replace(u'@', u'|')});
+
+        hooks.failWith = QStringLiteral("calendar gone");
+        OpenPopupFor(form, QStringLiteral("Bravo"));
+        W<QLineEdit>(form, "edtItem")->setText(QStringLiteral("Bravo 2"));
+        Press(form, "btnOKpopup");
+        QVERIFY(HasTask(QStringLiteral("Bravo 2")));
+        QCOMPARE(fx.CountLog(QStringLiteral("Error syncing calendar: calendar gone")), 1);
+        CHECK_FEED(fx, {At("Bravo 2", Day(1))});
+        SetCalendarHooks(feedHooks);
+    }
+
+    // The second option: off by default, below the first, with its warning; the feed's path is
+    // offered for upload only when both are on and the file exists; its key follows the others.
+    void uploadOption()
+    {
+        TWindowFixture fx(Tasks());
+        StartActive(fx);
+        TForm1 &form = fx.form();
+        auto *sync = W<QCheckBox>(form, "chkCalendarSync");
+        auto *upload = W<QCheckBox>(form, "chkCalendarUpload");
+        auto *warning = W<QLabel>(form, "lblCalendarUploadWarning");
+        QVERIFY(!upload->isChecked());
+        QVERIFY(upload->geometry().top() > sync->geometry().bottom());
+        QVERIFY(warning->geometry().top() >= upload->geometry().bottom());
+        QCOMPARE(upload->text(), QStringLiteral("also upload the calendar by FTP"));
+        QCOMPARE(warning->text(), QStringLiteral("anyone who can read the FTP folder can read the titles"));
+
+        const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
+        QCOMPARE(form.CalendarFeedPath(), path);
+        // The Info tab says where the feed is.
+        QVERIFY(W<QPlainTextEdit>(form, "Memo1")->toPlainText().contains(QStringLiteral("\n") + path + QStringLiteral("\n")));
+        upload->setChecked(true);
+        QCOMPARE(form.CalendarFeedUploads(), QStringList());
+        sync->setChecked(true);
+        QCOMPARE(form.CalendarFeedUploads(), QStringList{path});
+        upload->setChecked(false);
+        QCOMPARE(form.CalendarFeedUploads(), QStringList());
+        upload->setChecked(true);
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(form.CalendarFeedUploads(), QStringList());
+
+        form.close();
+        QTRY_VERIFY(!form.isVisible());
+        const QByteArray ini = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
+        QVERIFY2(ini.indexOf("CalendarUpload=1") > ini.indexOf("DontShowTutorial="), ini.constData());
+        QVERIFY(LoadSettings().CalendarUpload);
+    }
+};
+
+QTEST_MAIN(TestCalendarWindow)
+#include "tst_CalendarWindow.moc"
