@@ -54,9 +54,11 @@ public:
     virtual ~TTaskComparer() = default;
     virtual int Compare(const TTaskItem &left, const TTaskItem &right) const = 0;
 };
+// clang-format off
 class TTaskCompareDueDateAsc final : public TTaskComparer { public: int Compare(const TTaskItem &, const TTaskItem &) const override; };
 class TTaskCompareDueDateDesc final : public TTaskComparer { public: int Compare(const TTaskItem &, const TTaskItem &) const override; };
 class TTaskCompareStartDateAsc final : public TTaskComparer { public: int Compare(const TTaskItem &, const TTaskItem &) const override; };
 class TTaskCompareStartDateDesc final : public TTaskComparer { public: int Compare(const TTaskItem &, const TTaskItem &) const override; };
 class TTaskCompareTitleAsc final : public TTaskComparer { public: int Compare(const TTaskItem &, const TTaskItem &) const override; };
 class TTaskCompareTitleDesc final : public TTaskComparer { public: int Compare(const TTaskItem &, const TTaskItem &) const override; };
+// clang-format on

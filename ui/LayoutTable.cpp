@@ -41,6 +41,7 @@ const char *SiteText()
 
 std::vector<TControlDef> MakeTable()
 {
+    // clang-format off
     return {
         // name, kind, parent, x, y, w, h, text, hint, prompt, image, anchors
         {"layMain", K::Layout, "Form1", 0, 0, 392, 512, nullptr, nullptr, nullptr, nullptr, "LTRB"},
@@ -145,6 +146,7 @@ std::vector<TControlDef> MakeTable()
         {"btnQuit", K::Button, "MultiView1", 0, 336, 190, 28, "esci", nullptr, nullptr, "imglistNetIcons:5", nullptr},
         {"btnDeadlineCalculator", K::Button, "MultiView1", 0, 372, 190, 28, "calcolo scadenze", "F12", nullptr, "imglstMenu:10", nullptr},
     };
+    // clang-format on
 }
 
 QWidget *MakeWidget(const TControlDef &def, QWidget *parent)

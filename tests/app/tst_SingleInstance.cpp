@@ -105,6 +105,7 @@ private slots:
     }
 
     // The folder of the marker: TMP, else TMPDIR, else TEMP, else /tmp.
+    // clang-format off
     void markerFolder_data()
     {
         QTest::addColumn<QString>("tmp");
@@ -116,6 +117,7 @@ private slots:
         QTest::newRow("TEMP last") << "" << "" << "/c" << "/c";
         QTest::newRow("none") << "" << "" << "" << "/tmp";
     }
+    // clang-format on
     void markerFolder()
     {
         QFETCH(QString, tmp);

@@ -69,6 +69,7 @@ private slots:
 
     // One task line and the event it gives: none, or its start, summary, category, notes and
     // the reminder's offset from the start of the day (0 for none).
+    // clang-format off
     void eventOfATask_data()
     {
         QTest::addColumn<QString>("line");
@@ -108,6 +109,7 @@ private slots:
             << QStringLiteral("2\t") + LongTitle() + QStringLiteral("\t15/06/2026\t\t") << true << "2026-06-15"
             << LongTitle() << "Yellow" << "State: Yellow" << 0;
     }
+    // clang-format on
 
     void eventOfATask()
     {

@@ -63,6 +63,7 @@ private slots:
 
     void init() { ClearUndoStack(); }
 
+    // clang-format off
     void advanceAndStep_data()
     {
         QTest::addColumn<QString>("line");
@@ -76,6 +77,7 @@ private slots:
         QTest::newRow("green monthly") << "5\tT\t31/01/2026\t\t1m" << "5\tT\t28/02/2026\t\t1m" << "";
         QTest::newRow("out of range colour") << "9\tT\t10/03/2026\t\t2d" << "9\tT\t12/03/2026\t\t2d" << "";
     }
+    // clang-format on
 
     void advanceAndStep()
     {

@@ -39,6 +39,7 @@ class TestTaskMerge : public QObject
     Q_OBJECT
 
 private slots:
+    // clang-format off
     void mergeCases_data()
     {
         QTest::addColumn<QString>("base");
@@ -69,6 +70,7 @@ private slots:
             << "" << "A B" << "B C" << "A B C" << QList<int>{1, 0, 2, 0};
         QTest::newRow("all empty") << "" << "" << "" << "" << QList<int>{0, 0, 0, 0};
     }
+    // clang-format on
 
     void mergeCases()
     {

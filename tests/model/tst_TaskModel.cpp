@@ -50,6 +50,7 @@ private slots:
         QCOMPARE(NewTaskID(), 4);
     }
 
+    // clang-format off
     void createFormatsDates_data()
     {
         QTest::addColumn<double>("due");
@@ -62,6 +63,7 @@ private slots:
         QTest::newRow("first day after none") << 46117.0 << kNoStartDate + 1 << "05/04/2026" << "01/01/0001";
         QTest::newRow("time fraction dropped") << 46117.75 << 46110.5 << "05/04/2026" << "29/03/2026";
     }
+    // clang-format on
     void createFormatsDates()
     {
         QFETCH(double, due);
@@ -83,6 +85,7 @@ private slots:
         QCOMPARE(created.Title, QStringLiteral("a b"));
     }
 
+    // clang-format off
     void fromLine_data()
     {
         QTest::addColumn<QString>("line");
@@ -112,6 +115,7 @@ private slots:
             << "1\t\"open\tD\tS" << false << 1 << "" << "" << "" << "";
         QTest::newRow("quote inside a field is plain") << "1\tsay \"hi\"\tD" << true << 1 << "say \"hi\"" << "D" << "" << "";
     }
+    // clang-format on
     void fromLine()
     {
         QFETCH(QString, line);
@@ -124,6 +128,7 @@ private slots:
         QCOMPARE(task.Recurring, Fetch<QString>("recurring"));
     }
 
+    // clang-format off
     void toLine_data()
     {
         QTest::addColumn<QString>("title");
@@ -136,6 +141,7 @@ private slots:
         QTest::newRow("tab is quoted") << "a\tb" << "" << "4\t\"a\tb\"\t05/04/2026\t\t";
         QTest::newRow("line break becomes a space") << "a\r\nb" << "" << "4\ta b\t05/04/2026\t\t";
     }
+    // clang-format on
     void toLine()
     {
         TTaskItem task = MakeTask(Fetch<QString>("title"), QStringLiteral("05/04/2026"), Fetch<QString>("start"), 4);

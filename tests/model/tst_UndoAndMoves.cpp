@@ -93,6 +93,7 @@ private slots:
         }
     }
 
+    // clang-format off
     void moves_data()
     {
         QTest::addColumn<QString>("operation"); // "next" or "<count> <unit>"
@@ -115,6 +116,7 @@ private slots:
         QTest::newRow("postpone unknown unit") << "7 x" << "" << "10/03/2026" << "01/03/2026" << "10/03/2026" << "01/03/2026";
         QTest::newRow("postpone a month") << "1 m" << "1w" << "31/03/2026" << "" << "30/04/2026" << "";
     }
+    // clang-format on
     void moves()
     {
         TempHome home;
@@ -141,6 +143,7 @@ private slots:
     }
 
     // Conversion and index errors reach the caller after the snapshot; the task stays as it was.
+    // clang-format off
     void errors_data()
     {
         QTest::addColumn<QString>("operation");
@@ -166,6 +169,7 @@ private slots:
         QTest::newRow("postpone past the end") << "2 d" << "" << "10/03/2026" << "" << 1 << true;
         QTest::newRow("recurrence past the end") << "next" << "1d" << "10/03/2026" << "" << -1 << true;
     }
+    // clang-format on
     void errors()
     {
         TempHome home;

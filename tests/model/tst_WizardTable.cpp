@@ -180,6 +180,7 @@ private slots:
         QCOMPARE(list.At(0).Title, QStringLiteral("Case 12 A"));
     }
 
+    // clang-format off
     void shortLineIsLoggedAndSkipped_data()
     {
         QTest::addColumn<QString>("line");
@@ -189,6 +190,7 @@ private slots:
         QTest::newRow("design-time item") << "Seleziona e clicca"
                                           << "Seleziona e clicca not showed cause not contains >= 3 substring";
     }
+    // clang-format on
 
     void shortLineIsLoggedAndSkipped()
     {

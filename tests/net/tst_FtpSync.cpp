@@ -149,6 +149,7 @@ private slots:
         m_home.reset();
     }
 
+    // clang-format off
     void serverFieldTakesAPort_data()
     {
         QTest::addColumn<QString>("server");
@@ -161,6 +162,7 @@ private slots:
         QTest::newRow("port not a number") << "ftp.example.org:ftp" << "" << 0;
         QTest::newRow("port out of range") << "ftp.example.org:65536" << "" << 0;
     }
+    // clang-format on
 
     void serverFieldTakesAPort()
     {
@@ -178,6 +180,7 @@ private slots:
         QCOMPARE(gotPort, port);
     }
 
+    // clang-format off
     void incompleteLoginAttemptsNothing_data()
     {
         QTest::addColumn<bool>("load");
@@ -191,6 +194,7 @@ private slots:
             QTest::addRow("%sempty password", op) << load << "" << "alice" << "";
         }
     }
+    // clang-format on
 
     void incompleteLoginAttemptsNothing()
     {
@@ -292,6 +296,7 @@ private slots:
         QCOMPARE(Titles(TaskList()), (QStringList{"Local A", "Local B"}));
     }
 
+    // clang-format off
     void failedLoadKeepsListAndFile_data()
     {
         QTest::addColumn<QString>("fault");
@@ -309,6 +314,7 @@ private slots:
         QTest::newRow("transfer stalls halfway") << "stall" << "too slow";
         QTest::newRow("certificate of an unknown authority") << "untrusted" << "certificate";
     }
+    // clang-format on
 
     void failedLoadKeepsListAndFile()
     {
@@ -418,6 +424,7 @@ private slots:
         QCOMPARE(UndoStackDepth(), 0);
     }
 
+    // clang-format off
     void failedSaveIsShownAndLogged_data()
     {
         QTest::addColumn<QString>("fault");
@@ -426,6 +433,7 @@ private slots:
         QTest::newRow("wrong password") << "password" << "530";
         QTest::newRow("server down") << "down" << "onnect";
     }
+    // clang-format on
 
     void failedSaveIsShownAndLogged()
     {

@@ -49,6 +49,7 @@ private slots:
         m_home.reset();
     }
 
+    // clang-format off
     void versionsCompareAsNumbers_data()
     {
         QTest::addColumn<QString>("current");
@@ -63,6 +64,7 @@ private slots:
         QTest::newRow("newer patch") << "1.2.3" << "1.2.4" << true;
         QTest::newRow("empty after a failed fetch") << "0.0.0" << "" << false;
     }
+    // clang-format on
 
     void versionsCompareAsNumbers()
     {
@@ -72,6 +74,7 @@ private slots:
         QCOMPARE(IsNewerVersion(current, published), newer);
     }
 
+    // clang-format off
     void normalizeVersion_data()
     {
         QTest::addColumn<QString>("raw");
@@ -82,6 +85,7 @@ private slots:
         QTest::newRow("empty") << "" << "1.0.0";
         QTest::newRow("blanks around") << " 4.5.6\n" << "4.5.6";
     }
+    // clang-format on
 
     void normalizeVersion()
     {

@@ -145,6 +145,7 @@ private slots:
         QVERIFY(!LogText().contains("HTTP download error"));
     }
 
+    // clang-format off
     void failureWritesTheBuiltInTable_data()
     {
         QTest::addColumn<QString>("kind");
@@ -155,6 +156,7 @@ private slots:
         QTest::newRow("body over 1 MiB") << "huge" << "larger than";
         QTest::newRow("endless body without a length") << "stream" << "larger than";
     }
+    // clang-format on
 
     void failureWritesTheBuiltInTable()
     {

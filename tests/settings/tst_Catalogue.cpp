@@ -14,6 +14,7 @@ struct Entry {
     QString TCatalogue::*field;
 };
 
+// clang-format off
 #define TIDORA_ENTRY(id) Entry{#id, &TCatalogue::id}
 const Entry kEntries[] = {
     TIDORA_ENTRY(sEnterTitle), TIDORA_ENTRY(sChangeTitle), TIDORA_ENTRY(sAddTask),
@@ -43,6 +44,7 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sCalcAugust), TIDORA_ENTRY(sCalcTitle), TIDORA_ENTRY(sCalcCopy), TIDORA_ENTRY(sCalcAdd),
     TIDORA_ENTRY(sCalcClose), TIDORA_ENTRY(sLocalHolidayRejected), TIDORA_ENTRY(LanguageCode),
 };
+// clang-format on
 #undef TIDORA_ENTRY
 
 // A text entry added to the catalogue but not to the list above would escape the checks below.
@@ -83,6 +85,7 @@ private slots:
     void systemLanguage();
 };
 
+// clang-format off
 void TestCatalogue::exactTexts_data()
 {
     QTest::addColumn<QString>("lang");
@@ -128,6 +131,7 @@ void TestCatalogue::exactTexts_data()
     QTest::newRow("en updates caption") << "en" << "sUpdates" << "Updates";
     QTest::newRow("it calendar caption") << "it" << "sSyncCalendar" << "Sincronizza calendario di sistema";
 }
+// clang-format on
 
 void TestCatalogue::exactTexts()
 {
@@ -242,6 +246,7 @@ void TestCatalogue::helpTextClosingSection()
     }
 }
 
+// clang-format off
 void TestCatalogue::systemLanguage_data()
 {
     QTest::addColumn<QString>("lcAll");
@@ -256,6 +261,7 @@ void TestCatalogue::systemLanguage_data()
     QTest::newRow("POSIX locale names no language") << "" << "POSIX" << "";
     QTest::newRow("no locale at all") << "" << "" << "";
 }
+// clang-format on
 
 void TestCatalogue::systemLanguage()
 {

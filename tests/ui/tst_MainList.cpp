@@ -288,6 +288,7 @@ private slots:
                  (QStringList{"clear", "present:1 tasks"}));
     }
 
+    // clang-format off
     void rowStyles_data()
     {
         QTest::addColumn<QString>("title");
@@ -302,6 +303,7 @@ private slots:
         QTest::newRow("completed and overdue") << "Done" << "dimmed" << true << true << true;
         QTest::newRow("not started") << "Future" << "dimmed" << false << true << false;
     }
+    // clang-format on
     void rowStyles()
     {
         QFETCH(QString, title);

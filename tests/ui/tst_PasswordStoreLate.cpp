@@ -199,6 +199,7 @@ private slots:
     }
 
     // With the store there all along, what the user does to the field is what the store keeps.
+    // clang-format off
     void fieldEditsReachTheStore_data()
     {
         QTest::addColumn<QString>("typed"); // "-": the field is left alone; else its new text
@@ -207,6 +208,7 @@ private slots:
         QTest::newRow("a new password typed") << "n3w pw" << "n3w pw";
         QTest::newRow("emptied by the user") << "" << "<not found>";
     }
+    // clang-format on
     void fieldEditsReachTheStore()
     {
         QFETCH(QString, typed);

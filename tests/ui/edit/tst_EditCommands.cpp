@@ -131,6 +131,7 @@ private slots:
     }
 
     // F8 on a task due 10/03/2026 that started 03/03/2026, answered as below.
+    // clang-format off
     void postponeAnswers_data()
     {
         QTest::addColumn<bool>("ok");
@@ -149,6 +150,7 @@ private slots:
         QTest::newRow("a fraction") << true << "1.5" << "d" << "10/03/2026" << "03/03/2026" << 0 << "'1.5' is not a valid integer value";
         QTest::newRow("empty") << true << "" << "d" << "10/03/2026" << "03/03/2026" << 0 << "'' is not a valid integer value";
     }
+    // clang-format on
     void postponeAnswers()
     {
         QFETCH(bool, ok);

@@ -43,6 +43,7 @@ private slots:
     }
 
     // Each key pressed once with the list focused and Alpha selected.
+    // clang-format off
     void listKeyTable_data()
     {
         QTest::addColumn<int>("key");
@@ -79,6 +80,7 @@ private slots:
         QTest::newRow("Alt+Z: nothing") << int(Qt::Key_Z) << alt << shown << 1 << 0 << false << "" << "TabItem1";
         QTest::newRow("Ctrl+Shift+Z: not undo") << int(Qt::Key_Z) << (ctrl | shift) << shown << 1 << 0 << false << "" << "TabItem1";
     }
+    // clang-format on
     void listKeyTable()
     {
         QFETCH(int, key);

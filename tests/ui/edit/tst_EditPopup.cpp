@@ -121,6 +121,7 @@ private slots:
     }
 
     // Fields typed into the popup of Bravo (red, due tomorrow, started two days ago), then Save.
+    // clang-format off
     void saveTakesWhatIsValid_data()
     {
         QTest::addColumn<QString>("title");
@@ -145,6 +146,7 @@ private slots:
         QTest::newRow("green, 12 months") << "Bravo" << due << start << "btnGreen" << 12 << 2
                                            << QStringList{"Bravo", due, start, "5", "12m"};
     }
+    // clang-format on
     void saveTakesWhatIsValid()
     {
         QFETCH(QString, title);
@@ -334,6 +336,7 @@ private slots:
     }
 
     // Mouse on the rows.
+    // clang-format off
     void clicksOnARow_data()
     {
         QTest::addColumn<QString>("title");
@@ -350,6 +353,7 @@ private slots:
         QTest::newRow("right-click on the square") << "Alpha" << "Image" << int(Qt::RightButton) << 1 << 0 << true;
         QTest::newRow("right-click on ...") << "Bravo" << "Button" << int(Qt::RightButton) << 4 << 0 << true;
     }
+    // clang-format on
     void clicksOnARow()
     {
         QFETCH(QString, title);
