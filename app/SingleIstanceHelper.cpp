@@ -56,10 +56,10 @@ QString InstanceLockNotice()
 namespace {
 
 enum class TMarker {
-    Held,       // this process holds it now
-    Busy,       // another instance of this user holds it
-    NotOurs,    // it exists but is another user's, or cannot be opened (a folder, a link)
-    NoMarker,   // it cannot be created: the folder is missing or not writable
+    Held,     // this process holds it now
+    Busy,     // another instance of this user holds it
+    NotOurs,  // it exists but is another user's, or cannot be opened (a folder, a link)
+    NoMarker, // it cannot be created: the folder is missing or not writable
 };
 
 TMarker HoldMarker(const QString &markerPath)
@@ -122,12 +122,14 @@ bool AcquireInstanceLock()
     const TMarker own = g_lockPath.isEmpty() ? TMarker::NoMarker : HoldMarker(g_lockPath);
     if (own == TMarker::Busy)
         return true;
-    g_notice = QStringLiteral("The single-instance marker %1 belongs to another user or cannot be opened; ")
+    g_notice = QStringLiteral(
+                   "The single-instance marker %1 belongs to another user or cannot be opened; ")
                    .arg(shared);
     if (own == TMarker::Held)
         g_notice += QStringLiteral("using %1").arg(g_lockPath);
     else
-        g_notice += QStringLiteral("no marker of this user's own can be used (%1), running without one")
+        g_notice += QStringLiteral(
+                        "no marker of this user's own can be used (%1), running without one")
                         .arg(g_lockPath.isEmpty() ? QStringLiteral("no data folder") : g_lockPath);
     return false;
 }

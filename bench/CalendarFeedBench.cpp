@@ -26,7 +26,9 @@ TTaskList MakeList(int count)
         TTaskItem task;
         task.InternalID = i + 1;
         task.ImageIndex = rng.bounded(6);
-        task.Title = QStringLiteral("Udienza Forlì n. %1, RG %2; sez. II").arg(rng.bounded(100000)).arg(i);
+        task.Title = QStringLiteral("Udienza Forlì n. %1, RG %2; sez. II")
+                         .arg(rng.bounded(100000))
+                         .arg(i);
         task.DueDate = rng.bounded(100) == 0 ? QStringLiteral("da fissare") : DateToText(due);
         task.StartDate = rng.bounded(2) ? DateToText(due.addDays(-rng.bounded(30))) : QString();
         task.Recurring = rng.bounded(10) == 0 ? QStringLiteral("1m") : QString();
@@ -41,7 +43,8 @@ void BM_BuildFeed(benchmark::State &state)
     const TTaskList list = MakeList(static_cast<int>(state.range(0)));
     const TCalendarFeedTexts texts = TCalendarFeedTexts::Italian();
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildCalendarFeed(list, texts, QDateTime::currentDateTimeUtc()).size());
+        benchmark::DoNotOptimize(
+            BuildCalendarFeed(list, texts, QDateTime::currentDateTimeUtc()).size());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

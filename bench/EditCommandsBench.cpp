@@ -32,7 +32,8 @@ void FillTasks(int count)
     for (int i = 0; i < count; ++i) {
         const QDate due = today.addDays(random.bounded(-400, 1100));
         const QDate start = random.bounded(2) ? due.addDays(-random.bounded(30)) : QDate();
-        TaskList().Add(TTaskItem::Create(1 + random.bounded(5), QStringLiteral("Task %1").arg(i), QString(), due, start));
+        TaskList().Add(TTaskItem::Create(1 + random.bounded(5), QStringLiteral("Task %1").arg(i),
+                                         QString(), due, start));
     }
     g_form->UpdateSortNotify();
     QCoreApplication::processEvents();

@@ -28,7 +28,8 @@ void FillTasks(int count)
     for (int i = 0; i < count; ++i) {
         const QDate due = today.addDays(random.bounded(-400, 1100));
         const QDate start = random.bounded(2) ? due.addDays(-random.bounded(30)) : QDate();
-        TaskList().Add(TTaskItem::Create(random.bounded(6), QStringLiteral("Task %1").arg(i), QString(), due, start));
+        TaskList().Add(TTaskItem::Create(random.bounded(6), QStringLiteral("Task %1").arg(i),
+                                         QString(), due, start));
     }
 }
 
@@ -107,7 +108,12 @@ void BM_StartUpToWindow(benchmark::State &state)
 
 BENCHMARK(BM_UpdateSortNotify)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUpToWindow)->Arg(1000)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToWindow)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -30,8 +30,9 @@ QByteArray MakeTaskFile(int count)
     const QDate first(2024, 1, 1);
     for (int i = 0; i < count; ++i) {
         const QDate due = first.addDays(rng.bounded(1500));
-        QString line = QString::number(rng.bounded(6)) + u'\t' + QStringLiteral("Udienza Forlì n. %1").arg(rng.bounded(100000))
-            + u'\t' + (rng.bounded(100) == 0 ? QStringLiteral("da fissare") : DateToText(due)) + u'\t'
+        QString line = QString::number(rng.bounded(6)) + u'\t'
+            + QStringLiteral("Udienza Forlì n. %1").arg(rng.bounded(100000)) + u'\t'
+            + (rng.bounded(100) == 0 ? QStringLiteral("da fissare") : DateToText(due)) + u'\t'
             + (rng.bounded(2) ? DateToText(due.addDays(-rng.bounded(30))) : QString()) + u'\t'
             + (rng.bounded(10) == 0 ? QStringLiteral("1m") : QString());
         bytes += line.toUtf8();

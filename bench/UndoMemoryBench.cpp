@@ -24,7 +24,8 @@ TTaskList MakeList(int count)
     QRandomGenerator rng(1);
     TTaskList list;
     for (int i = 0; i < count; ++i) {
-        TTaskItem task = TTaskItem::Create(1 + rng.bounded(5), QStringLiteral("Scadenza numero %1").arg(i), {},
+        TTaskItem task = TTaskItem::Create(1 + rng.bounded(5),
+                                           QStringLiteral("Scadenza numero %1").arg(i), {},
                                            QDate(2026, 1, 1).addDays(rng.bounded(1000)), QDate());
         list.Add(task);
     }
@@ -61,7 +62,8 @@ void BM_UndoStackMemory(benchmark::State &state)
         for (int n = 0; n < 1000; ++n)
             Command(list, rng, n);
         const size_t withSnapshots = HeapInUse();
-        state.counters["snapshots_MB"] = (double(withSnapshots) - double(listOnly)) / (1024.0 * 1024.0);
+        state.counters["snapshots_MB"] = (double(withSnapshots) - double(listOnly))
+            / (1024.0 * 1024.0);
         state.counters["depth"] = UndoStackDepth();
         ClearUndoStack();
     }

@@ -19,10 +19,20 @@ TPeriodUnit PeriodUnit(const QString &unitText)
     if (unitText.size() != 1)
         return puNone;
     switch (unitText.at(0).unicode()) {
-    case u'd': case u'D': case u'g': case u'G': return puDays;
-    case u'w': case u'W': case u's': case u'S': return puWeeks;
-    case u'm': case u'M': return puMonths;
-    case u'y': case u'Y': case u'a': case u'A': return puYears;
+    case u'd':
+    case u'D':
+    case u'g':
+    case u'G': return puDays;
+    case u'w':
+    case u'W':
+    case u's':
+    case u'S': return puWeeks;
+    case u'm':
+    case u'M': return puMonths;
+    case u'y':
+    case u'Y':
+    case u'a':
+    case u'A': return puYears;
     default: return puNone;
     }
 }
@@ -61,7 +71,10 @@ QDate CountDaysOutsideAugust(const QDate &base, qint64 days, int step)
 
 } // namespace
 
-QDate EasterSunday(int year) { return GregorianEaster(year); }
+QDate EasterSunday(int year)
+{
+    return GregorianEaster(year);
+}
 
 namespace {
 
@@ -116,7 +129,8 @@ TDeadlineExplanation WalkDeadlineOffset(int days, const QDate &base, TAugustRule
         return e;
     const qint64 magnitude = std::abs(qint64(days));
     const int step = days > 0 ? 1 : -1;
-    e.Reached = e.AugustSuspended ? CountDaysOutsideAugust(base, magnitude, step) : base.addDays(days);
+    e.Reached = e.AugustSuspended ? CountDaysOutsideAugust(base, magnitude, step)
+                                  : base.addDays(days);
     e.AugustDaysSkipped = int(std::abs(base.daysTo(e.Reached)) - magnitude);
     if (log)
         WriteLog(DateToText(base) + (days > 0 ? QStringLiteral(" + ") : QStringLiteral(" - "))

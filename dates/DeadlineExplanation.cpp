@@ -39,8 +39,8 @@ QStringList DeadlineExplanationLines(const TDeadlineExplanation &e)
     const TCatalogue &c = Cat();
     QStringList lines;
     lines << c.sExplainBase + DateWithWeekday(e.Base);
-    lines << c.sExplainOffset + (e.Days > 0 ? QStringLiteral("+") : QString()) + QString::number(e.Days)
-            + (std::abs(e.Days) == 1 ? c.sExplainOneDay : c.sExplainDays);
+    lines << c.sExplainOffset + (e.Days > 0 ? QStringLiteral("+") : QString())
+            + QString::number(e.Days) + (std::abs(e.Days) == 1 ? c.sExplainOneDay : c.sExplainDays);
     if (e.Days == 0) {
         lines << c.sExplainZeroOffset;
     } else {
@@ -49,7 +49,8 @@ QStringList DeadlineExplanationLines(const TDeadlineExplanation &e)
         lines << c.sExplainReached + DateWithWeekday(e.Reached);
         const int step = e.Days > 0 ? 1 : -1;
         for (const TNonWorkingDay &day : e.Skipped) {
-            lines << NonWorkingDayText(day) + (step > 0 ? c.sExplainMovedForward : c.sExplainMovedBack)
+            lines << NonWorkingDayText(day)
+                    + (step > 0 ? c.sExplainMovedForward : c.sExplainMovedBack)
                     + DateToText(day.Day.addDays(step));
         }
     }

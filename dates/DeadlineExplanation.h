@@ -23,9 +23,9 @@ struct TDeadlineExplanation {
     QDate Base;
     int Days = 0;
     bool AugustSuspended = true;
-    int AugustDaysSkipped = 0;       // days of August passed over and not counted
-    QDate Reached;                   // the date the count of days reaches
-    QList<TNonWorkingDay> Skipped;   // in the order they were passed over
+    int AugustDaysSkipped = 0;     // days of August passed over and not counted
+    QDate Reached;                 // the date the count of days reaches
+    QList<TNonWorkingDay> Skipped; // in the order they were passed over
     QDate Result;
 };
 

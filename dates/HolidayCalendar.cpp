@@ -1,6 +1,5 @@
 #include "dates/HolidayCalendar.h"
 
-
 #include <QRegularExpression>
 
 #include <memory>
@@ -46,15 +45,19 @@ const std::vector<THolidayRule> &PublicHolidayRules()
         {THolidayRule::hkFixed, 1, 1, "Capodanno", kAlways, kForever, "New Year's Day"},
         {THolidayRule::hkFixed, 1, 6, "Epifania", kAlways, kForever, "Epiphany"},
         {THolidayRule::hkEasterOffset, 0, 0, "Pasqua", kAlways, kForever, "Easter Sunday"},
-        {THolidayRule::hkEasterOffset, 0, 1, "Lunedì dell'Angelo", kAlways, kForever, "Easter Monday"},
-        {THolidayRule::hkFixed, 4, 25, "Festa della Liberazione", kAlways, kForever, "Liberation Day"},
+        {THolidayRule::hkEasterOffset, 0, 1, "Lunedì dell'Angelo", kAlways, kForever,
+         "Easter Monday"},
+        {THolidayRule::hkFixed, 4, 25, "Festa della Liberazione", kAlways, kForever,
+         "Liberation Day"},
         {THolidayRule::hkFixed, 5, 1, "Festa del Lavoro", kAlways, kForever, "Labour Day"},
         {THolidayRule::hkFixed, 6, 2, "Festa della Repubblica", kAlways, kForever, "Republic Day"},
         {THolidayRule::hkFixed, 8, 15, "Assunzione", kAlways, kForever, "Assumption Day"},
         // National holiday again by the law of 2025.
-        {THolidayRule::hkFixed, 10, 4, "San Francesco d'Assisi", 2026, kForever, "Saint Francis of Assisi"},
+        {THolidayRule::hkFixed, 10, 4, "San Francesco d'Assisi", 2026, kForever,
+         "Saint Francis of Assisi"},
         {THolidayRule::hkFixed, 11, 1, "Ognissanti", kAlways, kForever, "All Saints' Day"},
-        {THolidayRule::hkFixed, 12, 8, "Immacolata Concezione", kAlways, kForever, "Immaculate Conception"},
+        {THolidayRule::hkFixed, 12, 8, "Immacolata Concezione", kAlways, kForever,
+         "Immaculate Conception"},
         {THolidayRule::hkFixed, 12, 25, "Natale", kAlways, kForever, "Christmas Day"},
         {THolidayRule::hkFixed, 12, 26, "Santo Stefano", kAlways, kForever, "Saint Stephen's Day"},
     };
@@ -83,7 +86,8 @@ QList<TLocalHoliday> ParseLocalHolidays(const QString &text, QStringList *reject
 
 void SetLocalHolidays(const QList<TLocalHoliday> &holidays)
 {
-    auto copy = holidays.isEmpty() ? nullptr : std::make_shared<const QList<TLocalHoliday>>(holidays);
+    auto copy = holidays.isEmpty() ? nullptr
+                                   : std::make_shared<const QList<TLocalHoliday>>(holidays);
     std::lock_guard<std::mutex> g(g_localLock);
     g_local = std::move(copy);
 }
@@ -129,9 +133,10 @@ THolidayInfo HolidayInfo(const QDate &date)
         for (const TLocalHoliday &h : *local) {
             if (h.month == date.month() && h.day == date.day()) {
                 info.local = true;
-                const QString name = h.name.isEmpty()
-                    ? QStringLiteral("%1/%2").arg(h.day, 2, 10, QLatin1Char('0')).arg(h.month, 2, 10, QLatin1Char('0'))
-                    : h.name;
+                const QString name = h.name.isEmpty() ? QStringLiteral("%1/%2")
+                                                            .arg(h.day, 2, 10, QLatin1Char('0'))
+                                                            .arg(h.month, 2, 10, QLatin1Char('0'))
+                                                      : h.name;
                 info.italianName = name;
                 info.englishName = name;
                 return info;

@@ -11,10 +11,10 @@
 struct THolidayRule {
     enum TKind { hkFixed, hkEasterOffset };
     TKind kind;
-    int month;      // hkFixed only
-    int day;        // hkFixed: day of the month; hkEasterOffset: days after Easter Sunday
+    int month;        // hkFixed only
+    int day;          // hkFixed: day of the month; hkEasterOffset: days after Easter Sunday
     const char *name; // Italian, UTF-8
-    int firstYear;  // first and last year the rule applies, both included
+    int firstYear;    // first and last year the rule applies, both included
     int lastYear;
     const char *englishName; // UTF-8
 };

@@ -26,7 +26,8 @@ int DigitsToInt(const QString &code, int length)
             break;
     }
     if (length == 0 || value > std::numeric_limits<int>::max())
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(code.left(length)));
+        throw EConvertError(
+            QStringLiteral("'%1' is not a valid integer value").arg(code.left(length)));
     return int(value);
 }
 
@@ -35,7 +36,12 @@ int DigitsToInt(const QString &code, int length)
 bool IsRecurrenceLetter(QChar letter)
 {
     switch (letter.unicode()) {
-    case u'a': case u'd': case u'g': case u'm': case u'w': case u'y': return true;
+    case u'a':
+    case u'd':
+    case u'g':
+    case u'm':
+    case u'w':
+    case u'y': return true;
     default: return false;
     }
 }
@@ -60,7 +66,8 @@ int RecurrenceTypeToIndex(QChar letter)
     switch (IsRecurrenceLetter(letter) ? letter.unicode() : u'd') {
     case u'w': return 1;
     case u'm': return 2;
-    case u'y': case u'a': return 3;
+    case u'y':
+    case u'a': return 3;
     default: return 0; // d, g
     }
 }

@@ -13,10 +13,10 @@
 namespace {
 
 const QLocale kLocales[] = {
-    QLocale(QLocale::Italian, QLocale::Italy),    QLocale(QLocale::English, QLocale::UnitedStates),
-    QLocale(QLocale::German, QLocale::Germany),   QLocale(QLocale::Hungarian, QLocale::Hungary),
-    QLocale(QLocale::Chinese, QLocale::China),    QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
-    QLocale(QLocale::Persian, QLocale::Iran),     QLocale::c(),
+    QLocale(QLocale::Italian, QLocale::Italy),  QLocale(QLocale::English, QLocale::UnitedStates),
+    QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Hungarian, QLocale::Hungary),
+    QLocale(QLocale::Chinese, QLocale::China),  QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
+    QLocale(QLocale::Persian, QLocale::Iran),   QLocale::c(),
 };
 const QString kUnits[] = {QStringLiteral("d"), QStringLiteral("W"), QStringLiteral("m"),
                           QStringLiteral("a"), QStringLiteral("s"), QStringLiteral("x"),
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     FUZZ_CHECK(date.isValid() && date.year() >= 1 && date.year() <= 9999, text);
     const QString written = DateToText(date);
-    FUZZ_CHECK(written.size() == 10 && StrToDate(written) == date, text + QStringLiteral(" -> ") + written);
+    FUZZ_CHECK(written.size() == 10 && StrToDate(written) == date,
+               text + QStringLiteral(" -> ") + written);
     FUZZ_CHECK(StrToDateOrNow(text) == QDateTime(date, QTime(0, 0)), text);
 
     // A postponement by any count: a date that writes as text and reads back, or the conversion
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!refused) {
         const QString movedText = DateToText(moved);
-        FUZZ_CHECK(moved.isValid() && movedText.size() == 10 && StrToDate(movedText) == moved, period);
+        FUZZ_CHECK(moved.isValid() && movedText.size() == 10 && StrToDate(movedText) == moved,
+                   period);
     }
     bool momentRefused = false;
     try {
@@ -84,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The working-day calendar around the date.
     const QDate next = NextWorkingDay(date);
     const QDate previous = PreviousWorkingDay(date);
-    FUZZ_CHECK(next >= date && previous <= date && date.daysTo(next) < 10 && previous.daysTo(date) < 10, text);
+    FUZZ_CHECK(next >= date && previous <= date && date.daysTo(next) < 10
+                   && previous.daysTo(date) < 10,
+               text);
     FUZZ_CHECK(!IsHoliday(next) && !IsHoliday(previous), text);
     const QDate easter = EasterSunday(date.year());
     FUZZ_CHECK(easter.dayOfWeek() == 7 && easter.month() >= 3 && easter.month() <= 4, text);

@@ -35,10 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int value = 0;
         if (TIniFile::ParseInteger(text, value)) {
             int again = 0;
-            FUZZ_CHECK(TIniFile::ParseInteger(QString::number(value), again) && again == value, text);
+            FUZZ_CHECK(TIniFile::ParseInteger(QString::number(value), again) && again == value,
+                       text);
             FUZZ_CHECK(ini.ReadInteger(kSection, key, 1500) == value, text);
         }
-        FUZZ_CHECK(ini.ReadBool(kSection, key, false) == (ini.ReadInteger(kSection, key, 0) != 0), key);
+        FUZZ_CHECK(ini.ReadBool(kSection, key, false) == (ini.ReadInteger(kSection, key, 0) != 0),
+                   key);
     }
 
     // Reading what was written gives the same content.
@@ -65,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     after.LoadFromBytes(ini.ToBytes());
     for (qsizetype i = 0; i < wrote.size(); ++i)
         FUZZ_CHECK(after.ReadString(kSection, kKeys[i], QStringLiteral("<none>")) == wrote[i],
-                   kKeys[i] + QStringLiteral("=") + wrote[i] + QStringLiteral(" in\n") + QString::fromUtf8(ini.ToBytes()));
+                   kKeys[i] + QStringLiteral("=") + wrote[i] + QStringLiteral(" in\n")
+                       + QString::fromUtf8(ini.ToBytes()));
     return 0;
 }

@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(r.aValue >= 1 && IsRecurrenceLetter(r.aType), code);
         const QString written = FormatRecurrence(r.aType, r.aValue);
         FUZZ_CHECK(ParseRecurrence(written) == r, code + QStringLiteral(" -> ") + written);
-        FUZZ_CHECK(IndexToRecurrenceType(RecurrenceTypeToIndex(r.aType)) == (r.aType == u'g' ? QChar(u'd') : r.aType == u'a' ? QChar(u'y') : r.aType), code);
+        FUZZ_CHECK(IndexToRecurrenceType(RecurrenceTypeToIndex(r.aType))
+                       == (r.aType == u'g'       ? QChar(u'd')
+                               : r.aType == u'a' ? QChar(u'y')
+                                                 : r.aType),
+                   code);
     } catch (const EConvertError &) {
         // Only a letter with no digits before it, or digits beyond 32 bits, are refused.
     }
@@ -37,9 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         ApplyRecurrence(list, 0);
         const TTaskItem after = list.At(0);
-        FUZZ_CHECK(after.InternalID == before.InternalID && after.Recurring == code && after.ImageIndex == 5, code);
+        FUZZ_CHECK(after.InternalID == before.InternalID && after.Recurring == code
+                       && after.ImageIndex == 5,
+                   code);
         // Only dates the program can read again are stored; any other move is refused.
-        FUZZ_CHECK(IsValidDateText(after.DueDate) && IsValidDateText(after.StartDate), after.ToLine());
+        FUZZ_CHECK(IsValidDateText(after.DueDate) && IsValidDateText(after.StartDate),
+                   after.ToLine());
     } catch (const EConvertError &) {
         FUZZ_CHECK(list.At(0) == before, code);
     }

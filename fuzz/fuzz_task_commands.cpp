@@ -41,9 +41,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TTaskList list;
-    const char *lines[] = {"1\tA\t10/03/2026\t01/03/2026\t", "4\tB\t10/03/2026\t\t", "5\tC\t31/01/2026\t\t1m",
-                           "0\tD\t05/05/2026\t\t", "5\tE\t29/02/2028\t28/02/2028\t1y", "-1\tF\tnot a date\t\t",
-                           "2\tA\t11/03/2026\t\t", "5\tG\t01/01/2026\t\t7000y"};
+    const char *lines[] = {"1\tA\t10/03/2026\t01/03/2026\t",
+                           "4\tB\t10/03/2026\t\t",
+                           "5\tC\t31/01/2026\t\t1m",
+                           "0\tD\t05/05/2026\t\t",
+                           "5\tE\t29/02/2028\t28/02/2028\t1y",
+                           "-1\tF\tnot a date\t\t",
+                           "2\tA\t11/03/2026\t\t",
+                           "5\tG\t01/01/2026\t\t7000y"};
     for (const char *line : lines)
         list.Add(TTaskItem::FromLine(QString::fromUtf8(line)));
     QList<qint64> ids;
@@ -64,32 +69,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             switch (rule) {
             case 0: StepTaskColour(list, id); break;
             case 1: AdvanceTask(list, id); break;
-            case 2: RedateTask(list, id, TTaskDateField::Due, QDate(2026, 1, 1).addDays(amount * 37)); break;
-            case 3: RedateTask(list, id, TTaskDateField::Start, QDate(2026, 1, 1).addDays(amount)); break;
-            case 4: PostponeTaskByID(list, id, amount * (data[at + 1] & 0x80 ? 1000 : 1), QStringLiteral("dwmy").mid(data[at + 1] % 4, 1)); break;
+            case 2:
+                RedateTask(list, id, TTaskDateField::Due, QDate(2026, 1, 1).addDays(amount * 37));
+                break;
+            case 3:
+                RedateTask(list, id, TTaskDateField::Start, QDate(2026, 1, 1).addDays(amount));
+                break;
+            case 4:
+                PostponeTaskByID(list, id, amount * (data[at + 1] & 0x80 ? 1000 : 1),
+                                 QStringLiteral("dwmy").mid(data[at + 1] % 4, 1));
+                break;
             case 5: DeleteCompletedTasks(list); break;
             case 6: list.Sort(TTaskCompareDueDateAsc()); break;
             default: list.Sort(TTaskCompareTitleDesc()); break;
             }
         } catch (const EConvertError &) {
             // Refused: the task is as it was (its snapshot was taken first).
-            FUZZ_CHECK(ById(list) == before, QStringLiteral("refused rule %1 changed the list").arg(rule));
+            FUZZ_CHECK(ById(list) == before,
+                       QStringLiteral("refused rule %1 changed the list").arg(rule));
         }
         const QMap<qint64, QString> after = ById(list);
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (rule == 5 && !after.contains(it.key())) {
-                FUZZ_CHECK(it.value().startsWith(QLatin1String("0\t")), QStringLiteral("deleted an open task: ") + it.value());
+                FUZZ_CHECK(it.value().startsWith(QLatin1String("0\t")),
+                           QStringLiteral("deleted an open task: ") + it.value());
                 continue;
             }
             if (rule >= 6 || rule == 5 || it.key() != id)
-                FUZZ_CHECK(after.value(it.key()) == it.value(), QStringLiteral("rule %1 changed another task: %2").arg(rule).arg(it.value()));
+                FUZZ_CHECK(after.value(it.key()) == it.value(),
+                           QStringLiteral("rule %1 changed another task: %2")
+                               .arg(rule)
+                               .arg(it.value()));
         }
         FUZZ_CHECK(after.size() <= before.size(), QStringLiteral("a rule added a task"));
-        FUZZ_CHECK(UndoStackDepth() <= depth + 1, QStringLiteral("rule %1 took more than one step").arg(rule));
+        FUZZ_CHECK(UndoStackDepth() <= depth + 1,
+                   QStringLiteral("rule %1 took more than one step").arg(rule));
         // Dates written by a rule always read back.
         if (rule >= 1 && rule <= 4 && after.contains(id) && after.value(id) != before.value(id)) {
             const TTaskItem task = list.Item(IndexOfTaskID(list, id));
-            FUZZ_CHECK(IsValidDateText(task.DueDate) || task.DueDate == before.value(id).section(QLatin1Char('\t'), 2, 2),
+            FUZZ_CHECK(IsValidDateText(task.DueDate)
+                           || task.DueDate == before.value(id).section(QLatin1Char('\t'), 2, 2),
                        task.ToLine());
         }
     }

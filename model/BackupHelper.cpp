@@ -54,7 +54,8 @@ QDateTime BackupFileTime(const QString &fileName)
 {
     if (!fileName.startsWith(kPrefix) || !fileName.endsWith(kSuffix))
         return {};
-    const QString stamp = fileName.mid(kPrefix.size(), fileName.size() - kPrefix.size() - kSuffix.size());
+    const QString stamp = fileName.mid(kPrefix.size(),
+                                       fileName.size() - kPrefix.size() - kSuffix.size());
     return QDateTime::fromString(stamp, kStampForm);
 }
 

@@ -198,8 +198,8 @@ struct TFeedEvent {
 // The feed with every DTSTAMP value `stamp`, into `out` (emptied first, its capacity kept);
 // `stampOffsets` (when given) receives where each stamp starts, so that another stamp can be put
 // in place without building again.
-void BuildFeed(TOut &out, const TTaskList &list, const TCalendarFeedTexts &texts, const QByteArray &stamp,
-               std::vector<qsizetype> *stampOffsets)
+void BuildFeed(TOut &out, const TTaskList &list, const TCalendarFeedTexts &texts,
+               const QByteArray &stamp, std::vector<qsizetype> *stampOffsets)
 {
     std::vector<TFeedEvent> events;
     events.reserve(static_cast<size_t>(list.Count()));
@@ -261,8 +261,10 @@ void BuildFeed(TOut &out, const TTaskList &list, const TCalendarFeedTexts &texts
         title.clear();
         AppendEscaped(title, task.Title);
         AppendLine(out, "SUMMARY:", title);
-        const bool known = task.ImageIndex >= 0 && static_cast<size_t>(task.ImageIndex) < colours.size();
-        const std::string colour = known ? colours[static_cast<size_t>(task.ImageIndex)] : std::to_string(task.ImageIndex);
+        const bool known = task.ImageIndex >= 0
+            && static_cast<size_t>(task.ImageIndex) < colours.size();
+        const std::string colour = known ? colours[static_cast<size_t>(task.ImageIndex)]
+                                         : std::to_string(task.ImageIndex);
         if (known)
             AppendLine(out, "CATEGORIES:", colour);
         const size_t description = out.size();
@@ -296,19 +298,22 @@ void BuildFeed(TOut &out, const TTaskList &list, const TCalendarFeedTexts &texts
 }
 
 // Whether the file holds the content with its stamps all `stamp`.
-bool SameWithStamp(const QByteArray &file, const std::string &content, const std::vector<qsizetype> &offsets,
-                   const QByteArray &stamp)
+bool SameWithStamp(const QByteArray &file, const std::string &content,
+                   const std::vector<qsizetype> &offsets, const QByteArray &stamp)
 {
     if (file.size() != static_cast<qsizetype>(content.size()))
         return false;
     qsizetype from = 0;
     for (const qsizetype at : offsets) {
-        if (memcmp(file.constData() + from, content.data() + from, static_cast<size_t>(at - from)) != 0
+        if (memcmp(file.constData() + from, content.data() + from, static_cast<size_t>(at - from))
+                != 0
             || memcmp(file.constData() + at, stamp.constData(), kStampLength) != 0)
             return false;
         from = at + kStampLength;
     }
-    return memcmp(file.constData() + from, content.data() + from, content.size() - static_cast<size_t>(from)) == 0;
+    return memcmp(file.constData() + from, content.data() + from,
+                  content.size() - static_cast<size_t>(from))
+        == 0;
 }
 
 // The stamp of the feed in the file, or nothing when it holds no event.
@@ -321,12 +326,13 @@ QByteArray StampOf(const QByteArray &file)
 }
 
 // Writes the content with `stamp` at every offset, without copying it whole.
-bool WriteStamped(QIODevice &file, const std::string &content, const std::vector<qsizetype> &offsets,
-                  const QByteArray &stamp)
+bool WriteStamped(QIODevice &file, const std::string &content,
+                  const std::vector<qsizetype> &offsets, const QByteArray &stamp)
 {
     qsizetype from = 0;
     for (const qsizetype at : offsets) {
-        if (file.write(content.data() + from, at - from) != at - from || file.write(stamp) != stamp.size())
+        if (file.write(content.data() + from, at - from) != at - from
+            || file.write(stamp) != stamp.size())
             return false;
         from = at + kStampLength;
     }
@@ -340,7 +346,8 @@ quint64 ListFingerprint(const TTaskList &list)
     quint64 sum = 0, mixed = 0;
     for (int i = 0; i < list.Count(); ++i) {
         const TTaskItem &task = list.At(i);
-        const quint64 h = qHashMulti(0, task.ImageIndex, task.Title, task.DueDate, task.StartDate, task.Recurring);
+        const quint64 h = qHashMulti(0, task.ImageIndex, task.Title, task.DueDate, task.StartDate,
+                                     task.Recurring);
         sum += h;
         mixed ^= (h + 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
     }
@@ -375,7 +382,8 @@ QString GetCalendarFeedPath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/tidora.ics");
 }
 
-QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &texts, const QDateTime &stamp)
+QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &texts,
+                             const QDateTime &stamp)
 {
     TOut out;
     BuildFeed(out, list, texts, StampValue(stamp), nullptr);
@@ -429,7 +437,8 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         if (!m_inSync || path != m_lastPath || content == m_lastContent) {
             if (const std::optional<QByteArray> existing = TryReadWholeFile(path)) {
                 const QByteArray stamp = StampOf(*existing);
-                if (SameWithStamp(*existing, content, offsets, stamp.size() == kStampLength ? stamp : kPlaceholderStamp)) {
+                if (SameWithStamp(*existing, content, offsets,
+                                  stamp.size() == kStampLength ? stamp : kPlaceholderStamp)) {
                     remember();
                     return frUnchanged;
                 }
@@ -437,7 +446,9 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         }
 
         QString reason;
-        const auto write = [&](QIODevice &file) { return WriteStamped(file, content, offsets, StampValue(Now())); };
+        const auto write = [&](QIODevice &file) {
+            return WriteStamped(file, content, offsets, StampValue(Now()));
+        };
         if (TryWriteFileAtomically(path, write, &reason)) {
             remember();
             return frWritten;

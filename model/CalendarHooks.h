@@ -30,6 +30,9 @@ class TNullCalendarHooks final : public ICalendarHooks
 {
 public:
     void AddCalendarEvent(const QString &, const QDateTime &) override {}
-    void UpdateCalendarEvent(const QString &, const QDateTime &, const QString &, const QDateTime &) override {}
+    void UpdateCalendarEvent(const QString &, const QDateTime &, const QString &,
+                             const QDateTime &) override
+    {
+    }
     void RemoveCalendarEvent(const QString &, const QDateTime &) override {}
 };

@@ -19,10 +19,22 @@ QString GetDataFolder()
     return folder;
 }
 
-QString GetSettingsFilePath() { return GetDataFolder() + QStringLiteral("/tidora.ini"); }
-QString GetTasksFilePath() { return GetDataFolder() + QStringLiteral("/tasks.tsv"); }
-QString GetWizardFilePath() { return GetDataFolder() + QStringLiteral("/wizard.csv"); }
-QString GetManualFilePath() { return GetDataFolder() + QStringLiteral("/tidora.pdf"); }
+QString GetSettingsFilePath()
+{
+    return GetDataFolder() + QStringLiteral("/tidora.ini");
+}
+QString GetTasksFilePath()
+{
+    return GetDataFolder() + QStringLiteral("/tasks.tsv");
+}
+QString GetWizardFilePath()
+{
+    return GetDataFolder() + QStringLiteral("/wizard.csv");
+}
+QString GetManualFilePath()
+{
+    return GetDataFolder() + QStringLiteral("/tidora.pdf");
+}
 
 void ExtractManual()
 {

@@ -58,8 +58,8 @@ std::optional<TSyncBase> ReadSyncBase()
 bool WriteSyncBase(const TSyncBase &base)
 {
     const QString path = SyncBaseFilePath();
-    const QByteArray bytes = kMagic + HeaderLine("Server", base.Server) + HeaderLine("Dir", base.Dir)
-        + HeaderLine("User", base.User) + '\n' + base.Bytes;
+    const QByteArray bytes = kMagic + HeaderLine("Server", base.Server)
+        + HeaderLine("Dir", base.Dir) + HeaderLine("User", base.User) + '\n' + base.Bytes;
     QString reason;
     if (TryWriteFileAtomically(path, bytes, &reason))
         return true;

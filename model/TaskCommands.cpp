@@ -45,7 +45,8 @@ bool AdvanceTask(TTaskList &list, qint64 id)
     return true;
 }
 
-bool RedateTask(TTaskList &list, qint64 id, TTaskDateField field, const QDate &date, QString *oldText)
+bool RedateTask(TTaskList &list, qint64 id, TTaskDateField field, const QDate &date,
+                QString *oldText)
 {
     const int index = IndexOfTaskID(list, id);
     if (index < 0)

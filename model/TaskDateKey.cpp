@@ -27,8 +27,11 @@ bool ParseTimeOfDay(const QString &text, QTime *time)
 {
     const QLocale locale;
     const QString forms[] = {
-        locale.timeFormat(QLocale::ShortFormat), locale.timeFormat(QLocale::LongFormat),
-        QStringLiteral("H:mm:ss.zzz"), QStringLiteral("H:mm:ss"), QStringLiteral("H:mm"),
+        locale.timeFormat(QLocale::ShortFormat),
+        locale.timeFormat(QLocale::LongFormat),
+        QStringLiteral("H:mm:ss.zzz"),
+        QStringLiteral("H:mm:ss"),
+        QStringLiteral("H:mm"),
     };
     for (const QString &form : forms) {
         const QTime t = QTime::fromString(text, form);

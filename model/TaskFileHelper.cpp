@@ -93,7 +93,8 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
     } catch (const std::exception &) {
         if (showFailure)
             ShowUserMessage(QStringLiteral("Error loading from ") + path);
-        WriteLog(QStringLiteral("Error loading from ") + path + QStringLiteral(" - previous list kept"),
+        WriteLog(QStringLiteral("Error loading from ") + path
+                     + QStringLiteral(" - previous list kept"),
                  etError);
         return false;
     }

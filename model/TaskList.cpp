@@ -13,8 +13,8 @@ constexpr int kMinChunk = 16;
 
 [[noreturn]] void ThrowIndexError(int index, int count)
 {
-    throw std::out_of_range("List index out of bounds (" + std::to_string(index)
-                            + "); list has " + std::to_string(count) + " items");
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + "); list has "
+                            + std::to_string(count) + " items");
 }
 } // namespace
 
@@ -97,8 +97,10 @@ void TTaskList::Rebalance(int chunk)
         m_chunks.erase(m_chunks.begin() + first + 1);
     } else {
         const auto half = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
-        m_chunks[first] = std::make_shared<Chunk>(Chunk{std::vector<TTaskItem>(items.begin(), half)});
-        m_chunks[first + 1] = std::make_shared<Chunk>(Chunk{std::vector<TTaskItem>(half, items.end())});
+        m_chunks[first] = std::make_shared<Chunk>(
+            Chunk{std::vector<TTaskItem>(items.begin(), half)});
+        m_chunks[first + 1] = std::make_shared<Chunk>(
+            Chunk{std::vector<TTaskItem>(half, items.end())});
     }
 }
 
@@ -226,7 +228,8 @@ void TTaskList::Sort(const TTaskComparer &comparer)
     entries.reserve(m_count);
     for (const ChunkPtr &chunk : m_chunks)
         for (const TTaskItem &task : chunk->items)
-            entries.push_back({0, QStringView(task.Title), &task, static_cast<int>(entries.size())});
+            entries.push_back(
+                {0, QStringView(task.Title), &task, static_cast<int>(entries.size())});
     SortEntries(entries, comparer);
 
     // Rebuild the chunks, keeping every old chunk whose tasks stay together in their order, so a

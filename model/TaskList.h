@@ -28,11 +28,11 @@ public:
 
     int Count() const { return m_count; }
     bool IsEmpty() const { return m_count == 0; }
-    TTaskItem Item(int index) const;                   // throws std::out_of_range
-    const TTaskItem &At(int index) const;              // valid until the next change
-    void SetItem(int index, const TTaskItem &task);    // throws std::out_of_range
+    TTaskItem Item(int index) const;                // throws std::out_of_range
+    const TTaskItem &At(int index) const;           // valid until the next change
+    void SetItem(int index, const TTaskItem &task); // throws std::out_of_range
     void Add(const TTaskItem &task);
-    void Delete(int index);                            // throws std::out_of_range
+    void Delete(int index); // throws std::out_of_range
     void Clear();
     // Not stable: tasks that compare equal may swap. Chunks whose tasks keep their places stay
     // shared with earlier snapshots.

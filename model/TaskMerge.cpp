@@ -150,7 +150,8 @@ bool IsCanonicalTaskLine(const QString &line)
         const qsizetype size = i - start;
         if (size > 0 && d[start] == u'"')
             return false;
-        if ((field == 0 && !IsPlainNumber(d + start, size)) || ((field == 1 || field == 2) && size == 0))
+        if ((field == 0 && !IsPlainNumber(d + start, size))
+            || ((field == 1 || field == 2) && size == 0))
             return false;
         ++field;
         start = i + 1;
@@ -195,7 +196,8 @@ TMergePlan PlanTaskMerge(const QStringList &base, const QStringList &local,
         }
     }
     plan.TakeServer.reserve(size_t(plan.Counts.FromServer));
-    for (int i = 0; i < server.size() && int(plan.TakeServer.size()) < plan.Counts.FromServer; ++i) {
+    for (int i = 0; i < server.size() && int(plan.TakeServer.size()) < plan.Counts.FromServer;
+         ++i) {
         TLineCounts &c = table[server.at(i)];
         if (c.takeServer > 0) {
             --c.takeServer;

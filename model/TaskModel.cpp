@@ -122,9 +122,8 @@ void TTaskItem::SetTitle(const QString &title)
 
 bool TTaskItem::operator==(const TTaskItem &other) const
 {
-    return InternalID == other.InternalID && ImageIndex == other.ImageIndex
-        && Title == other.Title && DueDate == other.DueDate && StartDate == other.StartDate
-        && Recurring == other.Recurring;
+    return InternalID == other.InternalID && ImageIndex == other.ImageIndex && Title == other.Title
+        && DueDate == other.DueDate && StartDate == other.StartDate && Recurring == other.Recurring;
 }
 
 QDateTime TaskDateValue(const QString &text)

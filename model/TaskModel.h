@@ -14,7 +14,8 @@ constexpr double kNoStartDate = -693594;
 // One task. Dates are held as date text (see StringHelper) and parsed when needed.
 struct TTaskItem {
     qint64 InternalID = 0;
-    int ImageIndex = 1; // 0 gray (completed), 1 blue, 2 yellow, 3 orange, 4 red, 5 green (recurring)
+    int ImageIndex =
+        1; // 0 gray (completed), 1 blue, 2 yellow, 3 orange, 4 red, 5 green (recurring)
     QString Title;
     QString DueDate;
     QString StartDate;

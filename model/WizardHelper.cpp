@@ -109,7 +109,8 @@ QStringList SplitWizardLine(const QString &line)
 
 namespace {
 
-TWizardPlan PlanLine(const QString &titlePrefix, const QString &wizardLine, const QDate &chosenDate, bool log)
+TWizardPlan PlanLine(const QString &titlePrefix, const QString &wizardLine, const QDate &chosenDate,
+                     bool log)
 {
     TWizardPlan plan;
     const QStringList fields = SplitWizardLine(wizardLine);
@@ -143,7 +144,8 @@ TWizardPlan PlanLine(const QString &titlePrefix, const QString &wizardLine, cons
         }
         const QDate base = chained ? previous : chosenDate;
         TWizardPlannedTask task;
-        task.Explanation = log ? ExplainAndLogDeadlineOffset(days, base) : ExplainDeadlineOffset(days, base);
+        task.Explanation = log ? ExplainAndLogDeadlineOffset(days, base)
+                               : ExplainDeadlineOffset(days, base);
         task.Due = task.Explanation.Result;
         task.Title = titlePrefix + u' ' + label;
         task.Start = i == 1 ? QDate() : previous;
@@ -159,7 +161,8 @@ TWizardPlan PlanLine(const QString &titlePrefix, const QString &wizardLine, cons
 
 } // namespace
 
-TWizardPlan PlanTasksFromWizard(const QString &titlePrefix, const QString &wizardLine, const QDate &chosenDate)
+TWizardPlan PlanTasksFromWizard(const QString &titlePrefix, const QString &wizardLine,
+                                const QDate &chosenDate)
 {
     return PlanLine(titlePrefix, wizardLine, chosenDate, false);
 }
@@ -180,17 +183,15 @@ QString WizardPlanText(const TWizardPlan &plan, bool titleGiven)
         lines << QString();
     }
     switch (plan.Stop) {
-    case TWizardPlan::wsNone:
-        break;
-    case TWizardPlan::wsFewFields:
-        lines << c.sPlanFewFields;
-        break;
+    case TWizardPlan::wsNone: break;
+    case TWizardPlan::wsFewFields: lines << c.sPlanFewFields; break;
     case TWizardPlan::wsEmptyLabel:
-        lines << c.sPlanStep + QString::number(plan.StopStep) + QStringLiteral(": ") + c.sPlanEmptyLabel;
+        lines << c.sPlanStep + QString::number(plan.StopStep) + QStringLiteral(": ")
+                + c.sPlanEmptyLabel;
         break;
     case TWizardPlan::wsBadOffset:
-        lines << c.sPlanStep + QString::number(plan.StopStep) + QStringLiteral(": ") + c.sPlanBadOffset
-                + u'"' + plan.StopText + u'"';
+        lines << c.sPlanStep + QString::number(plan.StopStep) + QStringLiteral(": ")
+                + c.sPlanBadOffset + u'"' + plan.StopText + u'"';
         break;
     }
     if (!plan.TrailingLabel.isEmpty())

@@ -3,8 +3,8 @@
 #include "dates/DeadlineExplanation.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,10 +33,10 @@ struct TWizardPlan {
     enum TStop { wsNone, wsFewFields, wsEmptyLabel, wsBadOffset };
     QList<TWizardPlannedTask> Tasks;
     TStop Stop = wsNone;
-    int StopStep = 0;       // 1-based step where the line stopped
-    QString StopText;       // the offset as written, for wsBadOffset
-    QString TrailingLabel;  // a last label with no offset after it (ignored)
-    QString LineName;       // the first field, when there is one
+    int StopStep = 0;      // 1-based step where the line stopped
+    QString StopText;      // the offset as written, for wsBadOffset
+    QString TrailingLabel; // a last label with no offset after it (ignored)
+    QString LineName;      // the first field, when there is one
 };
 
 // The plan without logging or changing anything.

@@ -91,7 +91,8 @@ size_t OnReply(char *data, size_t size, size_t count, void *userData)
     auto *session = static_cast<TSession *>(userData);
     const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
     // Only the last line of a reply ("213 ...", not "213-...") settles a command.
-    if (line.size() < 3 || (line.size() > 3 && line.at(3) != ' ') || session->pendingCommand.isEmpty())
+    if (line.size() < 3 || (line.size() > 3 && line.at(3) != ' ')
+        || session->pendingCommand.isEmpty())
         return bytes;
     const QByteArray command = std::exchange(session->pendingCommand, QByteArray());
     const char kind = line.at(0);
@@ -193,7 +194,7 @@ public:
         path += remoteName;
         const QString urlHost = host.contains(u':') ? u'[' + host + u']' : host;
         m_url = (QStringLiteral("ftp://") + urlHost + u':' + QString::number(port) + u'/').toUtf8()
-                + QUrl::toPercentEncoding(path, "/");
+            + QUrl::toPercentEncoding(path, "/");
         m_user = target.User.toUtf8();
         m_password = target.Password.toUtf8();
         m_caFile = TrustedCaFile().toUtf8();
@@ -219,7 +220,8 @@ public:
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(options.TotalTimeoutMs));
         }
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, WholeSeconds(options.ResponseTimeoutMs));
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                         WholeSeconds(options.ResponseTimeoutMs));
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, WholeSeconds(options.StallTimeoutMs));
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_error);

@@ -88,8 +88,7 @@ void ParseFtpServer(const QString &server, QString *host, int *port);
 // (filled in also when the file turns out too large, EFtpTooLarge); a file the server does not
 // have then throws EFtpFileMissing.
 QByteArray FtpDownload(const TFtpTarget &target, const QString &remoteName,
-                       const TFtpOptions &options = TFtpOptions(),
-                       TFtpFileState *state = nullptr);
+                       const TFtpOptions &options = TFtpOptions(), TFtpFileState *state = nullptr);
 
 // The name a file is uploaded under before it is renamed over its real name.
 QString FtpPartName(const QString &remoteName);

@@ -27,7 +27,8 @@ bool WriteWizardFile(const QString &path, const QByteArray &bytes)
     QString reason;
     if (TryWriteFileAtomically(path, bytes, &reason))
         return true;
-    WriteLog(QStringLiteral("Error writing wizard file ") + path + QStringLiteral(": ") + reason, etError);
+    WriteLog(QStringLiteral("Error writing wizard file ") + path + QStringLiteral(": ") + reason,
+             etError);
     return false;
 }
 

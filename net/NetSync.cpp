@@ -89,8 +89,8 @@ public:
                                  .count();
         const qint64 left = qint64(m_totalMs) - elapsed;
         if (left <= 0)
-            throw EFtpError(QStringLiteral("time-out: the transfer did not end within %1 ms")
-                                .arg(m_totalMs));
+            throw EFtpError(
+                QStringLiteral("time-out: the transfer did not end within %1 ms").arg(m_totalMs));
         TFtpOptions options;
         options.ConnectTimeoutMs = GetNetTimeoutMs();
         options.ResponseTimeoutMs = GetNetTimeoutMs();
@@ -191,7 +191,8 @@ void AddCounts(TMergeCounts &total, const TMergeCounts &more)
 
 void LogMerge(const TMergeCounts &counts, QStringList &messages)
 {
-    WriteLog(Cat().sSyncMerged.arg(counts.FromServer)
+    WriteLog(Cat()
+                 .sSyncMerged.arg(counts.FromServer)
                  .arg(counts.RemovedByServer)
                  .arg(counts.LocalKept)
                  .arg(counts.TwoVersions),
@@ -389,8 +390,7 @@ QString NetLoadTempFilePath()
 
 bool FtpLoginComplete(const TFtpSettings &settings)
 {
-    return settings.Server.length() > 5 && !settings.User.isEmpty()
-        && !settings.Password.isEmpty();
+    return settings.Server.length() > 5 && !settings.User.isEmpty() && !settings.Password.isEmpty();
 }
 
 bool NetTransferRunning()
@@ -440,12 +440,16 @@ bool NetSaveToFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &v
                   const TNetRunOptions &options)
 {
     return RunOneTransfer(Cat().sErrorNetSave, QStringLiteral("NetSave"), view, options,
-                          [&](QStringList &messages) { return RunSave(settings, list, view, options, messages); });
+                          [&](QStringList &messages) {
+                              return RunSave(settings, list, view, options, messages);
+                          });
 }
 
 bool NetLoadFromFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
                     const TNetRunOptions &options)
 {
     return RunOneTransfer(Cat().sErrorNetLoad, QStringLiteral("NetLoad"), view, options,
-                          [&](QStringList &messages) { return RunLoad(settings, list, view, options, messages); });
+                          [&](QStringList &messages) {
+                              return RunLoad(settings, list, view, options, messages);
+                          });
 }

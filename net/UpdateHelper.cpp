@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -141,7 +141,8 @@ TVersion GetLatestVersion(const QString &url, const QString &currentVersion)
                  etError);
         WriteLog(QStringLiteral("UpdateHelper: HTTP error: ") + e.message(), etError);
     } catch (const std::exception &e) {
-        WriteLog(QStringLiteral("UpdateHelper: HTTP error: ") + QString::fromUtf8(e.what()), etError);
+        WriteLog(QStringLiteral("UpdateHelper: HTTP error: ") + QString::fromUtf8(e.what()),
+                 etError);
     }
 
     TVersion result;
@@ -219,8 +220,8 @@ void TUpdateChecker::RunUpdateCheck(bool aForceCheck)
         }
         *done = true;
         // The thread is joined on the UI thread's next turn (dropped if the checker is gone).
-        QMetaObject::invokeMethod(&m_context, [this] { ReleaseFinishedWorkers(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { ReleaseFinishedWorkers(); }, Qt::QueuedConnection);
     });
     m_workers.push_back(TWorker{std::move(worker), std::move(done)});
 }

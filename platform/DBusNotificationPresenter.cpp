@@ -31,11 +31,13 @@ std::runtime_error Failure(const QString &what)
     return std::runtime_error(what.toStdString());
 }
 
-QDBusMessage AskBusDaemon(const QDBusConnection &bus, const QString &method, const QVariantList &args)
+QDBusMessage AskBusDaemon(const QDBusConnection &bus, const QString &method,
+                          const QVariantList &args)
 {
     QDBusMessage msg = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"), method);
+                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                      method);
     msg.setArguments(args);
     return bus.call(msg, QDBus::Block, kBusDaemonTimeoutMs);
 }
@@ -82,7 +84,8 @@ void TDBusNotificationPresenter::EnsureServiceAvailable() const
         return;
 
     // A server that the bus starts on demand counts as present.
-    const QDBusMessage activatable = AskBusDaemon(m_bus, QStringLiteral("ListActivatableNames"), {});
+    const QDBusMessage activatable = AskBusDaemon(m_bus, QStringLiteral("ListActivatableNames"),
+                                                  {});
     if (activatable.type() == QDBusMessage::ReplyMessage
         && activatable.arguments().value(0).toStringList().contains(kService))
         return;
@@ -90,8 +93,8 @@ void TDBusNotificationPresenter::EnsureServiceAvailable() const
                   + QStringLiteral(") on the D-Bus session bus"));
 }
 
-void TDBusNotificationPresenter::Present(const QString &name, const QString &title, const QString &body,
-                                         int badge)
+void TDBusNotificationPresenter::Present(const QString &name, const QString &title,
+                                         const QString &body, int badge)
 {
     Q_UNUSED(name) // the server tells notifications apart by id, kept in m_id
     EnsureServiceAvailable();
@@ -115,12 +118,14 @@ void TDBusNotificationPresenter::SendNotify(const TRequest &request)
     // The launcher entry gives the server the program's name and icon.
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral(TIDORA_APP_ID));
 
-    QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    msg.setArguments({kAppName, m_id, QString(), request.title, BodyForServer(request.body), QStringList(),
-                      hints, -1});
+    QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                      QStringLiteral("Notify"));
+    msg.setArguments({kAppName, m_id, QString(), request.title, BodyForServer(request.body),
+                      QStringList(), hints, -1});
     m_inFlight = true;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(msg), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, &TDBusNotificationPresenter::NotifyFinished);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            &TDBusNotificationPresenter::NotifyFinished);
 }
 
 void TDBusNotificationPresenter::NotifyFinished(QDBusPendingCallWatcher *watcher)
@@ -161,8 +166,8 @@ void TDBusNotificationPresenter::SendClose(uint id)
 {
     if (id == 0 || !m_bus.isConnected())
         return;
-    QDBusMessage msg =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+    QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                      QStringLiteral("CloseNotification"));
     msg.setArguments({id});
     // Nothing to do with the answer: a notification the user already dismissed is just gone.
     m_bus.asyncCall(msg);

@@ -24,7 +24,8 @@ public:
     explicit TDBusNotificationPresenter(const QDBusConnection &bus, QObject *parent = nullptr);
     ~TDBusNotificationPresenter() override;
 
-    void Present(const QString &name, const QString &title, const QString &body, int badge) override;
+    void Present(const QString &name, const QString &title, const QString &body,
+                 int badge) override;
     void ClearAll() override;
 
     // The server's id of the notification on screen; 0 when none is known yet.
@@ -49,9 +50,9 @@ private:
     void SendClose(uint id);
 
     QDBusConnection m_bus;
-    uint m_id = 0;                   // shown last; replaced by the next Notify
-    bool m_inFlight = false;         // a Notify awaits its id
+    uint m_id = 0;                    // shown last; replaced by the next Notify
+    bool m_inFlight = false;          // a Notify awaits its id
     bool m_closeWhenAnswered = false; // ClearAll came while the id was unknown
-    std::optional<TRequest> m_next;  // the newest request made while one was in flight
+    std::optional<TRequest> m_next;   // the newest request made while one was in flight
     bool m_closeSent = false;
 };

@@ -13,7 +13,8 @@ void TDesktopDocumentOpener::OpenURL(const QString &path, const QString &mimeTyp
     Q_UNUSED(mimeType) // the desktop picks the application from the file itself
     // Desktop openers start a helper and report success before the helper finds the file
     // missing, so a missing file is refused here, where the refusal can still be logged.
-    const bool opened = QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool opened = QFileInfo::exists(path)
+        && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (!opened)
         WriteLog(Cat().sUnableToOpenFile, etInfo);
 }

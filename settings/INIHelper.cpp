@@ -82,7 +82,8 @@ QString LoadPassword(const TIniFile &ini)
         return store.ReadSecret(SettingsPasswordSecretName(), SecretStoreTimeout);
     });
     if (r.status == TSecretStatus::Unavailable)
-        WriteLog(QStringLiteral("INIHelper: cannot read the FTP password from the credential store: ")
+        WriteLog(QStringLiteral(
+                     "INIHelper: cannot read the FTP password from the credential store: ")
                      + r.error,
                  etWarning);
     // Not known reads as empty; it stays in the store, since saving it back changes nothing there.
@@ -118,7 +119,8 @@ void SavePassword(TIniFile &ini, const TSettings &settings)
         }
         session.hasPending = true;
         session.pending.clear();
-        WriteLog(QStringLiteral("INIHelper: cannot remove the FTP password from the credential store: ")
+        WriteLog(QStringLiteral(
+                     "INIHelper: cannot remove the FTP password from the credential store: ")
                      + r.error,
                  etWarning);
         return;
@@ -152,8 +154,7 @@ bool operator==(const TSettings &a, const TSettings &b)
         && a.FTPPassword == b.FTPPassword && a.FTPAutoLoad == b.FTPAutoLoad
         && a.Timeout == b.Timeout && a.CalendarSync == b.CalendarSync
         && a.DontShowTutorial == b.DontShowTutorial && a.LocalHolidays == b.LocalHolidays
-        && a.CalendarUpload == b.CalendarUpload
-        && a.IsValid == b.IsValid;
+        && a.CalendarUpload == b.CalendarUpload && a.IsValid == b.IsValid;
 }
 
 bool operator!=(const TSettings &a, const TSettings &b)
@@ -237,7 +238,8 @@ void SaveSettings(TSettings settings)
     try {
         ini->UpdateFile();
     } catch (const std::exception &e) {
-        WriteLog(QStringLiteral("INIHelper: error freeing IniFile: ") + QString::fromUtf8(e.what()), etError);
+        WriteLog(QStringLiteral("INIHelper: error freeing IniFile: ") + QString::fromUtf8(e.what()),
+                 etError);
     } catch (...) {
         WriteLog(QStringLiteral("INIHelper: error freeing IniFile: unknown error"), etError);
     }

@@ -16,9 +16,9 @@ struct TSettings {
     int Timeout = 0;
     bool CalendarSync = false;
     bool DontShowTutorial = false;
-    QString LocalHolidays; // "dd/mm Name" entries separated by ";"
+    QString LocalHolidays;       // "dd/mm Name" entries separated by ";"
     bool CalendarUpload = false; // a net save also uploads the calendar feed
-    bool IsValid = false; // the values came from an existing, readable file; never written
+    bool IsValid = false;        // the values came from an existing, readable file; never written
 
     // The password as LoadSettings handed it out (empty also when the store could not be read).
     // SaveSettings changes the credential store only when FTPPassword differs from it, or when

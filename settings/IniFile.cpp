@@ -19,7 +19,8 @@ bool SameName(const QString &a, const QString &b)
 // since reading trims and removes one pair of surrounding quotes.
 QString EncodeValue(const QString &value)
 {
-    const bool blankAtEdge = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    const bool blankAtEdge = !value.isEmpty()
+        && (value.front().isSpace() || value.back().isSpace());
     const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
     if (blankAtEdge || quoted)
         return u'"' + value + u'"';
@@ -43,7 +44,8 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
     QString reason;
     const std::optional<QByteArray> bytes = TryReadWholeFile(fileName, &reason);
     if (!bytes)
-        throw EIniFileError(QStringLiteral("cannot open ") + fileName + QStringLiteral(": ") + reason);
+        throw EIniFileError(QStringLiteral("cannot open ") + fileName + QStringLiteral(": ")
+                            + reason);
     LoadFromBytes(*bytes);
 }
 
@@ -141,8 +143,9 @@ void TIniFile::UpdateFile()
         },
         &reason);
     if (!written)
-        throw EIniFileError((opened ? QStringLiteral("cannot write ") : QStringLiteral("cannot create "))
-                            + m_fileName + QStringLiteral(": ") + reason);
+        throw EIniFileError(
+            (opened ? QStringLiteral("cannot write ") : QStringLiteral("cannot create "))
+            + m_fileName + QStringLiteral(": ") + reason);
     m_modified = false;
 }
 

@@ -11,13 +11,22 @@ namespace {
 
 TCatalogue g_cat;
 
-QString JoinLines(const QStringList &lines) { return lines.join(QLatin1Char('\n')); }
+QString JoinLines(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n'));
+}
 
-QString SiteAddress() { return QStringLiteral("https://") + QStringLiteral(TIDORA_APPS_HOST); }
+QString SiteAddress()
+{
+    return QStringLiteral("https://") + QStringLiteral(TIDORA_APPS_HOST);
+}
 
 } // namespace
 
-const TCatalogue &Cat() { return g_cat; }
+const TCatalogue &Cat()
+{
+    return g_cat;
+}
 
 void LoadItalianMessages()
 {
@@ -35,7 +44,8 @@ void LoadItalianMessages()
     c.sRecurringTask = QStringLiteral("Scadenza ricorrente ");
     c.sRecurrenceAmount = QStringLiteral("Un numero positivo (0 elimina la ricorrenza)");
     c.sRecurrenceUnit = c.sPostponeUnit;
-    c.sAskDownloadNewVersion = QStringLiteral("Vuoi scaricare la nuova versione disponibile sul sito");
+    c.sAskDownloadNewVersion = QStringLiteral(
+        "Vuoi scaricare la nuova versione disponibile sul sito");
     c.sUnableToOpenFile = QStringLiteral("Impossibile aprire il file ");
     c.sErrorSavingFile = QStringLiteral("Errore nel salvataggio del file ");
     c.sUndoSnapshotAdded = QStringLiteral("Aggiungo un undo snapshot");
@@ -60,8 +70,8 @@ void LoadItalianMessages()
     c.sStartupTasks = QStringLiteral("...caricamento tasks");
     c.sStartupSorting = QStringLiteral("...ordinamento");
     c.sStartupEnd = QStringLiteral("...fine avvio");
-    c.sErrorNotifications =
-        QStringLiteral("Errore nella creazione delle notifiche, occorre impostare l'autorizzazione");
+    c.sErrorNotifications = QStringLiteral(
+        "Errore nella creazione delle notifiche, occorre impostare l'autorizzazione");
     c.sSyncCalendar = QStringLiteral("Sincronizza calendario di sistema");
     c.sUpdates = QStringLiteral("Aggiornamenti");
     c.sErrorCalendarSync = QStringLiteral("Errore nella sincronizzazione del calendario: ");
@@ -76,9 +86,11 @@ void LoadItalianMessages()
     c.sExplainOffset = QStringLiteral("Termine: ");
     c.sExplainDays = QStringLiteral(" giorni");
     c.sExplainOneDay = QStringLiteral(" giorno");
-    c.sExplainAugustSkipped = QStringLiteral("Giorni di agosto non computati (sospensione feriale): ");
+    c.sExplainAugustSkipped = QStringLiteral(
+        "Giorni di agosto non computati (sospensione feriale): ");
     c.sExplainAugustCounted = QStringLiteral("Sospensione feriale di agosto non applicata");
-    c.sExplainZeroOffset = QStringLiteral("Termine zero: la data resta quella di partenza, anche se festiva");
+    c.sExplainZeroOffset = QStringLiteral(
+        "Termine zero: la data resta quella di partenza, anche se festiva");
     c.sExplainReached = QStringLiteral("Data raggiunta: ");
     c.sExplainMovedForward = QStringLiteral(": non lavorativo, si passa al ");
     c.sExplainMovedBack = QStringLiteral(": non lavorativo, si torna al ");
@@ -88,8 +100,10 @@ void LoadItalianMessages()
     c.sPlanDueDate = QStringLiteral("Scadenza: ");
     c.sPlanStartDate = QStringLiteral("Inizio: ");
     c.sPlanNoStartDate = QStringLiteral("nessuna");
-    c.sPlanNoTitle = QStringLiteral("Inserisci un titolo: senza titolo non viene aggiunta nessuna scadenza.");
-    c.sPlanFewFields = QStringLiteral("La riga ha meno di tre campi: nessuna scadenza da aggiungere.");
+    c.sPlanNoTitle = QStringLiteral(
+        "Inserisci un titolo: senza titolo non viene aggiunta nessuna scadenza.");
+    c.sPlanFewFields = QStringLiteral(
+        "La riga ha meno di tre campi: nessuna scadenza da aggiungere.");
     c.sPlanEmptyLabel = QStringLiteral("Etichetta vuota: la riga si ferma qui.");
     c.sPlanBadOffset = QStringLiteral("Il termine non è un numero intero, la riga si ferma qui: ");
     c.sPlanTrailingLabel = QStringLiteral("Etichetta senza termine, ignorata: ");
@@ -104,10 +118,12 @@ void LoadItalianMessages()
     c.sCalcAdd = QStringLiteral("Aggiungi come scadenza");
     c.sCalcClose = QStringLiteral("Chiudi");
 
-    c.sLocalHolidayRejected = QStringLiteral("Festività locale non riconosciuta (usa gg/mm Nome): ");
+    c.sLocalHolidayRejected = QStringLiteral(
+        "Festività locale non riconosciuta (usa gg/mm Nome): ");
 
-    c.WeekdayNames = {QStringLiteral("lunedì"), QStringLiteral("martedì"), QStringLiteral("mercoledì"),
-                      QStringLiteral("giovedì"), QStringLiteral("venerdì"), QStringLiteral("sabato"),
+    c.WeekdayNames = {QStringLiteral("lunedì"),    QStringLiteral("martedì"),
+                      QStringLiteral("mercoledì"), QStringLiteral("giovedì"),
+                      QStringLiteral("venerdì"),   QStringLiteral("sabato"),
                       QStringLiteral("domenica")};
     c.LanguageCode = QStringLiteral("it");
 
@@ -155,13 +171,14 @@ void LoadEnglishMessages()
     c.sStartupTasks = QStringLiteral("...loading tasks");
     c.sStartupSorting = QStringLiteral("...sorting");
     c.sStartupEnd = QStringLiteral("...startup end");
-    c.sErrorNotifications =
-        QStringLiteral("Error creating notifications, need to grant authorization");
+    c.sErrorNotifications = QStringLiteral(
+        "Error creating notifications, need to grant authorization");
     c.sSyncCalendar = QStringLiteral("Sync system calendar");
     c.sUpdates = QStringLiteral("Updates");
     c.sErrorCalendarSync = QStringLiteral("Error syncing calendar: ");
-    c.sSyncMerged = QStringLiteral("Merged with the server: tasks from the server %1, removed by "
-                                   "the server %2, local changes kept %3, tasks in two versions %4");
+    c.sSyncMerged = QStringLiteral(
+        "Merged with the server: tasks from the server %1, removed by "
+        "the server %2, local changes kept %3, tasks in two versions %4");
     c.sSyncTwoVersions = QStringLiteral(
         "Some tasks were changed differently on two devices and now appear in two versions: keep "
         "the right one and delete the other. Tasks in two versions: ");
@@ -172,7 +189,8 @@ void LoadEnglishMessages()
     c.sExplainOneDay = QStringLiteral(" day");
     c.sExplainAugustSkipped = QStringLiteral("August days not counted (summer suspension): ");
     c.sExplainAugustCounted = QStringLiteral("August summer suspension not applied");
-    c.sExplainZeroOffset = QStringLiteral("Offset zero: the date stays the base date, even on a holiday");
+    c.sExplainZeroOffset = QStringLiteral(
+        "Offset zero: the date stays the base date, even on a holiday");
     c.sExplainReached = QStringLiteral("Date reached: ");
     c.sExplainMovedForward = QStringLiteral(": not a working day, moved forward to ");
     c.sExplainMovedBack = QStringLiteral(": not a working day, moved back to ");
@@ -200,8 +218,9 @@ void LoadEnglishMessages()
 
     c.sLocalHolidayRejected = QStringLiteral("Local holiday not understood (use dd/mm Name): ");
 
-    c.WeekdayNames = {QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
-                      QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"),
+    c.WeekdayNames = {QStringLiteral("Monday"),    QStringLiteral("Tuesday"),
+                      QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
+                      QStringLiteral("Friday"),    QStringLiteral("Saturday"),
                       QStringLiteral("Sunday")};
     c.LanguageCode = QStringLiteral("en");
 
@@ -242,9 +261,11 @@ QString HelpTextItalian()
         QStringLiteral(" - Swide da destra per cancellare una riga"),
         QString(),
         QStringLiteral("## Licenza e riconoscimenti"),
-        QStringLiteral("F12 o \"calcolo scadenze\" nel menu: verifica una scadenza con la spiegazione di ogni passo."),
+        QStringLiteral(
+            "F12 o \"calcolo scadenze\" nel menu: verifica una scadenza con la spiegazione di ogni passo."),
         QStringLiteral("Tidora è gratuito e viene fornito così com'è, senza alcuna garanzia."),
-        QStringLiteral("Controlla sempre le scadenze importanti: l'autore non risponde di termini persi."),
+        QStringLiteral(
+            "Controlla sempre le scadenze importanti: l'autore non risponde di termini persi."),
         QStringLiteral("Questa è una versione beta: segnalaci ogni problema che incontri."),
         QStringLiteral("Sito: ") + SiteAddress(),
         QStringLiteral("Icone disegnate dal team di Tidora."),
@@ -284,8 +305,10 @@ QString HelpTextEnglish()
         QStringLiteral(" - Swide from the right to delete a row."),
         QString(),
         QStringLiteral(" ## License and credits"),
-        QStringLiteral("F12 or \"deadline calculator\" in the menu: check a deadline with every step explained."),
-        QStringLiteral("Tidora is free to use and comes as is, without any warranty; always double-check important deadlines."),
+        QStringLiteral(
+            "F12 or \"deadline calculator\" in the menu: check a deadline with every step explained."),
+        QStringLiteral(
+            "Tidora is free to use and comes as is, without any warranty; always double-check important deadlines."),
         QStringLiteral("This is a beta version: please tell us about any problem you meet."),
         QStringLiteral("Web site: ") + SiteAddress(),
         QStringLiteral("Icons drawn by the Tidora team."),

@@ -12,7 +12,10 @@ public:
     {
         return None();
     }
-    TSecretResult DeleteSecret(const QString &, std::chrono::milliseconds) override { return None(); }
+    TSecretResult DeleteSecret(const QString &, std::chrono::milliseconds) override
+    {
+        return None();
+    }
 
 private:
     static TSecretResult None()

@@ -20,8 +20,8 @@ constexpr qint64 kMaxLogSize = 0xFFFFF; // rotate at 1 MiB or more
 constexpr int kGenerations = 3;
 
 struct LogState {
-    std::recursive_mutex lock;   // serialises rotation and appending
-    std::mutex pathLock;         // guards logPath itself
+    std::recursive_mutex lock; // serialises rotation and appending
+    std::mutex pathLock;       // guards logPath itself
     QString logPath;
     std::mutex sinkLock;
     QPointer<QObject> sinkContext;
@@ -134,7 +134,8 @@ void QueueMemoAppend(const QString &msg)
         if (!State().sink)
             return;
     }
-    QMetaObject::invokeMethod(app, [msg] { AppendToMemo(msg); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        app, [msg] { AppendToMemo(msg); }, Qt::AutoConnection);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ QString NotificationLine(const TTaskItem &task, const QDate &today)
     if (task.ImageIndex <= 0 || due != today)
         return QString();
     return ColourEmoji(task) + DateToText(due) + QStringLiteral(" - ") + task.Title
-           + QStringLiteral("\r\n");
+        + QStringLiteral("\r\n");
 }
 
 } // namespace

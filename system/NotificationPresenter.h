@@ -9,7 +9,8 @@ class INotificationPresenter
 public:
     virtual ~INotificationPresenter() = default;
     // Shows one notification at once. Throws std::runtime_error when the service refuses.
-    virtual void Present(const QString &name, const QString &title, const QString &body, int badge) = 0;
+    virtual void Present(const QString &name, const QString &title, const QString &body,
+                         int badge) = 0;
     // Withdraws every notification this program has shown.
     virtual void ClearAll() = 0;
 };

@@ -15,7 +15,8 @@ using TFileWriter = std::function<bool(QIODevice &file)>;
 // byte is on disk, so a failure (a full disk, a missing folder) leaves the old file as it was.
 // False when it fails, with the reason in `error`. An exception from `write` passes through and
 // likewise leaves the old file in place.
-bool TryWriteFileAtomically(const QString &path, const TFileWriter &write, QString *error = nullptr);
+bool TryWriteFileAtomically(const QString &path, const TFileWriter &write,
+                            QString *error = nullptr);
 bool TryWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 // The same; throws std::runtime_error "<path>: <reason>".
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);

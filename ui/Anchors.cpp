@@ -12,8 +12,8 @@ namespace {
 struct TAnchored {
     QPointer<QWidget> child;
     bool left, top, right, bottom, centre;
-    QRect design;      // the child's design geometry
-    int rightMargin;   // distance from the parent's right side at design size
+    QRect design;    // the child's design geometry
+    int rightMargin; // distance from the parent's right side at design size
     int bottomMargin;
 };
 
@@ -83,7 +83,8 @@ void SetAnchors(QWidget *child, const QString &anchors, const QSize &parentDesig
     a.bottomMargin = parentDesignSize.height() - a.design.bottom() - 1;
     TAnchorFilter *filter = nullptr;
     for (QObject *o : parent->children()) {
-        if (o->objectName() == QLatin1String("TAnchorFilter") && (filter = dynamic_cast<TAnchorFilter *>(o)))
+        if (o->objectName() == QLatin1String("TAnchorFilter")
+            && (filter = dynamic_cast<TAnchorFilter *>(o)))
             break;
     }
     if (!filter)

@@ -33,7 +33,8 @@ QColor TColourFilterSquare::OutlineColour() const
 void TColourFilterSquare::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRectF r = QRectF(rect()).adjusted(kOutline / 2.0, kOutline / 2.0, -kOutline / 2.0, -kOutline / 2.0);
+    const QRectF r = QRectF(rect()).adjusted(kOutline / 2.0, kOutline / 2.0, -kOutline / 2.0,
+                                             -kOutline / 2.0);
     painter.setPen(QPen(OutlineColour(), kOutline));
     painter.setBrush(m_filter < 0 ? QBrush(Qt::NoBrush) : QBrush(FillColour()));
     painter.drawRect(r);

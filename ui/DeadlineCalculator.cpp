@@ -51,7 +51,8 @@ TDeadlineCalculator::TDeadlineCalculator(const QDate &base, QWidget *parent) : Q
     memCalcExplanation = new QPlainTextEdit(this);
     memCalcExplanation->setObjectName(QStringLiteral("memCalcExplanation"));
     memCalcExplanation->setReadOnly(true);
-    memCalcExplanation->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    memCalcExplanation->setTextInteractionFlags(Qt::TextSelectableByMouse
+                                                | Qt::TextSelectableByKeyboard);
     memCalcExplanation->setLineWrapMode(QPlainTextEdit::NoWrap);
     memCalcExplanation->setMinimumSize(540, 220);
 
@@ -99,7 +100,8 @@ TDeadlineCalculator::TDeadlineCalculator(const QDate &base, QWidget *parent) : Q
 void TDeadlineCalculator::Recalculate()
 {
     FExplanation = ExplainDeadlineOffset(edtCalcDays->value(), dtpCalcBase->date(),
-                                         chkCalcAugust->isChecked() ? TAugustRule::Suspended : TAugustRule::Counted);
+                                         chkCalcAugust->isChecked() ? TAugustRule::Suspended
+                                                                    : TAugustRule::Counted);
     lblCalcResult->setText(Cat().sExplainResult + DateWithWeekday(FExplanation.Result));
     memCalcExplanation->setPlainText(ExplanationText());
 }

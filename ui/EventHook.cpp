@@ -5,7 +5,8 @@ namespace {
 class TEventHook final : public QObject
 {
 public:
-    TEventHook(QObject *target, TEventHookFn fn, QObject *owner) : QObject(owner), m_fn(std::move(fn))
+    TEventHook(QObject *target, TEventHookFn fn, QObject *owner)
+        : QObject(owner), m_fn(std::move(fn))
     {
         target->installEventFilter(this);
     }

@@ -56,7 +56,8 @@ QIcon ImageListIcon(const char *ref)
 
 QColor StatusColour(int imageIndex)
 {
-    static const QRgb colours[] = {0xFF808080, 0xFF1E90FF, 0xFFFFFF00, 0xFFFFA500, 0xFFFF0000, 0xFF32CD32};
+    static const QRgb colours[] = {0xFF808080, 0xFF1E90FF, 0xFFFFFF00,
+                                   0xFFFFA500, 0xFFFF0000, 0xFF32CD32};
     if (imageIndex < 0 || imageIndex > 5)
         return QColor::fromRgba(colours[0]);
     return QColor::fromRgba(colours[imageIndex]);

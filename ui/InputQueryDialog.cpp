@@ -33,8 +33,8 @@ QList<TInputQueryRecord> &Asked()
 
 } // namespace
 
-bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prompts, QStringList &values,
-                const TInputQueryPreview &preview)
+bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prompts,
+                QStringList &values, const TInputQueryPreview &preview)
 {
     if (!Answers().isEmpty()) {
         TQueuedAnswer answer = Answers().dequeue();

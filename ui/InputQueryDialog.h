@@ -17,14 +17,15 @@ class QWidget;
 // With a preview, a read-only, selectable text under the fields shows what the answer will do:
 // the preview of the texts as they stand, refreshed as the user types.
 using TInputQueryPreview = std::function<QString(const QStringList &values)>;
-bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prompts, QStringList &values,
-                const TInputQueryPreview &preview = {});
+bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prompts,
+                QStringList &values, const TInputQueryPreview &preview = {});
 
 struct TInputQueryRecord {
     QString caption;
     QStringList prompts;
     QStringList initialValues;
-    QString preview; // what the dialog showed for the queued answer's texts (empty without a preview)
+    QString
+        preview; // what the dialog showed for the queued answer's texts (empty without a preview)
 };
 
 void QueueInputQueryAnswerForTesting(bool ok, const QStringList &values);

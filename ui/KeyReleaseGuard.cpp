@@ -34,15 +34,17 @@ bool TKeyReleaseGuard::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (type == QEvent::KeyPress) {
         // Each control the press passes through (it goes on to the parents while ignored).
-        m_presses.erase(std::remove_if(m_presses.begin(), m_presses.end(), [](const TPress &p) { return !p.receiver; }),
+        m_presses.erase(std::remove_if(m_presses.begin(), m_presses.end(),
+                                       [](const TPress &p) { return !p.receiver; }),
                         m_presses.end());
         if (m_presses.size() >= kMaxHeld)
             m_presses.erase(m_presses.begin());
         m_presses.push_back({watched, key});
         return false;
     }
-    const auto seen = std::find_if(m_presses.begin(), m_presses.end(),
-                                   [&](const TPress &p) { return p.receiver == watched && p.key == key; });
+    const auto seen = std::find_if(m_presses.begin(), m_presses.end(), [&](const TPress &p) {
+        return p.receiver == watched && p.key == key;
+    });
     if (seen == m_presses.end())
         return true; // its press went to another control, or to a dialog that has closed
     m_presses.erase(seen);

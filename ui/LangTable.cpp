@@ -30,7 +30,8 @@ const QHash<QString, QString> &EnglishTable()
         {QStringLiteral("timeout in millisecondi"), QStringLiteral("timeout in milliseconds")},
         {QString::fromUtf8("festività locali"), QStringLiteral("local holidays")},
         {QStringLiteral("calcolo scadenze"), QStringLiteral("deadline calculator")},
-        {QStringLiteral("carica anche il calendario su FTP"), QStringLiteral("also upload the calendar by FTP")},
+        {QStringLiteral("carica anche il calendario su FTP"),
+         QStringLiteral("also upload the calendar by FTP")},
         {QString::fromUtf8("chi può leggere la cartella FTP legge i titoli"),
          QStringLiteral("anyone who can read the FTP folder can read the titles")},
     };
@@ -65,7 +66,8 @@ void ApplyLang1(QWidget *root, const QString &language)
         if (!EnglishTable().contains(designText))
             continue;
         const QString caption = TranslateCaption(designText, language);
-        if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr)) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(
+                w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr)) {
             const int i = tabs->indexOf(w);
             if (i >= 0) {
                 tabs->setTabText(i, caption);

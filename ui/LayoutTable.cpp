@@ -154,8 +154,7 @@ QWidget *MakeWidget(const TControlDef &def, QWidget *parent)
     const QString text = DesignText(def.text);
     switch (def.kind) {
     case K::Layout:
-    case K::Tab:
-        return new QWidget(parent);
+    case K::Tab: return new QWidget(parent);
     case K::TabControl: {
         auto *tabs = new QTabWidget(parent);
         tabs->setTabPosition(QTabWidget::South);
@@ -180,11 +179,9 @@ QWidget *MakeWidget(const TControlDef &def, QWidget *parent)
         button->setAutoRaise(true);
         return button;
     }
-    case K::CheckBox:
-        return new QCheckBox(text, parent);
+    case K::CheckBox: return new QCheckBox(text, parent);
     case K::Label:
-    case K::Image:
-        return new QLabel(text, parent);
+    case K::Image: return new QLabel(text, parent);
     case K::Edit:
     case K::PasswordEdit: {
         auto *edit = new QLineEdit(text, parent);
@@ -192,8 +189,7 @@ QWidget *MakeWidget(const TControlDef &def, QWidget *parent)
             edit->setEchoMode(QLineEdit::Password);
         return edit;
     }
-    case K::NumberBox:
-        return new QSpinBox(parent);
+    case K::NumberBox: return new QSpinBox(parent);
     case K::ComboBox:
     case K::EditableCombo: {
         auto *combo = new QComboBox(parent);
@@ -208,10 +204,8 @@ QWidget *MakeWidget(const TControlDef &def, QWidget *parent)
         edit->setCalendarPopup(true);
         return edit;
     }
-    case K::ListView:
-        return new TTaskListView(parent);
-    case K::Memo:
-        return new QPlainTextEdit(parent);
+    case K::ListView: return new TTaskListView(parent);
+    case K::Memo: return new QPlainTextEdit(parent);
     case K::FlowLayout: {
         auto *flow = new QWidget(parent);
         auto *box = new QHBoxLayout(flow);
@@ -220,12 +214,9 @@ QWidget *MakeWidget(const TControlDef &def, QWidget *parent)
         box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return flow;
     }
-    case K::Drawer:
-        return new TSlideDrawer(parent);
-    case K::Popup:
-        return new TPopupPanel(parent);
-    case K::Rectangle:
-        return new TGradientRect(parent);
+    case K::Drawer: return new TSlideDrawer(parent);
+    case K::Popup: return new TPopupPanel(parent);
+    case K::Rectangle: return new TGradientRect(parent);
     case K::BusyIndicator: {
         auto *busy = new QProgressBar(parent);
         busy->setRange(0, 0);
@@ -236,7 +227,8 @@ QWidget *MakeWidget(const TControlDef &def, QWidget *parent)
     return new QWidget(parent);
 }
 
-void PlaceWidget(const TControlDef &def, QWidget *widget, QWidget *parent, const QSize &parentDesign)
+void PlaceWidget(const TControlDef &def, QWidget *widget, QWidget *parent,
+                 const QSize &parentDesign)
 {
     if (def.kind == K::Tab) {
         auto *tabs = qobject_cast<QTabWidget *>(parent);
@@ -270,16 +262,22 @@ const std::vector<TControlDef> &MainLayoutTable()
 const char *KindClassName(TControlKind kind)
 {
     switch (kind) {
-    case K::Layout: case K::Tab: case K::FlowLayout: return "QWidget";
+    case K::Layout:
+    case K::Tab:
+    case K::FlowLayout: return "QWidget";
     case K::TabControl: return "QTabWidget";
     case K::Panel: return "QFrame";
-    case K::Button: case K::ToggleButton: return "QPushButton";
+    case K::Button:
+    case K::ToggleButton: return "QPushButton";
     case K::SpeedButton: return "QToolButton";
     case K::CheckBox: return "QCheckBox";
-    case K::Label: case K::Image: return "QLabel";
-    case K::Edit: case K::PasswordEdit: return "QLineEdit";
+    case K::Label:
+    case K::Image: return "QLabel";
+    case K::Edit:
+    case K::PasswordEdit: return "QLineEdit";
     case K::NumberBox: return "QSpinBox";
-    case K::ComboBox: case K::EditableCombo: return "QComboBox";
+    case K::ComboBox:
+    case K::EditableCombo: return "QComboBox";
     case K::DateEdit: return "QDateEdit";
     case K::ListView: return "QListView";
     case K::Memo: return "QPlainTextEdit";
@@ -324,7 +322,8 @@ void ApplyDesignDetails(QWidget *form)
 
     for (const char *name : {"Label8", "Label9", "Label10", "Label11", "Label12"})
         form->findChild<QLabel *>(QLatin1String(name))->setAlignment(Qt::AlignCenter);
-    for (const char *name : {"btnHamburger", "btnToday", "btnShowPass", "btnAdd", "btnHideShowCompleted", "btnUndo"})
+    for (const char *name :
+         {"btnHamburger", "btnToday", "btnShowPass", "btnAdd", "btnHideShowCompleted", "btnUndo"})
         form->findChild<QAbstractButton *>(QLatin1String(name))->setFocusPolicy(Qt::NoFocus);
 
     auto *siteLink = form->findChild<QToolButton *>(QStringLiteral("btnSiteLink"));
@@ -352,7 +351,8 @@ void ApplyDesignDetails(QWidget *form)
     hamburger->setStyleSheet(QStringLiteral("color: transparent;"));
 
     // The task editor's captions stand on its dark background.
-    form->findChild<QWidget *>(QStringLiteral("Popup1"))->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    form->findChild<QWidget *>(QStringLiteral("Popup1"))
+        ->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
 }
 
 } // namespace

@@ -8,13 +8,13 @@ class QWidget;
 
 // The kinds of control the window is made of; each maps to one Qt widget class.
 enum class TControlKind {
-    Layout,        // QWidget holding others
-    TabControl,    // QTabWidget, tabs at the bottom
-    Tab,           // a page of the tab control
-    Panel,         // QFrame
-    Button,        // QPushButton
-    ToggleButton,  // QPushButton that stays pressed
-    SpeedButton,   // QToolButton, icon beside text
+    Layout,       // QWidget holding others
+    TabControl,   // QTabWidget, tabs at the bottom
+    Tab,          // a page of the tab control
+    Panel,        // QFrame
+    Button,       // QPushButton
+    ToggleButton, // QPushButton that stays pressed
+    SpeedButton,  // QToolButton, icon beside text
     CheckBox,
     Label,
     Edit,          // QLineEdit
@@ -55,7 +55,10 @@ const std::vector<TControlDef> &MainLayoutTable();
 const char *KindClassName(TControlKind kind);
 
 // The design text of a table row as a QString (UTF-8 in the table).
-inline QString DesignText(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
+inline QString DesignText(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
 
 // Makes every control of the table under `form` (whose objectName is the table's root), sets
 // their design state and anchors. Each widget keeps its design text in the property "designText".

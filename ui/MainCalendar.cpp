@@ -29,7 +29,9 @@ void TForm1::SyncCalendarFeed()
     if (FirstShow || !CalendarSyncEnabled)
         return;
     const bool english = cmbLang->currentText() == QLatin1String("en");
-    FCalendarFeed.Feed().Sync(TaskList(), english ? TCalendarFeedTexts::English() : TCalendarFeedTexts::Italian());
+    FCalendarFeed.Feed().Sync(TaskList(),
+                              english ? TCalendarFeedTexts::English()
+                                      : TCalendarFeedTexts::Italian());
 }
 
 QString TForm1::CalendarFeedPath() const
@@ -62,7 +64,8 @@ QString TForm1::CalendarFeedHelp() const
             QStringLiteral(" - Thunderbird: New Calendar, On the Network, iCalendar, ") + url,
             QStringLiteral(" - Phone: tick \"also upload the calendar by FTP\", then subscribe to"),
             QStringLiteral("   the web address of tidora.ics in the FTP folder"),
-        }.join(u'\n');
+        }
+            .join(u'\n');
     }
     return QStringList{
         QStringLiteral("## Calendario"),
@@ -72,5 +75,6 @@ QString TForm1::CalendarFeedHelp() const
         QStringLiteral(" - Thunderbird: Nuovo calendario, Sulla rete, iCalendar, ") + url,
         QStringLiteral(" - Telefono: spunta \"carica anche il calendario su FTP\", poi iscriviti"),
         QStringLiteral("   all'indirizzo web di tidora.ics nella cartella FTP"),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }

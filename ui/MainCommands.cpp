@@ -20,8 +20,8 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QKeyEvent>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -46,10 +46,12 @@ void OpenCalendar(QDateEdit *edit)
     option.initFrom(edit);
     option.editable = true;
     option.subControls = QStyle::SC_All;
-    const QRect arrow = edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, edit);
-    const QPoint at = arrow.isValid() ? arrow.center() : QPoint(edit->width() - 4, edit->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), edit->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    const QRect arrow = edit->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxArrow, edit);
+    const QPoint at = arrow.isValid() ? arrow.center()
+                                      : QPoint(edit->width() - 4, edit->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), edit->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit, &press);
 }
 
@@ -60,7 +62,8 @@ bool TForm1::ListChangeRefused()
     if (!NetTransferRunning())
         return false;
     // The transfer may replace the list when it ends: a change made now could be lost.
-    WriteLog(QStringLiteral("Main: the task list waits for the running FTP transfer; command not carried out"),
+    WriteLog(QStringLiteral(
+                 "Main: the task list waits for the running FTP transfer; command not carried out"),
              etInfo);
     return true;
 }
@@ -83,7 +86,8 @@ void TForm1::btnAddClick()
     if (ListChangeRefused())
         return;
     PushUndoSnapshot(TaskList());
-    const TTaskItem task = TTaskItem::Create(1, QStringLiteral("task"), QString(), DateEdit1->date(), Today());
+    const TTaskItem task = TTaskItem::Create(1, QStringLiteral("task"), QString(),
+                                             DateEdit1->date(), Today());
     TaskList().Add(task);
     SortTasks();
     RebuildListViewFromData();
@@ -150,7 +154,8 @@ void TForm1::OpenDatePicker(TTaskDateField field)
         return;
     BindDatePicker(field);
     const TTaskItem &task = TaskList().At(IndexOfTaskID(TaskList(), id));
-    DateEdit1->setDate(StrToDateOrNow(field == TTaskDateField::Due ? task.DueDate : task.StartDate).date());
+    DateEdit1->setDate(
+        StrToDateOrNow(field == TTaskDateField::Due ? task.DueDate : task.StartDate).date());
     OpenCalendar(DateEdit1);
 }
 

@@ -30,7 +30,8 @@ void Find(QWidget *form, T *&field, const char *name)
     const QWidget *widget = form->findChild<QWidget *>(QLatin1String(name));
     const char *wanted = T::staticMetaObject.className();
     if (!widget)
-        throw std::logic_error(std::string("The main window has no control ") + name + " (" + wanted + ")");
+        throw std::logic_error(std::string("The main window has no control ") + name + " (" + wanted
+                               + ")");
     throw std::logic_error(std::string("The main window's control ") + name + " is a "
                            + widget->metaObject()->className() + ", not a " + wanted);
 }

@@ -22,9 +22,11 @@ const QString kDefaultTitle = QStringLiteral("task"); // as the add button names
 
 void TForm1::BindDeadlineEvents()
 {
-    connect(btnDeadlineCalculator, &QPushButton::clicked, this, &TForm1::btnDeadlineCalculatorClick);
+    connect(btnDeadlineCalculator, &QPushButton::clicked, this,
+            &TForm1::btnDeadlineCalculatorClick);
     connect(edtLocalHolidays, &QLineEdit::textChanged, this, &TForm1::edtLocalHolidaysChange);
-    connect(edtLocalHolidays, &QLineEdit::editingFinished, this, [this] { ApplyLocalHolidays(true); });
+    connect(edtLocalHolidays, &QLineEdit::editingFinished, this,
+            [this] { ApplyLocalHolidays(true); });
 }
 
 void TForm1::btnDeadlineCalculatorClick()
@@ -38,14 +40,16 @@ void TForm1::btnDeadlineCalculatorClick()
     // Owned by the window; gone when closed.
     auto *calculator = new TDeadlineCalculator(Today(), this);
     calculator->setAttribute(Qt::WA_DeleteOnClose);
-    connect(calculator, &TDeadlineCalculator::AddTaskRequested, this, &TForm1::AddTaskFromCalculator);
+    connect(calculator, &TDeadlineCalculator::AddTaskRequested, this,
+            &TForm1::AddTaskFromCalculator);
     calculator->open();
 }
 
 void TForm1::AddTaskFromCalculator(const QString &title, const QDate &due)
 {
     PushUndoSnapshot(TaskList());
-    const TTaskItem task = TTaskItem::Create(1, title.isEmpty() ? kDefaultTitle : title, QString(), due, QDate());
+    const TTaskItem task = TTaskItem::Create(1, title.isEmpty() ? kDefaultTitle : title, QString(),
+                                             due, QDate());
     TaskList().Add(task);
     UpdateSortNotify();
     SelectTaskRow(IndexOfTaskID(TaskList(), task.InternalID));

@@ -46,17 +46,20 @@ TForm1::TKeyUp KeyUpOf(const QKeyEvent *event)
 // A character the list hands to its search box: printable, typed without Control or Alt.
 bool IsSearchCharacter(const QKeyEvent *event)
 {
-    const bool ctrlOrAlt = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+    const bool ctrlOrAlt = event->modifiers()
+        & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
     const QString text = event->text();
-    return !ctrlOrAlt && !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F;
+    return !ctrlOrAlt && !text.isEmpty() && text.at(0).unicode() >= 0x20
+        && text.at(0).unicode() != 0x7F;
 }
 
 // Keys the list acts on at their release; their presses do nothing else in the list.
 bool IsListCommandPress(const QKeyEvent *event)
 {
     const int key = event->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Delete
-        || (key >= Qt::Key_F1 && key <= Qt::Key_F10) || IsSearchCharacter(event);
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape
+        || key == Qt::Key_Delete || (key >= Qt::Key_F1 && key <= Qt::Key_F10)
+        || IsSearchCharacter(event);
 }
 
 } // namespace
@@ -87,8 +90,10 @@ void TForm1::BindTaskCommandButtons()
     connect(btnToday, &QPushButton::clicked, this, &TForm1::btnTodayClick);
     connect(btnUndo, &QPushButton::clicked, this, &TForm1::btnUndoClick);
     connect(btnHideShowCompleted, &QPushButton::clicked, this, &TForm1::btnHideShowCompletedClick);
-    connect(btnHideCompletedDrawer, &QPushButton::clicked, this, &TForm1::btnHideCompletedDrawerClick);
-    connect(btnDeleteCompletedDrawer, &QPushButton::clicked, this, &TForm1::btnDeleteCompletedDrawerClick);
+    connect(btnHideCompletedDrawer, &QPushButton::clicked, this,
+            &TForm1::btnHideCompletedDrawerClick);
+    connect(btnDeleteCompletedDrawer, &QPushButton::clicked, this,
+            &TForm1::btnDeleteCompletedDrawerClick);
 }
 
 // The popup: modal within the window, filled each time it opens, saved by Return in the title
@@ -97,16 +102,19 @@ void TForm1::BindTaskPopup()
 {
     new TModalShade(Popup1);
     connect(Popup1, &TPopupPanel::Popup, this, &TForm1::Popup1Popup);
-    const std::array<QPushButton *, 6> colours{btnGray, btnBlue, btnYellow, btnOrange, btnRed, btnGreen};
+    const std::array<QPushButton *, 6> colours{btnGray,   btnBlue, btnYellow,
+                                               btnOrange, btnRed,  btnGreen};
     for (int value = 0; value < int(colours.size()); ++value)
-        connect(colours[size_t(value)], &QPushButton::clicked, this, [this, value] { SelectPopupColourButton(value); });
+        connect(colours[size_t(value)], &QPushButton::clicked, this,
+                [this, value] { SelectPopupColourButton(value); });
     connect(btnOKpopup, &QPushButton::clicked, this, &TForm1::btnOKpopupClick);
     connect(btnCancelPopup, &QPushButton::clicked, this, &TForm1::btnCancelPopupClick);
     connect(btnDelete, &QPushButton::clicked, this, &TForm1::btnDeleteClick);
     connect(btnDuplicate, &QPushButton::clicked, this, &TForm1::btnDuplicateClick);
     connect(btnPostpone, &QPushButton::clicked, this, &TForm1::btnPostponeClick);
     connect(btnSimulateClick, &QPushButton::clicked, this, &TForm1::btnSimulateClickClick);
-    for (QPushButton *button : {btnOKpopup, btnCancelPopup, btnDelete, btnDuplicate, btnPostpone, btnSimulateClick})
+    for (QPushButton *button :
+         {btnOKpopup, btnCancelPopup, btnDelete, btnDuplicate, btnPostpone, btnSimulateClick})
         button->setAutoDefault(false);
 
     // Return in the title saves; its release must not count as the list's Return.
@@ -124,7 +132,8 @@ void TForm1::BindTaskPopup()
     // Dragging the popup by its background.
     InstallEventHook(Rectangle1, [this](QObject *, QEvent *event) {
         const auto type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+            && type != QEvent::MouseButtonRelease)
             return false;
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
@@ -159,9 +168,11 @@ void TForm1::BindListMouse()
             const QModelIndex index = ListView1->indexAt(pos);
             const int row = *pressedRow;
             *pressedRow = -1;
-            if ((mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) && index.isValid()
-                && index.row() == row) {
-                ListView1ItemClickEx(row, ListView1->Delegate()->ObjectAt(ListView1->visualRect(index), pos));
+            if ((mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)
+                && index.isValid() && index.row() == row) {
+                ListView1ItemClickEx(row,
+                                     ListView1->Delegate()->ObjectAt(ListView1->visualRect(index),
+                                                                     pos));
             }
         }
         return false;
@@ -207,7 +218,8 @@ void TForm1::BindKeyHandlers()
             if (event->type() != QEvent::KeyRelease)
                 return false;
             // Once, for the widget the key was sent to (the window itself when nothing has focus).
-            QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+            QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                            : QApplication::activeWindow();
             if (watched != receiver)
                 return false;
             auto *widget = static_cast<QWidget *>(watched);

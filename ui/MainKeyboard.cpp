@@ -80,10 +80,22 @@ void TForm1::ListView1KeyUp(TKeyUp &key)
     case Qt::Key_Return: ClickOnSquareColour(); break;
     case Qt::Key_Escape: RebuildListViewFromData(); break;
     case Qt::Key_Delete: DeleteSelectedRow(); break;
-    case Qt::Key_L: if (ctrl) btnNetLoadClick(); break;
-    case Qt::Key_Q: if (ctrl) btnQuitClick(); break;
-    case Qt::Key_S: if (ctrl) btnNetSaveClick(); break;
-    case Qt::Key_Z: if (ctrl) btnUndoClick(); break;
+    case Qt::Key_L:
+        if (ctrl)
+            btnNetLoadClick();
+        break;
+    case Qt::Key_Q:
+        if (ctrl)
+            btnQuitClick();
+        break;
+    case Qt::Key_S:
+        if (ctrl)
+            btnNetSaveClick();
+        break;
+    case Qt::Key_Z:
+        if (ctrl)
+            btnUndoClick();
+        break;
     case Qt::Key_F1:
         TabControl1->setCurrentWidget(TabItem3);
         btnHelpClick();
@@ -96,8 +108,14 @@ void TForm1::ListView1KeyUp(TKeyUp &key)
     case Qt::Key_F8: PostPoneSelectedRow(); break;
     case Qt::Key_F9: OpenDueDatePicker(); break;
     case Qt::Key_F10: OpenStartDatePicker(); break;
-    case Qt::Key_Plus: if (ctrl) btnAddClick(); break;
-    case Qt::Key_Minus: if (ctrl) DeleteSelectedRow(); break;
+    case Qt::Key_Plus:
+        if (ctrl)
+            btnAddClick();
+        break;
+    case Qt::Key_Minus:
+        if (ctrl)
+            DeleteSelectedRow();
+        break;
     default: break;
     }
     selectFirstRow();
@@ -113,7 +131,8 @@ void TForm1::FormKeyUp(TKeyUp &key)
     if (key.Key == Qt::Key_Escape) {
         if (MultiView1->IsOpen())
             MultiView1->Close();
-        const auto boxes = ListView1->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+        const auto boxes = ListView1->findChildren<QLineEdit *>(QString(),
+                                                                Qt::FindDirectChildrenOnly);
         for (QLineEdit *box : boxes)
             box->clear();
         UpdateFormTitle();

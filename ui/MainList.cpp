@@ -25,16 +25,22 @@ void TForm1::SortTasks()
     const bool asc = FSortAscending;
     switch (FSortColumn) {
     case 1:
-        if (asc) TaskList().Sort(TTaskCompareStartDateAsc());
-        else TaskList().Sort(TTaskCompareStartDateDesc());
+        if (asc)
+            TaskList().Sort(TTaskCompareStartDateAsc());
+        else
+            TaskList().Sort(TTaskCompareStartDateDesc());
         break;
     case 2:
-        if (asc) TaskList().Sort(TTaskCompareTitleAsc());
-        else TaskList().Sort(TTaskCompareTitleDesc());
+        if (asc)
+            TaskList().Sort(TTaskCompareTitleAsc());
+        else
+            TaskList().Sort(TTaskCompareTitleDesc());
         break;
     default:
-        if (asc) TaskList().Sort(TTaskCompareDueDateAsc());
-        else TaskList().Sort(TTaskCompareDueDateDesc());
+        if (asc)
+            TaskList().Sort(TTaskCompareDueDateAsc());
+        else
+            TaskList().Sort(TTaskCompareDueDateDesc());
         break;
     }
 }
@@ -84,9 +90,18 @@ void TForm1::SortByHeader(int column, bool &ascendingNext)
     RebuildListViewFromData();
 }
 
-void TForm1::btnDueClick() { SortByHeader(0, DueSortAscendingNext); }
-void TForm1::btnStartClick() { SortByHeader(1, StartSortAscendingNext); }
-void TForm1::btnTasksClick() { SortByHeader(2, TitleSortAscendingNext); }
+void TForm1::btnDueClick()
+{
+    SortByHeader(0, DueSortAscendingNext);
+}
+void TForm1::btnStartClick()
+{
+    SortByHeader(1, StartSortAscendingNext);
+}
+void TForm1::btnTasksClick()
+{
+    SortByHeader(2, TitleSortAscendingNext);
+}
 
 int TForm1::TaskIndexOfRow(int row) const
 {

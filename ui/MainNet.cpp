@@ -70,8 +70,8 @@ TFtpSettings TForm1::FtpSettingsShown() const
 {
     // The fields as they stand now: an edited but unsaved value counts. A save also uploads the
     // calendar feed when the user asked for it.
-    return TFtpSettings{edtFTPServr->text(), edtFTPDir->text(), edtFTPUser->text(), edtFTPPass->text(),
-                        CalendarFeedUploads()};
+    return TFtpSettings{edtFTPServr->text(), edtFTPDir->text(), edtFTPUser->text(),
+                        edtFTPPass->text(), CalendarFeedUploads()};
 }
 
 void TForm1::RunNetSave(const TNetRunOptions &options)
@@ -132,12 +132,9 @@ void TForm1::RunUpdateCheck(bool aForceCheck)
         TUpdateUi ui;
         ui.ask = [this](const QString &question) {
             switch (AskYesNoCancel(this, question)) {
-            case QMessageBox::Yes:
-                return TUpdateAnswer::Yes;
-            case QMessageBox::Cancel:
-                return TUpdateAnswer::Cancel;
-            default:
-                return TUpdateAnswer::No;
+            case QMessageBox::Yes: return TUpdateAnswer::Yes;
+            case QMessageBox::Cancel: return TUpdateAnswer::Cancel;
+            default: return TUpdateAnswer::No;
             }
         };
         ui.launch = [this](const QString &target) {

@@ -81,7 +81,9 @@ void TForm1::LoadSettingsAndShowInForm()
         chkCalendarUpload->setChecked(settings.CalendarUpload);
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
     } else {
-        WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath() + QStringLiteral(" applying defaults"), etError);
+        WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath()
+                     + QStringLiteral(" applying defaults"),
+                 etError);
     }
     ApplyLocalHolidays(true); // the calendar counts the field's holidays from now on
 }

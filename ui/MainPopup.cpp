@@ -88,7 +88,8 @@ void TForm1::FocusTaskTitleEdit()
 
 void TForm1::SelectPopupColourButton(int value)
 {
-    const std::array<QPushButton *, 6> buttons{btnGray, btnBlue, btnYellow, btnOrange, btnRed, btnGreen};
+    const std::array<QPushButton *, 6> buttons{btnGray,   btnBlue, btnYellow,
+                                               btnOrange, btnRed,  btnGreen};
     for (int i = 0; i < int(buttons.size()); ++i)
         buttons[size_t(i)]->setChecked(i == value);
     cmbRecurNumber->setEnabled(btnGreen->isChecked());
@@ -133,7 +134,8 @@ void TForm1::btnOKpopupClick()
         task.ImageIndex = colour;
     // The code of a task that leaves green stays, without effect.
     if (btnGreen->isChecked())
-        task.Recurring = FormatRecurrence(IndexToRecurrenceType(cmbRecurType->currentIndex()), cmbRecurNumber->value());
+        task.Recurring = FormatRecurrence(IndexToRecurrenceType(cmbRecurType->currentIndex()),
+                                          cmbRecurNumber->value());
     TaskList().SetItem(index, task);
 
     if (CalendarSyncEnabled && !task.DueDate.isEmpty()) {
@@ -142,7 +144,8 @@ void TForm1::btnOKpopupClick()
             if (isNew)
                 AddCalendarEvent(task.Title, StrToDateOrNow(task.DueDate));
             else
-                UpdateCalendarEvent(FOldTaskTitle, StrToDateOrNow(FOldTaskDueDate), task.Title, StrToDateOrNow(task.DueDate));
+                UpdateCalendarEvent(FOldTaskTitle, StrToDateOrNow(FOldTaskDueDate), task.Title,
+                                    StrToDateOrNow(task.DueDate));
         });
     }
     if (FIsNewTask)

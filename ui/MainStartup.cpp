@@ -20,15 +20,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
 
 #include <exception>
-
 
 void TForm1::FormShow()
 {
@@ -122,8 +121,10 @@ bool TForm1::FormCloseQuery()
             QTimer::singleShot(QuitNetTimeLeftMs(), this, [this] {
                 if (!NetTransferRunning())
                     return;
-                WriteLog(QStringLiteral("Main: the quit's time for the network is over; the FTP transfer is cancelled"),
-                         etInfo);
+                WriteLog(
+                    QStringLiteral(
+                        "Main: the quit's time for the network is over; the FTP transfer is cancelled"),
+                    etInfo);
                 CancelNetTransfer();
             });
         }
@@ -145,7 +146,8 @@ void TForm1::CloseOpenDialogs()
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == this)
             return;
-        WriteLog(QStringLiteral("Main: quit closes the open dialog \"") + modal->windowTitle() + QStringLiteral("\""),
+        WriteLog(QStringLiteral("Main: quit closes the open dialog \"") + modal->windowTitle()
+                     + QStringLiteral("\""),
                  etInfo);
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
@@ -176,7 +178,8 @@ void TForm1::FormSaveState()
         if (options.OverallTimeoutMs > 0)
             RunNetSave(options);
         else
-            WriteLog(QStringLiteral("Main: no time left at quit for the automatic FTP save"), etInfo);
+            WriteLog(QStringLiteral("Main: no time left at quit for the automatic FTP save"),
+                     etInfo);
     }
     ClearNotifications();
 }

@@ -2,7 +2,6 @@
 
 #include "ui/Anchors.h"
 #include "ui/ColourFilterSquare.h"
-#include "ui/formTutorial.h"
 #include "ui/GlyphButton.h"
 #include "ui/LangTable.h"
 #include "ui/LayoutTable.h"
@@ -11,6 +10,7 @@
 #include "ui/PullRefresh.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
+#include "ui/formTutorial.h"
 
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -29,7 +29,8 @@
 #include <QToolButton>
 
 namespace {
-const QString kColourFilterHint = QStringLiteral("Click: filtra per colore / Click again to cycle / Long click to reset");
+const QString kColourFilterHint = QStringLiteral(
+    "Click: filtra per colore / Click again to cycle / Long click to reset");
 const QString kEyeGlyph = QStringLiteral("👁");
 } // namespace
 
@@ -87,7 +88,8 @@ void TForm1::FormCreate()
     FColorFilterRect->setObjectName(QStringLiteral("FColorFilterRect"));
     FColorFilterRect->setToolTip(kColourFilterHint);
     const QSize layMainDesign(392, 466);
-    FColorFilterRect->setGeometry(layMainDesign.width() - 22 - 8, layMainDesign.height() - 22 - 16, 22, 22);
+    FColorFilterRect->setGeometry(layMainDesign.width() - 22 - 8, layMainDesign.height() - 22 - 16,
+                                  22, 22);
     SetAnchors(FColorFilterRect, QStringLiteral("RB"), QSize(396, 456));
     connect(FColorFilterRect, &TColourFilterSquare::clicked, this, &TForm1::CycleColourFilter);
     PaintColourFilter();
@@ -102,8 +104,8 @@ void TForm1::BindEvents()
     connect(btnDue, &QPushButton::clicked, this, &TForm1::btnDueClick);
     connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
     connect(btnTasks, &QPushButton::clicked, this, &TForm1::btnTasksClick);
-    connect(ListView1->PullRefresh(), &TPullRefresh::RefreshRequested, this, &TForm1::ListView1PullRefresh,
-            Qt::QueuedConnection);
+    connect(ListView1->PullRefresh(), &TPullRefresh::RefreshRequested, this,
+            &TForm1::ListView1PullRefresh, Qt::QueuedConnection);
     connect(btnHamburger, &QPushButton::clicked, MultiView1, &TSlideDrawer::Toggle);
     btnHamburger->setFocusPolicy(Qt::NoFocus);
     btnToday->setFocusPolicy(Qt::NoFocus);

@@ -153,7 +153,11 @@ public:
         int Key = 0;     // a Qt::Key; the = key counts as the plus key, Enter as Return
         QString KeyChar; // the text the key produces, empty for function keys
         Qt::KeyboardModifiers Shift;
-        void Clear() { Key = 0; KeyChar.clear(); }
+        void Clear()
+        {
+            Key = 0;
+            KeyChar.clear();
+        }
     };
     void ListView1ItemClickEx(int row, const QString &objectHit);
     void ListView1MouseDown(Qt::MouseButton button, const QPoint &pos);

@@ -20,7 +20,8 @@ QStringList &AnsweredTexts()
 // Texts come from files, servers and the user (a title, a path, a version found on the web):
 // they are shown as they are, never read as markup.
 QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton byDefault)
 {
     QMessageBox box(icon, QStringLiteral("Tidora..."), text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
@@ -48,8 +49,8 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text)
         AnsweredTexts().append(text);
         return Answers().dequeue();
     }
-    return Ask(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-               QMessageBox::No);
+    return Ask(parent, QMessageBox::Question, text,
+               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
 }
 
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer)

@@ -10,7 +10,8 @@ namespace {
 
 bool IsTabKey(const QKeyEvent *event)
 {
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool plain = !(event->modifiers()
+                         & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     return plain && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab);
 }
 
@@ -79,8 +80,8 @@ QList<QWidget *> TModalShade::PanelFocusChain() const
     QList<QWidget *> chain;
     QWidget *w = m_panel->nextInFocusChain();
     for (int guard = 0; w && w != m_panel && guard < 10000; ++guard, w = w->nextInFocusChain()) {
-        if (m_panel->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
-            && !w->focusProxy())
+        if (m_panel->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
             chain << w;
     }
     return chain;
@@ -140,7 +141,19 @@ void TModalShade::Cover()
 }
 
 // Every click on the cover stops here: nothing under it reacts while the panel is open.
-void TModalShade::mousePressEvent(QMouseEvent *event) { event->accept(); }
-void TModalShade::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
-void TModalShade::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
-void TModalShade::wheelEvent(QWheelEvent *event) { event->accept(); }
+void TModalShade::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+void TModalShade::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+void TModalShade::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+void TModalShade::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+}

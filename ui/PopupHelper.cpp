@@ -9,7 +9,8 @@ void CentrePopup(const QWidget *form, QWidget *popup)
     // The popup is a child of the form (or of one of its descendants): form coordinates are
     // mapped into the popup's parent.
     const QPoint topLeft = QPoint(int(x), int(y));
-    const QPoint inParent = popup->parentWidget() == form ? topLeft
-                                                           : popup->parentWidget()->mapFrom(form, topLeft);
+    const QPoint inParent = popup->parentWidget() == form
+        ? topLeft
+        : popup->parentWidget()->mapFrom(form, topLeft);
     popup->move(inParent);
 }

@@ -28,8 +28,8 @@ public:
     bool Refreshing() const { return m_refreshing; }
 
 signals:
-    void Changed();           // the pull or the indicator changed (repaint)
-    void RefreshRequested();  // the list was released past the threshold
+    void Changed();          // the pull or the indicator changed (repaint)
+    void RefreshRequested(); // the list was released past the threshold
 
 private:
     qreal m_pulled = 0;

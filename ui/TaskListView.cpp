@@ -59,7 +59,8 @@ void TTaskListView::SelectRow(int row)
 void TTaskListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    const QRect frame = frameRect().adjusted(frameWidth(), frameWidth(), -frameWidth(), -frameWidth());
+    const QRect frame = frameRect().adjusted(frameWidth(), frameWidth(), -frameWidth(),
+                                             -frameWidth());
     m_search->setGeometry(frame.left(), frame.top(), frame.width(), kSearchHeight);
     LayOutRowObjects();
 }
@@ -132,8 +133,7 @@ bool TTaskListView::viewportEvent(QEvent *event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QListView::viewportEvent(event);
 }
@@ -147,9 +147,13 @@ void TTaskListView::paintEvent(QPaintEvent *event)
     // to the highlight colour once a release will refresh, and stay while the refresh runs.
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    const int height = m_pull->Refreshing() ? 28 : int(qMin<qreal>(m_pull->Pulled(), TPullRefresh::kThreshold) * 28 / TPullRefresh::kThreshold);
+    const int height = m_pull->Refreshing()
+        ? 28
+        : int(qMin<qreal>(m_pull->Pulled(), TPullRefresh::kThreshold) * 28
+              / TPullRefresh::kThreshold);
     const QRect band(0, 0, viewport()->width(), qMax(height, 2));
-    QColor fill = palette().color(m_pull->Armed() || m_pull->Refreshing() ? QPalette::Highlight : QPalette::Mid);
+    QColor fill = palette().color(m_pull->Armed() || m_pull->Refreshing() ? QPalette::Highlight
+                                                                          : QPalette::Mid);
     fill.setAlpha(160);
     painter.fillRect(band, fill);
     if (height >= 16) {

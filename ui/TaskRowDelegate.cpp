@@ -34,15 +34,19 @@ QFont RowObjectFont(const QFont &rowFont, qreal scale, bool bold, bool italic, b
 TRowTextWidths TRowTextWidths::Measure(const QFont &rowFont)
 {
     // A date of the widest digits in the user's date form; dates are drawn bold at most.
-    const QString sample = DateToText(QDate(2000, 12, 28)).replace(QRegularExpression(QStringLiteral("\\d")),
-                                                                  QStringLiteral("0"));
+    const QString sample = DateToText(QDate(2000, 12, 28))
+                               .replace(QRegularExpression(QStringLiteral("\\d")),
+                                        QStringLiteral("0"));
     TRowTextWidths w;
-    w.due = QFontMetrics(RowObjectFont(rowFont, kDueScale, true, true, false)).horizontalAdvance(sample);
-    w.start = QFontMetrics(RowObjectFont(rowFont, kStartScale, true, true, false)).horizontalAdvance(sample);
+    w.due = QFontMetrics(RowObjectFont(rowFont, kDueScale, true, true, false))
+                .horizontalAdvance(sample);
+    w.start = QFontMetrics(RowObjectFont(rowFont, kStartScale, true, true, false))
+                  .horizontalAdvance(sample);
     // The button also holds the recurrence code under it ("12m", "365d").
     const int code = QFontMetrics(RowObjectFont(rowFont, kRecurringScale, false, false, false))
                          .horizontalAdvance(QStringLiteral("365d"));
-    w.button = std::max({30, code + 4, QFontMetrics(rowFont).horizontalAdvance(QStringLiteral("...")) + 8});
+    w.button = std::max(
+        {30, code + 4, QFontMetrics(rowFont).horizontalAdvance(QStringLiteral("...")) + 8});
     return w;
 }
 
@@ -53,7 +57,9 @@ TRowObjectsLayout ResizeText2Width(int rowWidth, const TRowTextWidths &widths)
     l.buttonW = widths.button;
     l.startW = widths.start + gap;
     l.dueW = widths.due + gap;
-    const auto titleRoom = [&] { return rowWidth - (l.titleX + gap + l.dueW + l.startW + gap + l.buttonW); };
+    const auto titleRoom = [&] {
+        return rowWidth - (l.titleX + gap + l.dueW + l.startW + gap + l.buttonW);
+    };
     // Too narrow for every object: the start date gives way first (the popup still shows it).
     if (titleRoom() < TTaskRowDelegate::kMinTitleWidth)
         l.startW = 0;
@@ -101,7 +107,8 @@ QString TTaskRowDelegate::ObjectAt(const QRect &itemRect, const QPoint &pos) con
     return {};
 }
 
-void TTaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void TTaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -128,7 +135,8 @@ void TTaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     } else if (imageIndex >= 0 && imageIndex <= 5) {
         painter->fillRect(imageRect.adjusted(6, 6, -6, -6), StatusColour(imageIndex));
     } else {
-        QPen dashed(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 2, Qt::DashLine);
+        QPen dashed(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 2,
+                    Qt::DashLine);
         painter->setPen(dashed);
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(imageRect.adjusted(7, 7, -7, -7)), 3, 3);
@@ -141,21 +149,26 @@ void TTaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const bool bold = index.data(TTaskRowModel::BoldRole).toBool();
     const bool italic = index.data(TTaskRowModel::ItalicRole).toBool();
     const bool strike = index.data(TTaskRowModel::StrikeOutRole).toBool();
-    const auto drawText = [&](const QRect &rect, const QString &text, const QFont &f, Qt::Alignment align) {
+    const auto drawText = [&](const QRect &rect, const QString &text, const QFont &f,
+                              Qt::Alignment align) {
         painter->setFont(f);
         const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, rect.width());
         painter->drawText(rect, int(align | Qt::AlignVCenter), shown);
     };
     painter->setPen(colour);
-    drawText(objectRect(m_layout.titleX, m_layout.titleW, 32), index.data(TTaskRowModel::TitleRole).toString(),
+    drawText(objectRect(m_layout.titleX, m_layout.titleW, 32),
+             index.data(TTaskRowModel::TitleRole).toString(),
              RowObjectFont(option.font, 1.0, bold, italic, strike), Qt::AlignLeading);
-    drawText(objectRect(m_layout.dueX, m_layout.dueW, 32), index.data(TTaskRowModel::DueDateRole).toString(),
+    drawText(objectRect(m_layout.dueX, m_layout.dueW, 32),
+             index.data(TTaskRowModel::DueDateRole).toString(),
              RowObjectFont(option.font, kDueScale, bold, italic, strike), Qt::AlignHCenter);
-    drawText(objectRect(m_layout.startX, m_layout.startW, 32), index.data(TTaskRowModel::StartDateRole).toString(),
+    drawText(objectRect(m_layout.startX, m_layout.startW, 32),
+             index.data(TTaskRowModel::StartDateRole).toString(),
              RowObjectFont(option.font, kStartScale, bold, true, strike), Qt::AlignHCenter);
 
     // Button: the "..." text button, at the top of its column.
-    const QRect buttonRect(r.left() + m_layout.buttonX, r.top() + m_layout.buttonY, m_layout.buttonW, m_layout.buttonH);
+    const QRect buttonRect(r.left() + m_layout.buttonX, r.top() + m_layout.buttonY,
+                           m_layout.buttonW, m_layout.buttonH);
     painter->setPen(option.palette.color(QPalette::Mid));
     painter->setBrush(option.palette.color(QPalette::Button));
     painter->drawRoundedRect(QRectF(buttonRect).adjusted(1.5, 0.5, -1.5, -0.5), 3, 3);
@@ -166,10 +179,12 @@ void TTaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     // Recurring: the recurrence code, small, under the button.
     const QString recurring = index.data(TTaskRowModel::RecurringRole).toString();
     if (!recurring.isEmpty()) {
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        drawText(QRect(r.left() + m_layout.recurringX, r.top() + m_layout.recurringY, m_layout.recurringW,
-                       m_layout.recurringH),
-                 recurring, RowObjectFont(option.font, kRecurringScale, false, false, false), Qt::AlignHCenter);
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        drawText(QRect(r.left() + m_layout.recurringX, r.top() + m_layout.recurringY,
+                       m_layout.recurringW, m_layout.recurringH),
+                 recurring, RowObjectFont(option.font, kRecurringScale, false, false, false),
+                 Qt::AlignHCenter);
     }
     painter->restore();
 }

@@ -51,7 +51,8 @@ public:
     // item whose rectangle is `itemRect`.
     QString ObjectAt(const QRect &itemRect, const QPoint &pos) const;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:

@@ -42,9 +42,12 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF size = QSizeF(m_renderer->defaultSize()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
-        m_renderer->render(&painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
-                                           size));
+        const QSizeF size = QSizeF(m_renderer->defaultSize())
+                                .scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
+        m_renderer->render(&painter,
+                           QRectF(QPointF((width() - size.width()) / 2,
+                                          (height() - size.height()) / 2),
+                                  size));
     }
 
 private:
@@ -56,7 +59,8 @@ private:
 TfrmTutorial::TfrmTutorial(QWidget *owner) : TfrmTutorial(owner, TutorialPicturePaths()) {}
 
 TfrmTutorial::TfrmTutorial(QWidget *owner, const QStringList &pictures)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), FPictures(pictures)
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FPictures(pictures)
 {
     setObjectName(QStringLiteral("frmTutorial"));
     setWindowTitle(QStringLiteral("Tutorial"));
@@ -98,7 +102,8 @@ TfrmTutorial::TfrmTutorial(QWidget *owner, const QStringList &pictures)
     connect(btnPrevious, &QToolButton::clicked, this, &TfrmTutorial::btnPreviousClick);
     connect(btnNext, &QToolButton::clicked, this, &TfrmTutorial::btnNextClick);
     // clicked, not toggled: ticking the box from the stored value must not write it back.
-    connect(chkDontShowTutorial, &QCheckBox::clicked, this, &TfrmTutorial::chkDontShowTutorialClick);
+    connect(chkDontShowTutorial, &QCheckBox::clicked, this,
+            &TfrmTutorial::chkDontShowTutorialClick);
 
     resize(600, 430);
     // Centred on the desktop rather than over the owner.

@@ -34,7 +34,9 @@ int main(int argc, char *argv[])
             renderer.render(&painter, QRectF(0, 0, size, size));
         }
         const QString folder = QStringLiteral("%1x%1").arg(size);
-        if (!out.mkpath(folder) || !image.save(out.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")))) {
+        if (!out.mkpath(folder)
+            || !image.save(
+                out.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png")))) {
             std::fprintf(stderr, "mkicons: cannot write the %d pixel icon\n", size);
             return 1;
         }

@@ -21,12 +21,9 @@ QColor TSvgIconEngine::GlyphColor(QIcon::Mode mode)
 {
     const QPalette palette = QGuiApplication::palette();
     switch (mode) {
-    case QIcon::Disabled:
-        return palette.color(QPalette::Disabled, QPalette::ButtonText);
-    case QIcon::Selected:
-        return palette.color(QPalette::Active, QPalette::HighlightedText);
-    default:
-        return palette.color(QPalette::Active, QPalette::ButtonText);
+    case QIcon::Disabled: return palette.color(QPalette::Disabled, QPalette::ButtonText);
+    case QIcon::Selected: return palette.color(QPalette::Active, QPalette::HighlightedText);
+    default: return palette.color(QPalette::Active, QPalette::ButtonText);
     }
 }
 
@@ -45,13 +42,15 @@ QSizeF TSvgIconEngine::FittedSize(const QSizeF &box) const
     return m_defaultSize.scaled(box, Qt::KeepAspectRatio);
 }
 
-void TSvgIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state)
+void TSvgIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+                           QIcon::State state)
 {
     Q_UNUSED(state)
     QSvgRenderer renderer(Tinted(mode));
     const QSizeF size = FittedSize(rect.size());
-    const QRectF target(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2,
-                        size.width(), size.height());
+    const QRectF target(rect.x() + (rect.width() - size.width()) / 2,
+                        rect.y() + (rect.height() - size.height()) / 2, size.width(),
+                        size.height());
     renderer.render(painter, target);
 }
 
@@ -60,7 +59,8 @@ QPixmap TSvgIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State
     return scaledPixmap(size, mode, state, 1.0);
 }
 
-QPixmap TSvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale)
+QPixmap TSvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                                     qreal scale)
 {
     const QColor color = m_tinted ? GlyphColor(mode) : QColor();
     const QString cacheKey = QStringLiteral("%1x%2@%3/%4/%5")

@@ -21,7 +21,10 @@ private:
     struct Sandbox {
         TempHome home;
         QTemporaryDir tmp;
-        QString marker() const { return tmp.path() + QStringLiteral("/MyUniqueApplicationName.lock"); }
+        QString marker() const
+        {
+            return tmp.path() + QStringLiteral("/MyUniqueApplicationName.lock");
+        }
         QProcessEnvironment env() const
         {
             QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -30,7 +33,8 @@ private:
             e.insert(QStringLiteral("TMP"), tmp.path());
             e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             // No network and no session services for these runs.
-            e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+            e.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("unix:path=/nonexistent"));
             e.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:9"));
             return e;
         }
@@ -96,7 +100,9 @@ private slots:
         QProcess a, b;
         Start(a, box);
         Start(b, box);
-        QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning || b.state() == QProcess::NotRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning
+                                     || b.state() == QProcess::NotRunning,
+                                 20000);
         QTest::qWait(500);
         QCOMPARE(int(a.state() == QProcess::Running) + int(b.state() == QProcess::Running), 1);
         QProcess &runner = a.state() == QProcess::Running ? a : b;
@@ -147,8 +153,10 @@ private slots:
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<bool>("runtimeDir");
         QTest::addColumn<bool>("asNobody"); // the program runs as an unprivileged user
-        QTest::newRow("a folder of that name, own marker in the runtime folder") << "folder" << true << false;
-        QTest::newRow("a folder of that name, own marker in the data folder") << "folder" << false << false;
+        QTest::newRow("a folder of that name, own marker in the runtime folder")
+            << "folder" << true << false;
+        QTest::newRow("a folder of that name, own marker in the data folder")
+            << "folder" << false << false;
         QTest::newRow("a marker given to another user") << "nobody's" << true << false;
         QTest::newRow("another user's marker, started unprivileged") << "root's" << true << true;
     }
@@ -162,7 +170,8 @@ private slots:
             QSKIP("markers of two users need root to arrange");
         Sandbox box;
         QTemporaryDir runtime;
-        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         if (obstacle == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(box.marker()));
         } else {
@@ -170,11 +179,15 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(box.tmp.path()).constData(), 01777) == 0);
             QVERIFY(WriteAll(box.marker(), QByteArray()));
             if (obstacle == QLatin1String("nobody's"))
-                QVERIFY(::chown(QFile::encodeName(box.marker()).constData(), kNobody, kNobody) == 0);
+                QVERIFY(::chown(QFile::encodeName(box.marker()).constData(), kNobody, kNobody)
+                        == 0);
         }
         if (asNobody) {
             for (const QString &path : {box.home.path(), runtime.path()})
-                QCOMPARE(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), path}), 0);
+                QCOMPARE(QProcess::execute(QStringLiteral("chown"),
+                                           {QStringLiteral("-R"), QStringLiteral("65534:65534"),
+                                            path}),
+                         0);
         }
         QProcessEnvironment env = box.env();
         if (runtimeDir)
@@ -188,7 +201,8 @@ private slots:
             if (asNobody) {
                 p.setProgram(QStringLiteral("setpriv"));
                 p.setArguments({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral(TIDORA_EXECUTABLE)});
+                                QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                QStringLiteral(TIDORA_EXECUTABLE)});
             } else {
                 p.setProgram(QStringLiteral(TIDORA_EXECUTABLE));
             }
@@ -200,8 +214,10 @@ private slots:
         QVERIFY(start(first));
         QTRY_VERIFY_WITH_TIMEOUT(box.startLines() == 1, 20000);
         QVERIFY(QFile::exists(own));
-        const QByteArray notice = "[INFO] The single-instance marker " + QFile::encodeName(box.marker())
-            + " belongs to another user or cannot be opened; using " + QFile::encodeName(own) + '\n';
+        const QByteArray notice = "[INFO] The single-instance marker "
+            + QFile::encodeName(box.marker())
+            + " belongs to another user or cannot be opened; using " + QFile::encodeName(own)
+            + '\n';
         QTRY_COMPARE_WITH_TIMEOUT(ReadAll(box.home.logFile()).count(notice), 1, 20000);
 
         // The same user's second start is refused by the own marker.

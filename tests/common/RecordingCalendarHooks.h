@@ -15,8 +15,8 @@ public:
     {
         Record({QStringLiteral("add"), title, Day(due)});
     }
-    void UpdateCalendarEvent(const QString &oldTitle, const QDateTime &oldDue, const QString &newTitle,
-                             const QDateTime &newDue) override
+    void UpdateCalendarEvent(const QString &oldTitle, const QDateTime &oldDue,
+                             const QString &newTitle, const QDateTime &newDue) override
     {
         Record({QStringLiteral("update"), oldTitle, Day(oldDue), newTitle, Day(newDue)});
     }

@@ -129,8 +129,9 @@ private slots:
         QFETCH(bool, holiday);
         const LogTail log;
         QCOMPARE(IsHoliday(date), holiday);
-        const QStringList expected = holiday ? Info({DateToText(date) + QStringLiteral(" is holiday")})
-                                             : QStringList();
+        const QStringList expected = holiday
+            ? Info({DateToText(date) + QStringLiteral(" is holiday")})
+            : QStringList();
         QCOMPARE(log.lines(), expected);
     }
 
@@ -142,23 +143,29 @@ private slots:
         QTest::addColumn<QStringList>("log");
         const QString next = QStringLiteral(" : first next day not-holiday is ");
         const QString previous = QStringLiteral(" : first previous day not-holiday is ");
-        QTest::newRow("next of a Tuesday is itself") << true << QDate(2026, 3, 3) << QDate(2026, 3, 3)
+        QTest::newRow("next of a Tuesday is itself")
+            << true << QDate(2026, 3, 3) << QDate(2026, 3, 3)
             << Info({"03/03/2026" + next + "03/03/2026"});
         QTest::newRow("next of Christmas Eve") << true << QDate(2026, 12, 24) << QDate(2026, 12, 24)
-            << Info({"24/12/2026" + next + "24/12/2026"});
-        QTest::newRow("next over Christmas and a Sunday") << true << QDate(2026, 12, 25) << QDate(2026, 12, 28)
+                                               << Info({"24/12/2026" + next + "24/12/2026"});
+        QTest::newRow("next over Christmas and a Sunday")
+            << true << QDate(2026, 12, 25) << QDate(2026, 12, 28)
             << Info({"25/12/2026 is holiday", "26/12/2026 is holiday", "27/12/2026 is holiday",
                      "25/12/2026" + next + "28/12/2026"});
-        QTest::newRow("next over a Saturday and 4 October") << true << QDate(2026, 10, 3) << QDate(2026, 10, 5)
-            << Info({"03/10/2026 is holiday", "04/10/2026 is holiday", "03/10/2026" + next + "05/10/2026"});
-        QTest::newRow("previous over Christmas") << false << QDate(2026, 12, 27) << QDate(2026, 12, 24)
+        QTest::newRow("next over a Saturday and 4 October")
+            << true << QDate(2026, 10, 3) << QDate(2026, 10, 5)
+            << Info({"03/10/2026 is holiday", "04/10/2026 is holiday",
+                     "03/10/2026" + next + "05/10/2026"});
+        QTest::newRow("previous over Christmas")
+            << false << QDate(2026, 12, 27) << QDate(2026, 12, 24)
             << Info({"27/12/2026 is holiday", "26/12/2026 is holiday", "25/12/2026 is holiday",
                      "27/12/2026" + previous + "24/12/2026"});
-        QTest::newRow("previous of 4 October 2027 over a weekend") << false << QDate(2027, 10, 4)
-            << QDate(2027, 10, 1)
+        QTest::newRow("previous of 4 October 2027 over a weekend")
+            << false << QDate(2027, 10, 4) << QDate(2027, 10, 1)
             << Info({"04/10/2027 is holiday", "03/10/2027 is holiday", "02/10/2027 is holiday",
                      "04/10/2027" + previous + "01/10/2027"});
-        QTest::newRow("previous of a Tuesday is itself") << false << QDate(2026, 3, 3) << QDate(2026, 3, 3)
+        QTest::newRow("previous of a Tuesday is itself")
+            << false << QDate(2026, 3, 3) << QDate(2026, 3, 3)
             << Info({"03/03/2026" + previous + "03/03/2026"});
     }
     void workingDay()
@@ -177,7 +184,8 @@ private slots:
         QTest::addColumn<int>("days");
         QTest::addColumn<QDate>("base");
         QTest::addColumn<QDate>("result");
-        QTest::newRow("+60 onto 1 May and a weekend") << 60 << QDate(2026, 3, 2) << QDate(2026, 5, 4);
+        QTest::newRow("+60 onto 1 May and a weekend")
+            << 60 << QDate(2026, 3, 2) << QDate(2026, 5, 4);
         QTest::newRow("+60 ending in August") << 60 << QDate(2026, 7, 1) << QDate(2026, 9, 30);
         QTest::newRow("-30 ending in August") << -30 << QDate(2026, 9, 20) << QDate(2026, 7, 21);
         QTest::newRow("-2 onto Saint Stephen") << -2 << QDate(2026, 12, 28) << QDate(2026, 12, 24);
@@ -189,14 +197,17 @@ private slots:
         QTest::newRow("back onto 25 April 2029") << -10 << QDate(2029, 5, 5) << QDate(2029, 4, 24);
         QTest::newRow("+1 from inside August") << 1 << QDate(2026, 8, 10) << QDate(2026, 9, 1);
         QTest::newRow("-1 from inside August") << -1 << QDate(2026, 8, 10) << QDate(2026, 7, 31);
-        QTest::newRow("+1 onto 15 August 2025 skips August") << 1 << QDate(2025, 7, 31) << QDate(2025, 9, 1);
+        QTest::newRow("+1 onto 15 August 2025 skips August")
+            << 1 << QDate(2025, 7, 31) << QDate(2025, 9, 1);
         // The wizard's worked examples: a hearing on Friday 20 March 2026, offsets counted back.
         QTest::newRow("wizard -70") << -70 << QDate(2026, 3, 20) << QDate(2026, 1, 9);
         QTest::newRow("wizard -40 onto a Sunday") << -40 << QDate(2026, 3, 20) << QDate(2026, 2, 6);
-        QTest::newRow("wizard -20 onto a Saturday") << -20 << QDate(2026, 3, 20) << QDate(2026, 2, 27);
+        QTest::newRow("wizard -20 onto a Saturday")
+            << -20 << QDate(2026, 3, 20) << QDate(2026, 2, 27);
         QTest::newRow("wizard -10") << -10 << QDate(2026, 3, 20) << QDate(2026, 3, 10);
         QTest::newRow("wizard 0") << 0 << QDate(2026, 3, 20) << QDate(2026, 3, 20);
-        QTest::newRow("wizard chained +20 onto a Sunday") << 20 << QDate(2026, 5, 4) << QDate(2026, 5, 25);
+        QTest::newRow("wizard chained +20 onto a Sunday")
+            << 20 << QDate(2026, 5, 4) << QDate(2026, 5, 25);
     }
     void deadlineOffset()
     {
@@ -214,13 +225,17 @@ private slots:
         const QString next = QStringLiteral(" : first next day not-holiday is ");
         const QString previous = QStringLiteral(" : first previous day not-holiday is ");
         QTest::newRow("plus") << 60 << QDate(2026, 3, 2)
-            << Info({"02/03/2026 + 60 = 01/05/2026", "01/05/2026 is holiday", "02/05/2026 is holiday",
-                     "03/05/2026 is holiday", "01/05/2026" + next + "04/05/2026"});
-        QTest::newRow("minus shows the magnitude") << -3 << QDate(2026, 9, 3)
+                              << Info({"02/03/2026 + 60 = 01/05/2026", "01/05/2026 is holiday",
+                                       "02/05/2026 is holiday", "03/05/2026 is holiday",
+                                       "01/05/2026" + next + "04/05/2026"});
+        QTest::newRow("minus shows the magnitude")
+            << -3 << QDate(2026, 9, 3)
             << Info({"03/09/2026 - 3 = 31/07/2026", "31/07/2026" + previous + "31/07/2026"});
-        QTest::newRow("shifted is past August") << 60 << QDate(2026, 7, 1)
+        QTest::newRow("shifted is past August")
+            << 60 << QDate(2026, 7, 1)
             << Info({"01/07/2026 + 60 = 30/09/2026", "30/09/2026" + next + "30/09/2026"});
-        QTest::newRow("back onto 25 April") << -10 << QDate(2029, 5, 5)
+        QTest::newRow("back onto 25 April")
+            << -10 << QDate(2029, 5, 5)
             << Info({"05/05/2029 - 10 = 25/04/2029", "25/04/2029 is holiday",
                      "25/04/2029" + previous + "24/04/2029"});
         QTest::newRow("zero logs nothing") << 0 << QDate(2026, 3, 1) << QStringList();
@@ -240,10 +255,11 @@ private slots:
     {
         QTest::addColumn<int>("days");
         QTest::addColumn<QDate>("base");
-        for (const QDate &base : {QDate(2026, 3, 2), QDate(2028, 2, 29), QDate(2026, 8, 15), QDate(2026, 9, 1),
-                                  QDate(2026, 7, 31)}) {
+        for (const QDate &base : {QDate(2026, 3, 2), QDate(2028, 2, 29), QDate(2026, 8, 15),
+                                  QDate(2026, 9, 1), QDate(2026, 7, 31)}) {
             for (int days : {401, 1000, -1000, 3653, -3653}) {
-                QTest::addRow("%s %+d", qPrintable(base.toString(Qt::ISODate)), days) << days << base;
+                QTest::addRow("%s %+d", qPrintable(base.toString(Qt::ISODate)), days)
+                    << days << base;
             }
         }
     }
@@ -266,9 +282,11 @@ private slots:
         auto at = [t](int y, int m, int d) { return QDateTime(QDate(y, m, d), t); };
         QTest::newRow("1m clamps to 29 Feb") << 1 << "m" << at(2024, 1, 31) << at(2024, 2, 29);
         QTest::newRow("-1y from a leap day") << -1 << "y" << at(2024, 2, 29) << at(2023, 2, 28);
-        QTest::newRow("1 capital M to a 30-day month") << 1 << "M" << at(2026, 3, 31) << at(2026, 4, 30);
+        QTest::newRow("1 capital M to a 30-day month")
+            << 1 << "M" << at(2026, 3, 31) << at(2026, 4, 30);
         QTest::newRow("13m over a year end") << 13 << "m" << at(2025, 1, 31) << at(2026, 2, 28);
-        QTest::newRow("-1m back over a year end") << -1 << "m" << at(2026, 1, 15) << at(2025, 12, 15);
+        QTest::newRow("-1m back over a year end")
+            << -1 << "m" << at(2026, 1, 15) << at(2025, 12, 15);
         QTest::newRow("1a is a year") << 1 << "a" << at(2026, 3, 10) << at(2027, 3, 10);
         QTest::newRow("2 capital S is two weeks") << 2 << "S" << at(2026, 3, 10) << at(2026, 3, 24);
         QTest::newRow("-1w") << -1 << "w" << at(2026, 3, 10) << at(2026, 3, 3);
@@ -281,9 +299,11 @@ private slots:
         QTest::newRow("unknown letter") << 7 << "x" << at(2026, 3, 10) << at(2026, 3, 10);
         const QTimeZone rome("Europe/Rome");
         QTest::newRow("1d over the spring DST change keeps the clock time")
-            << 1 << "d" << QDateTime(QDate(2026, 3, 28), t, rome) << QDateTime(QDate(2026, 3, 29), t, rome);
+            << 1 << "d" << QDateTime(QDate(2026, 3, 28), t, rome)
+            << QDateTime(QDate(2026, 3, 29), t, rome);
         QTest::newRow("1w over the autumn DST change keeps the clock time")
-            << 1 << "w" << QDateTime(QDate(2026, 10, 20), t, rome) << QDateTime(QDate(2026, 10, 27), t, rome);
+            << 1 << "w" << QDateTime(QDate(2026, 10, 20), t, rome)
+            << QDateTime(QDate(2026, 10, 27), t, rome);
     }
     void addPeriod()
     {
@@ -316,9 +336,11 @@ private slots:
         QTest::newRow("1w past the last day") << 1 << "S" << QDate(9999, 12, 25) << QDate();
         QTest::newRow("-1w onto the first day") << -1 << "w" << QDate(1, 1, 8) << firstDay;
         QTest::newRow("-1w before the first day") << -1 << "w" << QDate(1, 1, 7) << QDate();
-        QTest::newRow("1m onto the last month") << 1 << "m" << QDate(9999, 11, 30) << QDate(9999, 12, 30);
+        QTest::newRow("1m onto the last month")
+            << 1 << "m" << QDate(9999, 11, 30) << QDate(9999, 12, 30);
         QTest::newRow("1m past the last month") << 1 << "M" << QDate(9999, 12, 1) << QDate();
-        QTest::newRow("-1m onto the first month") << -1 << "m" << QDate(1, 2, 28) << QDate(1, 1, 28);
+        QTest::newRow("-1m onto the first month")
+            << -1 << "m" << QDate(1, 2, 28) << QDate(1, 1, 28);
         QTest::newRow("-1m before the first month") << -1 << "m" << QDate(1, 1, 31) << QDate();
         QTest::newRow("7973y onto year 9999") << 7973 << "y" << today << QDate(9999, 3, 10);
         QTest::newRow("7974y past year 9999") << 7974 << "y" << today << QDate();
@@ -346,7 +368,8 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EConvertError, AddPeriod(count, unit, moment));
         } else {
             QCOMPARE(AddPeriod(count, unit, date), expected);
-            QCOMPARE(AddPeriod(count, unit, moment), QDateTime(expected, QTime(10, 30), QTimeZone("Europe/Rome")));
+            QCOMPARE(AddPeriod(count, unit, moment),
+                     QDateTime(expected, QTime(10, 30), QTimeZone("Europe/Rome")));
             QCOMPARE(StrToDate(DateToText(expected)), expected);
         }
     }

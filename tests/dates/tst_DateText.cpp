@@ -7,9 +7,18 @@
 
 namespace {
 
-QLocale Italian() { return QLocale(QLocale::Italian, QLocale::Italy); }
-QLocale US() { return QLocale(QLocale::English, QLocale::UnitedStates); }
-QLocale German() { return QLocale(QLocale::German, QLocale::Germany); }
+QLocale Italian()
+{
+    return QLocale(QLocale::Italian, QLocale::Italy);
+}
+QLocale US()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+QLocale German()
+{
+    return QLocale(QLocale::German, QLocale::Germany);
+}
 
 } // namespace
 
@@ -34,10 +43,12 @@ private slots:
         QTest::newRow("US M/d/yy") << US() << "MM/dd/yyyy";
         QTest::newRow("German dd.MM.yy") << German() << "dd.MM.yyyy";
         QTest::newRow("C, month names") << QLocale::c() << "dd/MM/yyyy";
-        QTest::newRow("Swedish ISO order") << QLocale(QLocale::Swedish, QLocale::Sweden) << "yyyy-MM-dd";
+        QTest::newRow("Swedish ISO order")
+            << QLocale(QLocale::Swedish, QLocale::Sweden) << "yyyy-MM-dd";
         QTest::newRow("Hungarian, blanks and trailing dot")
             << QLocale(QLocale::Hungarian, QLocale::Hungary) << "yyyy.MM.dd";
-        QTest::newRow("Arabic, bidi marks") << QLocale(QLocale::Arabic, QLocale::Egypt) << "dd/MM/yyyy";
+        QTest::newRow("Arabic, bidi marks")
+            << QLocale(QLocale::Arabic, QLocale::Egypt) << "dd/MM/yyyy";
     }
     void shortDateFormat()
     {
@@ -145,7 +156,8 @@ private slots:
 
     void strToDateOrNowGivesMidnight()
     {
-        QCOMPARE(StrToDateOrNow(QStringLiteral("05/04/2026")), QDateTime(QDate(2026, 4, 5), QTime(0, 0)));
+        QCOMPARE(StrToDateOrNow(QStringLiteral("05/04/2026")),
+                 QDateTime(QDate(2026, 4, 5), QTime(0, 0)));
     }
 
     // The fallback is the real current moment when no clock is pinned.
@@ -157,10 +169,7 @@ private slots:
         QCOMPARE(DateToText(result.date()), DateToText(QDate::currentDate()));
     }
 
-    void invalidDateHasNoText()
-    {
-        QCOMPARE(DateToText(QDate()), QString());
-    }
+    void invalidDateHasNoText() { QCOMPARE(DateToText(QDate()), QString()); }
 
     void rightText_data()
     {

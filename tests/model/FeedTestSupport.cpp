@@ -78,7 +78,9 @@ QString FeedFormatProblem(const QByteArray &feed)
             uids.insert(line);
         } else if (line == "END:VEVENT") {
             if (stamps != 1 || uidCount != 1)
-                return QStringLiteral("an event with %1 DTSTAMP and %2 UID").arg(stamps).arg(uidCount);
+                return QStringLiteral("an event with %1 DTSTAMP and %2 UID")
+                    .arg(stamps)
+                    .arg(uidCount);
             stamps = uidCount = -1;
         }
     }
@@ -90,7 +92,8 @@ QStringList EventDays(const QJsonObject &parsed)
     QStringList days;
     for (const QJsonValue &e : parsed.value(QStringLiteral("events")).toArray()) {
         const QJsonObject event = e.toObject();
-        days << event.value(QStringLiteral("summary")).toString() + u'@' + event.value(QStringLiteral("start")).toString();
+        days << event.value(QStringLiteral("summary")).toString() + u'@'
+                + event.value(QStringLiteral("start")).toString();
     }
     days.sort();
     return days;

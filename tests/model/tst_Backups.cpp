@@ -45,7 +45,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QDateTime>("time");
         QTest::newRow("example") << "tasks_2026-03-09_08-15-02.tsv" << kStart;
-        QTest::newRow("midnight") << "tasks_2026-12-31_00-00-00.tsv" << QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+        QTest::newRow("midnight") << "tasks_2026-12-31_00-00-00.tsv"
+                                  << QDateTime(QDate(2026, 12, 31), QTime(0, 0));
         QTest::newRow("notes") << "tasks_notes.tsv" << QDateTime();
         QTest::newRow("no such day") << "tasks_2026-02-30_08-15-02.tsv" << QDateTime();
         QTest::newRow("other extension") << "tasks_2026-03-09_08-15-02.tmp" << QDateTime();
@@ -138,7 +139,8 @@ private slots:
         CreateBackup(folder + "/not-a-file", folder);
         QVERIFY(BackupNames(folder).isEmpty());
         QCOMPARE(capture.logged.size(), 1);
-        QVERIFY2(capture.logged.first().startsWith("ERROR backuping file "), qPrintable(capture.logged.first()));
+        QVERIFY2(capture.logged.first().startsWith("ERROR backuping file "),
+                 qPrintable(capture.logged.first()));
         QVERIFY(capture.shown.isEmpty());
     }
 

@@ -41,13 +41,13 @@ QString LongTitle()
     return title;
 }
 
-
 // Moves the file's modification time back, so that a rewrite would show.
 QDateTime Backdate(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)
-        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime))
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                             QFileDevice::FileModificationTime))
         qWarning("cannot set the time of %s", qPrintable(path));
     file.close();
     return QFileInfo(path).lastModified();
@@ -63,7 +63,8 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        QVERIFY2(QFileInfo::exists(QStringLiteral("/usr/bin/python3")), "needs /usr/bin/python3 with python3-icalendar");
+        QVERIFY2(QFileInfo::exists(QStringLiteral("/usr/bin/python3")),
+                 "needs /usr/bin/python3 with python3-icalendar");
     }
     void cleanup() { SetClockForTesting({}); }
 
@@ -118,7 +119,8 @@ private slots:
         TempHome home;
         const QString path = home.path() + QStringLiteral("/tidora.ics");
         TCalendarFeed feed(path);
-        QCOMPARE(feed.Sync(ListOf({line}), TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        QCOMPARE(feed.Sync(ListOf({line}), TCalendarFeedTexts::English()),
+                 TCalendarFeed::frWritten);
 
         const QByteArray bytes = ReadAll(path);
         QCOMPARE(FeedFormatProblem(bytes), QString());
@@ -162,7 +164,9 @@ private slots:
             accents += QString::fromUtf8("è😀");
         accents += QStringLiteral("\t16/06/2026\t\t");
         TCalendarFeed feed(path);
-        feed.Sync(ListOf({twin, QStringLiteral("2\t") + LongTitle() + QStringLiteral("\t15/06/2026\t\t"), twin, accents}),
+        feed.Sync(ListOf({twin,
+                          QStringLiteral("2\t") + LongTitle() + QStringLiteral("\t15/06/2026\t\t"),
+                          twin, accents}),
                   TCalendarFeedTexts::English());
         const QByteArray bytes = ReadAll(path);
         QCOMPARE(FeedFormatProblem(bytes), QString());
@@ -170,9 +174,12 @@ private slots:
         QVERIFY(bytes.contains("\r\n "));                  // folded
         QVERIFY(!bytes.contains('\n' + QByteArray("  "))); // one fold space only
         const QList<QByteArray> lines = UnfoldedLines(bytes);
-        QVERIFY(lines.contains("SUMMARY:" + QString(LongTitle()).replace(QLatin1String("\\"), QLatin1String("\\\\"))
-                                                 .replace(QLatin1String(","), QLatin1String("\\,"))
-                                                 .replace(QLatin1String(";"), QLatin1String("\\;")).toUtf8()));
+        QVERIFY(lines.contains("SUMMARY:"
+                               + QString(LongTitle())
+                                     .replace(QLatin1String("\\"), QLatin1String("\\\\"))
+                                     .replace(QLatin1String(","), QLatin1String("\\,"))
+                                     .replace(QLatin1String(";"), QLatin1String("\\;"))
+                                     .toUtf8()));
         QVERIFY(lines.contains(QByteArray("DESCRIPTION:State: Blue")));
         int twins = 0;
         for (const QByteArray &line : lines)
@@ -182,7 +189,9 @@ private slots:
         // The same tasks in another order give the same file.
         const QByteArray before = bytes;
         TCalendarFeed again(path);
-        QCOMPARE(again.Sync(ListOf({accents, twin, twin, QStringLiteral("2\t") + LongTitle() + QStringLiteral("\t15/06/2026\t\t")}),
+        QCOMPARE(again.Sync(ListOf({accents, twin, twin,
+                                    QStringLiteral("2\t") + LongTitle()
+                                        + QStringLiteral("\t15/06/2026\t\t")}),
                             TCalendarFeedTexts::English()),
                  TCalendarFeed::frUnchanged);
         QCOMPARE(ReadAll(path), before);
@@ -194,7 +203,8 @@ private slots:
     {
         TempHome home;
         const QString path = home.path() + QStringLiteral("/tidora.ics");
-        TTaskList list = ListOf({QStringLiteral("1\tA\t15/06/2026\t\t"), QStringLiteral("4\tB\t16/06/2026\t\t")});
+        TTaskList list = ListOf(
+            {QStringLiteral("1\tA\t15/06/2026\t\t"), QStringLiteral("4\tB\t16/06/2026\t\t")});
         PinClock(kFirstStamp);
         TCalendarFeed feed(path);
         QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
@@ -254,9 +264,12 @@ private slots:
         TempHome home;
         const QString path = home.path() + QStringLiteral("/tidora.ics");
         TCalendarFeed feed(path);
-        feed.Sync(ListOf({QStringLiteral("5\tRiunione\t16/06/2026\t01/06/2026\t2w")}), TCalendarFeedTexts::Italian());
-        const QJsonObject event = ParseFeedFile(path).value(QStringLiteral("events")).toArray().at(0).toObject();
-        QCOMPARE(event.value(QStringLiteral("categories")).toArray(), QJsonArray{QStringLiteral("Verde")});
+        feed.Sync(ListOf({QStringLiteral("5\tRiunione\t16/06/2026\t01/06/2026\t2w")}),
+                  TCalendarFeedTexts::Italian());
+        const QJsonObject
+            event = ParseFeedFile(path).value(QStringLiteral("events")).toArray().at(0).toObject();
+        QCOMPARE(event.value(QStringLiteral("categories")).toArray(),
+                 QJsonArray{QStringLiteral("Verde")});
         QCOMPARE(event.value(QStringLiteral("description")).toString(),
                  QStringLiteral("Inizio: 01/06/2026\nStato: Verde\nRicorre: 2w"));
     }

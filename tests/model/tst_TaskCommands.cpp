@@ -16,7 +16,8 @@ namespace {
 TTaskItem Make(int colour, const QString &title, const QString &due, const QString &start = {},
                const QString &code = {})
 {
-    TTaskItem task = TTaskItem::FromLine(QStringLiteral("%1\t%2\t%3\t%4\t%5").arg(colour).arg(title, due, start, code));
+    TTaskItem task = TTaskItem::FromLine(
+        QStringLiteral("%1\t%2\t%3\t%4\t%5").arg(colour).arg(title, due, start, code));
     return task;
 }
 
@@ -104,7 +105,8 @@ private slots:
 
     void redateAndPostpone()
     {
-        TFixture fx(Make(3, QStringLiteral("Hearing"), QStringLiteral("10/03/2026"), QStringLiteral("01/03/2026")));
+        TFixture fx(Make(3, QStringLiteral("Hearing"), QStringLiteral("10/03/2026"),
+                         QStringLiteral("01/03/2026")));
         QString old;
         QVERIFY(RedateTask(fx.list, fx.id, TTaskDateField::Due, QDate(2026, 4, 2), &old));
         QCOMPARE(old, QStringLiteral("10/03/2026"));
@@ -137,7 +139,8 @@ private slots:
         TempHome home;
         TTaskList list;
         for (int colour : {0, 1, 0, 5, 0, -1})
-            list.Add(Make(colour, QStringLiteral("t%1").arg(list.Count()), QStringLiteral("10/03/2026")));
+            list.Add(Make(colour, QStringLiteral("t%1").arg(list.Count()),
+                          QStringLiteral("10/03/2026")));
         DeleteCompletedTasks(list);
         QCOMPARE(list.Count(), 3);
         for (int i = 0; i < list.Count(); ++i)
@@ -151,9 +154,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("CR LF, none after the last") << QByteArray("a;1\r\nb;2") << QStringList{"a;1", "b;2"};
-        QTest::newRow("final break adds nothing") << QByteArray("a;1\nb;2\n") << QStringList{"a;1", "b;2"};
-        QTest::newRow("UTF-8 mark and CR") << QByteArray("\xEF\xBB\xBF" "Forl\xC3\xAC" ";1\rb") << QStringList{QStringLiteral("Forlì;1"), "b"};
+        QTest::newRow("CR LF, none after the last")
+            << QByteArray("a;1\r\nb;2") << QStringList{"a;1", "b;2"};
+        QTest::newRow("final break adds nothing")
+            << QByteArray("a;1\nb;2\n") << QStringList{"a;1", "b;2"};
+        QTest::newRow("UTF-8 mark and CR") << QByteArray("\xEF\xBB\xBF"
+                                                         "Forl\xC3\xAC"
+                                                         ";1\rb")
+                                           << QStringList{QStringLiteral("Forlì;1"), "b"};
         QTest::newRow("empty") << QByteArray() << QStringList{};
     }
 
@@ -168,7 +176,8 @@ private slots:
         file.write(bytes);
         file.close();
         QCOMPARE(ReadWizardLines(path), lines);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ReadWizardLines(dir.filePath(QStringLiteral("missing.csv"))));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 ReadWizardLines(dir.filePath(QStringLiteral("missing.csv"))));
     }
 };
 

@@ -15,7 +15,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-
 namespace {
 
 QStringList Lines(const TTaskList &list)
@@ -63,10 +62,12 @@ private slots:
         LoadTasks(list, firstStart);
         const QString path = GetTasksFilePath();
         QCOMPARE(list.Count(), 0);
-        QCOMPARE(capture.shown, firstStart ? QStringList() : QStringList{"Error loading from " + path});
-        QCOMPARE(capture.logged, (QStringList{"Error loading " + RightText(path, 30),
-                                              "Error loading from " + path + " - previous list kept",
-                                              "Unable to open file " + path}));
+        QCOMPARE(capture.shown,
+                 firstStart ? QStringList() : QStringList{"Error loading from " + path});
+        QCOMPARE(capture.logged,
+                 (QStringList{"Error loading " + RightText(path, 30),
+                              "Error loading from " + path + " - previous list kept",
+                              "Unable to open file " + path}));
         QVERIFY(!QFile::exists(path)); // nothing written on the way
     }
 
@@ -87,11 +88,13 @@ private slots:
     {
         TempHome home;
         ResetTaskIDsForTesting();
-        WriteAll(home.dataFolder() + "/tasks.tsv",
-                 "3\tFirst\t05/04/2026\t\t\n\n2\t\t06/04/2026\t\t\n9\tLast\t07/04/2026\t01/04/2026\t2w\n");
+        WriteAll(
+            home.dataFolder() + "/tasks.tsv",
+            "3\tFirst\t05/04/2026\t\t\n\n2\t\t06/04/2026\t\t\n9\tLast\t07/04/2026\t01/04/2026\t2w\n");
         TTaskList list;
         QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
-        QCOMPARE(Lines(list), (QStringList{"3\tFirst\t05/04/2026\t\t", "9\tLast\t07/04/2026\t01/04/2026\t2w"}));
+        QCOMPARE(Lines(list),
+                 (QStringList{"3\tFirst\t05/04/2026\t\t", "9\tLast\t07/04/2026\t01/04/2026\t2w"}));
         QCOMPARE(NewTaskID(), 5); // four lines, four identifiers
     }
 
@@ -120,13 +123,17 @@ private slots:
         QTest::newRow("CR LF") << QByteArray("1\tUdienza Forl\xc3\xac\tD\r\n1\tb\tD\r\n") << two;
         QTest::newRow("CR") << QByteArray("1\tUdienza Forl\xc3\xac\tD\r1\tb\tD\r") << two;
         QTest::newRow("no final break") << QByteArray("1\tUdienza Forl\xc3\xac\tD\n1\tb\tD") << two;
-        QTest::newRow("BOM") << QByteArray("\xef\xbb\xbf" "1\tUdienza Forl\xc3\xac\tD\n1\tb\tD\n") << two;
+        QTest::newRow("BOM") << QByteArray("\xef\xbb\xbf"
+                                           "1\tUdienza Forl\xc3\xac\tD\n1\tb\tD\n")
+                             << two;
         QTest::newRow("Latin-1 line") << QByteArray("1\tUdienza Forl\xec\tD\n1\tb\tD\n") << two;
         QTest::newRow("BOM alone") << QByteArray("\xef\xbb\xbf") << QStringList();
         QTest::newRow("empty file") << QByteArray() << QStringList();
         QTest::newRow("blank lines only") << QByteArray("\n\r\n\r\n\n") << QStringList();
-        QTest::newRow("NUL and control bytes") << QByteArray("1\ta\0b\tD\n\x01\x02\x03\n", 12) << QStringList{QString::fromUtf8("a\0b", 3)};
-        QTest::newRow("broken UTF-8 sequence") << QByteArray("1\t\xe2\x82\tD\n1\tb\tD\n") << QStringList{"\u00e2\u0082", "b"};
+        QTest::newRow("NUL and control bytes") << QByteArray("1\ta\0b\tD\n\x01\x02\x03\n", 12)
+                                               << QStringList{QString::fromUtf8("a\0b", 3)};
+        QTest::newRow("broken UTF-8 sequence")
+            << QByteArray("1\t\xe2\x82\tD\n1\tb\tD\n") << QStringList{"\u00e2\u0082", "b"};
     }
     void readingVariants()
     {
@@ -222,7 +229,8 @@ private slots:
         SaveTasks(list);
         QVERIFY(QFile::exists(GetTasksFilePath()));
         QCOMPARE(ReadAll(GetTasksFilePath()), QByteArray());
-        QCOMPARE(ReadAll(home.dataFolder() + "/tasks_2026-04-05_08-15-02.tsv"), QByteArray("1\told\tD\n"));
+        QCOMPARE(ReadAll(home.dataFolder() + "/tasks_2026-04-05_08-15-02.tsv"),
+                 QByteArray("1\told\tD\n"));
     }
 
     // Random tasks with tabs, quotes, accents and emoji come back from the file as they were.
@@ -239,7 +247,8 @@ private slots:
         };
         TTaskList list;
         for (int i = 0; i < 500; ++i) {
-            TTaskItem task = MakeTask(text(10) + "t", text(4) + "1", text(4), rng.bounded(6), text(3));
+            TTaskItem task = MakeTask(text(10) + "t", text(4) + "1", text(4), rng.bounded(6),
+                                      text(3));
             list.Add(task);
         }
         SaveTasks(list);
@@ -248,7 +257,8 @@ private slots:
         QCOMPARE(back.Count(), list.Count());
         for (int i = 0; i < list.Count(); ++i)
             if (!SameContent(list.At(i), back.At(i)))
-                QFAIL(qPrintable("task " + QString::number(i) + " differs: " + list.At(i).ToLine()));
+                QFAIL(
+                    qPrintable("task " + QString::number(i) + " differs: " + list.At(i).ToLine()));
     }
 
     // The disk fills up during the save: the old file stays whole, the user is told.
@@ -269,13 +279,15 @@ private slots:
         QCOMPARE(ReadAll(path), previous);
         QCOMPARE(capture.shown, QStringList{"Error saving file " + path});
         QVERIFY(!capture.logged.isEmpty());
-        QVERIFY2(capture.logged.last().startsWith("Error saving file " + path + " - "), qPrintable(capture.logged.last()));
+        QVERIFY2(capture.logged.last().startsWith("Error saving file " + path + " - "),
+                 qPrintable(capture.logged.last()));
         // The backup of the previous file was made before the write.
         const QStringList backups = BackupNames(home.dataFolder());
         QCOMPARE(backups.size(), 1);
         QCOMPARE(ReadAll(home.dataFolder() + "/" + backups.first()), previous);
         // No temporary file is left behind.
-        QCOMPARE(QDir(home.dataFolder()).entryList({"tasks.tsv*"}, QDir::Files), QStringList{"tasks.tsv"});
+        QCOMPARE(QDir(home.dataFolder()).entryList({"tasks.tsv*"}, QDir::Files),
+                 QStringList{"tasks.tsv"});
     }
 };
 

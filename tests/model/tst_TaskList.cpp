@@ -42,8 +42,10 @@ QString RandomDateText(QRandomGenerator &rng)
 
 TTaskItem RandomTask(QRandomGenerator &rng)
 {
-    static const QStringList titles{"Alpha", "alpha", "Beta", "beta", "Gamma", "Udienza", "Udienza Forlì", "Z", "a"};
-    return MakeTask(titles.at(rng.bounded(titles.size())), RandomDateText(rng), RandomDateText(rng));
+    static const QStringList titles{"Alpha",   "alpha",         "Beta", "beta", "Gamma",
+                                    "Udienza", "Udienza Forlì", "Z",    "a"};
+    return MakeTask(titles.at(rng.bounded(titles.size())), RandomDateText(rng),
+                    RandomDateText(rng));
 }
 
 // True when the two hold the same tasks in the same order.
@@ -128,7 +130,8 @@ private slots:
         QRandomGenerator rng(7);
         TTaskList list;
         std::vector<TTaskItem> model;
-        std::vector<std::pair<std::shared_ptr<const TTaskList::Snapshot>, std::vector<TTaskItem>>> saved;
+        std::vector<std::pair<std::shared_ptr<const TTaskList::Snapshot>, std::vector<TTaskItem>>>
+            saved;
         const auto comparers = AllComparers();
         for (int step = 0; step < 20000; ++step) {
             const int op = rng.bounded(100);
@@ -153,7 +156,8 @@ private slots:
                 list.Restore(*s.first);
                 model = s.second;
             } else if (op < 97) {
-                const TTaskComparer &c = *comparers[rng.bounded(static_cast<int>(comparers.size()))];
+                const TTaskComparer
+                    &c = *comparers[rng.bounded(static_cast<int>(comparers.size()))];
                 list.Sort(c);
                 // The order itself is checked elsewhere; here the model takes it over.
                 model.clear();
@@ -186,7 +190,8 @@ private slots:
             for (int i = 0; i + 1 < list.Count(); ++i)
                 if (comparer->Compare(list.At(i), list.At(i + 1)) > 0)
                     QFAIL(qPrintable(QStringLiteral("out of order at %1: %2 | %3")
-                                         .arg(i).arg(list.At(i).ToLine(), list.At(i + 1).ToLine())));
+                                         .arg(i)
+                                         .arg(list.At(i).ToLine(), list.At(i + 1).ToLine())));
         }
     }
 
@@ -194,9 +199,12 @@ private slots:
     {
         QTest::addColumn<int>("comparer");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("due asc, capitals first") << 0 << QStringList{"Alpha", "Gamma", "beta", "none", "late"};
-        QTest::newRow("due desc, titles still ascending") << 1 << QStringList{"late", "none", "Alpha", "Gamma", "beta"};
-        QTest::newRow("start asc, empty start is now") << 2 << QStringList{"Alpha", "Gamma", "beta", "none", "late"};
+        QTest::newRow("due asc, capitals first")
+            << 0 << QStringList{"Alpha", "Gamma", "beta", "none", "late"};
+        QTest::newRow("due desc, titles still ascending")
+            << 1 << QStringList{"late", "none", "Alpha", "Gamma", "beta"};
+        QTest::newRow("start asc, empty start is now")
+            << 2 << QStringList{"Alpha", "Gamma", "beta", "none", "late"};
         QTest::newRow("title asc") << 4 << QStringList{"Alpha", "Gamma", "beta", "late", "none"};
         QTest::newRow("title desc") << 5 << QStringList{"none", "late", "beta", "Gamma", "Alpha"};
     }
@@ -264,7 +272,8 @@ private slots:
         for (int i = 0; i < 9000; ++i)
             list.Delete(rng.bounded(list.Count()));
         QCOMPARE(list.Count(), 1000);
-        QVERIFY2(list.ChunkCount() <= 1000 / 16 + 1, qPrintable(QString::number(list.ChunkCount())));
+        QVERIFY2(list.ChunkCount() <= 1000 / 16 + 1,
+                 qPrintable(QString::number(list.ChunkCount())));
     }
 };
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-QString Line(const QString &title, const QString &due = QStringLiteral("05/04/2026"), int colour = 1)
+QString Line(const QString &title, const QString &due = QStringLiteral("05/04/2026"),
+             int colour = 1)
 {
     return QString::number(colour) + u'\t' + title + u'\t' + due + QStringLiteral("\t\t");
 }
@@ -21,7 +22,8 @@ QStringList Lines(const QString &letters)
     for (const QString &item : letters.split(u' ', Qt::SkipEmptyParts)) {
         const QString title = item.left(1);
         const int version = item.size() > 1 ? item.mid(1).toInt() : 0;
-        lines << Line(title, QStringLiteral("%1/04/2026").arg(5 + version, 2, 10, QLatin1Char('0')));
+        lines
+            << Line(title, QStringLiteral("%1/04/2026").arg(5 + version, 2, 10, QLatin1Char('0')));
     }
     return lines;
 }
@@ -83,13 +85,15 @@ private slots:
         const QStringList serverLines = Lines(server);
         const TMergePlan plan = PlanTaskMerge(Lines(base), localLines, serverLines);
 
-        QCOMPARE(Sorted(MergeTaskLines(Lines(base), localLines, serverLines)), Sorted(Lines(merged)));
+        QCOMPARE(Sorted(MergeTaskLines(Lines(base), localLines, serverLines)),
+                 Sorted(Lines(merged)));
         const QList<int> got{plan.Counts.FromServer, plan.Counts.RemovedByServer,
                              plan.Counts.LocalKept, plan.Counts.TwoVersions};
         QCOMPARE(got, counts);
         // Kept local lines stay in their order, ahead of the server's, each index once.
         QVERIFY(std::is_sorted(plan.KeepLocal.begin(), plan.KeepLocal.end()));
-        QVERIFY(std::adjacent_find(plan.KeepLocal.begin(), plan.KeepLocal.end()) == plan.KeepLocal.end());
+        QVERIFY(std::adjacent_find(plan.KeepLocal.begin(), plan.KeepLocal.end())
+                == plan.KeepLocal.end());
         QVERIFY(std::is_sorted(plan.TakeServer.begin(), plan.TakeServer.end()));
         QCOMPARE(plan.ChangesLocal(int(localLines.size())),
                  Sorted(localLines) != Sorted(Lines(merged)));
@@ -97,8 +101,10 @@ private slots:
 
     void fileLinesCompareEqualToTheTasksInMemory()
     {
-        const TTaskItem task = TTaskItem::FromLine(QStringLiteral("3\t\"Quoted\" title\t05/04/2026"));
-        const QByteArray file = "\xEF\xBB\xBF" "3\t\"Quoted\" title\t05/04/2026\r\n"
+        const TTaskItem task = TTaskItem::FromLine(
+            QStringLiteral("3\t\"Quoted\" title\t05/04/2026"));
+        const QByteArray file = "\xEF\xBB\xBF"
+                                "3\t\"Quoted\" title\t05/04/2026\r\n"
                                 "\n"
                                 "2\t\t05/04/2026\t\t\n"
                                 "4\tRetitled\t06/04/2026\t01/04/2026\t1m";

@@ -16,10 +16,10 @@ const QDateTime kNow(QDate(2026, 4, 5), QTime(10, 0));
 QString RandomText(QRandomGenerator &rng, int maxLength)
 {
     static const QStringList pieces = {
-        QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral(" "), QStringLiteral("\t"),
+        QStringLiteral("a"),  QStringLiteral("Z"),    QStringLiteral(" "), QStringLiteral("\t"),
         QStringLiteral("\""), QStringLiteral("\"\""), QStringLiteral(";"), QStringLiteral("ì"),
-        QStringLiteral("é"), QStringLiteral("ß"), QStringLiteral("😀"), QStringLiteral("🟥"),
-        QStringLiteral("'"), QStringLiteral("\\"), QStringLiteral("7"), QStringLiteral("/"),
+        QStringLiteral("é"),  QStringLiteral("ß"),    QStringLiteral("😀"), QStringLiteral("🟥"),
+        QStringLiteral("'"),  QStringLiteral("\\"),   QStringLiteral("7"), QStringLiteral("/"),
     };
     QString text;
     const int length = rng.bounded(maxLength + 1);
@@ -43,7 +43,9 @@ private slots:
     void identifiersCountFromOne()
     {
         ResetTaskIDsForTesting();
-        QCOMPARE(TTaskItem::Create(1, QStringLiteral("a"), {}, QDate(2026, 4, 5), QDate()).InternalID, 1);
+        QCOMPARE(TTaskItem::Create(1, QStringLiteral("a"), {}, QDate(2026, 4, 5), QDate())
+                     .InternalID,
+                 1);
         // Every line read takes one, valid or not.
         QVERIFY(!TTaskItem::FromLine(QString()).IsValid());
         QVERIFY(TTaskItem::FromLine(QStringLiteral("1\tb\t05/04/2026")).IsValid());
@@ -68,7 +70,8 @@ private slots:
     {
         QFETCH(double, due);
         QFETCH(double, start);
-        const TTaskItem task = TTaskItem::Create(5, QStringLiteral("Udienza"), QStringLiteral("1m"), due, start);
+        const TTaskItem task = TTaskItem::Create(5, QStringLiteral("Udienza"), QStringLiteral("1m"),
+                                                 due, start);
         QCOMPARE(task.DueDate, Fetch<QString>("dueText"));
         QCOMPARE(task.StartDate, Fetch<QString>("startText"));
         QCOMPARE(task.ImageIndex, 5);
@@ -81,7 +84,8 @@ private slots:
         TTaskItem task;
         task.SetTitle(QStringLiteral("first\r\nsecond\nthird\rfourth"));
         QCOMPARE(task.Title, QStringLiteral("first second third fourth"));
-        const TTaskItem created = TTaskItem::Create(1, QStringLiteral("a\nb"), {}, QDate(2026, 4, 5), QDate());
+        const TTaskItem created = TTaskItem::Create(1, QStringLiteral("a\nb"), {},
+                                                    QDate(2026, 4, 5), QDate());
         QCOMPARE(created.Title, QStringLiteral("a b"));
     }
 
@@ -144,7 +148,8 @@ private slots:
     // clang-format on
     void toLine()
     {
-        TTaskItem task = MakeTask(Fetch<QString>("title"), QStringLiteral("05/04/2026"), Fetch<QString>("start"), 4);
+        TTaskItem task = MakeTask(Fetch<QString>("title"), QStringLiteral("05/04/2026"),
+                                  Fetch<QString>("start"), 4);
         QCOMPARE(task.ToLine(), Fetch<QString>("line"));
     }
 
@@ -171,8 +176,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("value");
         QTest::newRow("date") << "31/01/2026" << QDateTime(QDate(2026, 1, 31), QTime(0, 0));
-        QTest::newRow("date and time") << "31/01/2026 14:30" << QDateTime(QDate(2026, 1, 31), QTime(14, 30));
-        QTest::newRow("date and seconds") << "31/01/2026 14:30:15" << QDateTime(QDate(2026, 1, 31), QTime(14, 30, 15));
+        QTest::newRow("date and time")
+            << "31/01/2026 14:30" << QDateTime(QDate(2026, 1, 31), QTime(14, 30));
+        QTest::newRow("date and seconds")
+            << "31/01/2026 14:30:15" << QDateTime(QDate(2026, 1, 31), QTime(14, 30, 15));
         QTest::newRow("empty") << "" << kNow;
         QTest::newRow("no such day") << "31/02/2026" << kNow;
         QTest::newRow("words") << "tomorrow" << kNow;
@@ -188,7 +195,7 @@ private slots:
     void comparers_data()
     {
         QTest::addColumn<QString>("comparer");
-        QTest::addColumn<QStringList>("left");  // title, due, start
+        QTest::addColumn<QStringList>("left"); // title, due, start
         QTest::addColumn<QStringList>("right");
         QTest::addColumn<int>("sign");
         const QStringList alphaEarly{"Alpha", "01/04/2026", "01/04/2026"};
@@ -196,19 +203,31 @@ private slots:
         const QStringList gammaEarly{"Gamma", "01/04/2026", "01/04/2026"};
         QTest::newRow("due asc by date") << "DueAsc" << alphaEarly << betaLate << -1;
         QTest::newRow("due desc by date") << "DueDesc" << alphaEarly << betaLate << 1;
-        QTest::newRow("due asc tie: capitals first") << "DueAsc" << gammaEarly << QStringList{"beta", "01/04/2026", ""} << -1;
-        QTest::newRow("due desc tie: titles ascending") << "DueDesc" << alphaEarly << gammaEarly << -1;
+        QTest::newRow("due asc tie: capitals first")
+            << "DueAsc" << gammaEarly << QStringList{"beta", "01/04/2026", ""} << -1;
+        QTest::newRow("due desc tie: titles ascending")
+            << "DueDesc" << alphaEarly << gammaEarly << -1;
         QTest::newRow("due equal") << "DueAsc" << alphaEarly << alphaEarly << 0;
-        QTest::newRow("due with time later") << "DueAsc" << QStringList{"a", "01/04/2026 09:00", ""} << QStringList{"a", "01/04/2026", ""} << 1;
+        QTest::newRow("due with time later") << "DueAsc" << QStringList{"a", "01/04/2026 09:00", ""}
+                                             << QStringList{"a", "01/04/2026", ""} << 1;
         QTest::newRow("start asc by date") << "StartAsc" << betaLate << alphaEarly << 1;
         QTest::newRow("start desc tie") << "StartDesc" << gammaEarly << alphaEarly << 1;
-        QTest::newRow("empty start is now: after today") << "StartAsc" << QStringList{"a", "01/01/2026", ""} << QStringList{"b", "01/01/2026", "05/04/2026"} << 1;
-        QTest::newRow("empty start is now: before tomorrow") << "StartAsc" << QStringList{"b", "01/01/2026", ""} << QStringList{"a", "01/01/2026", "06/04/2026"} << -1;
-        QTest::newRow("31 February is now") << "DueAsc" << QStringList{"a", "31/02/2026", ""} << QStringList{"b", "05/04/2026 10:00", ""} << -1;
-        QTest::newRow("title asc ordinal") << "TitleAsc" << QStringList{"Zeta", "", ""} << QStringList{"alpha", "", ""} << -1;
-        QTest::newRow("title asc prefix first") << "TitleAsc" << QStringList{"Udienza", "", ""} << QStringList{"Udienza Forlì", "", ""} << -1;
-        QTest::newRow("title desc") << "TitleDesc" << QStringList{"Zeta", "", ""} << QStringList{"alpha", "", ""} << 1;
-        QTest::newRow("title desc equal") << "TitleDesc" << QStringList{"x", "01/01/2026", ""} << QStringList{"x", "02/01/2026", ""} << 0;
+        QTest::newRow("empty start is now: after today")
+            << "StartAsc" << QStringList{"a", "01/01/2026", ""}
+            << QStringList{"b", "01/01/2026", "05/04/2026"} << 1;
+        QTest::newRow("empty start is now: before tomorrow")
+            << "StartAsc" << QStringList{"b", "01/01/2026", ""}
+            << QStringList{"a", "01/01/2026", "06/04/2026"} << -1;
+        QTest::newRow("31 February is now") << "DueAsc" << QStringList{"a", "31/02/2026", ""}
+                                            << QStringList{"b", "05/04/2026 10:00", ""} << -1;
+        QTest::newRow("title asc ordinal")
+            << "TitleAsc" << QStringList{"Zeta", "", ""} << QStringList{"alpha", "", ""} << -1;
+        QTest::newRow("title asc prefix first") << "TitleAsc" << QStringList{"Udienza", "", ""}
+                                                << QStringList{"Udienza Forlì", "", ""} << -1;
+        QTest::newRow("title desc")
+            << "TitleDesc" << QStringList{"Zeta", "", ""} << QStringList{"alpha", "", ""} << 1;
+        QTest::newRow("title desc equal") << "TitleDesc" << QStringList{"x", "01/01/2026", ""}
+                                          << QStringList{"x", "02/01/2026", ""} << 0;
     }
     void comparers()
     {
@@ -224,9 +243,12 @@ private slots:
         const TTaskCompareStartDateDesc startDesc;
         const TTaskCompareTitleAsc titleAsc;
         const TTaskCompareTitleDesc titleDesc;
-        const QMap<QString, const TTaskComparer *> all{
-            {"DueAsc", &dueAsc}, {"DueDesc", &dueDesc}, {"StartAsc", &startAsc},
-            {"StartDesc", &startDesc}, {"TitleAsc", &titleAsc}, {"TitleDesc", &titleDesc}};
+        const QMap<QString, const TTaskComparer *> all{{"DueAsc", &dueAsc},
+                                                       {"DueDesc", &dueDesc},
+                                                       {"StartAsc", &startAsc},
+                                                       {"StartDesc", &startDesc},
+                                                       {"TitleAsc", &titleAsc},
+                                                       {"TitleDesc", &titleDesc}};
         const int result = all.value(comparer)->Compare(l, r);
         QCOMPARE((result > 0) - (result < 0), Fetch<int>("sign"));
     }

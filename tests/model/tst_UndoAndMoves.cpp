@@ -176,7 +176,8 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(int, index);
         TTaskList list;
-        const TTaskItem before = MakeTask("t", Fetch<QString>("due"), Fetch<QString>("start"), 5, Fetch<QString>("code"));
+        const TTaskItem before = MakeTask("t", Fetch<QString>("due"), Fetch<QString>("start"), 5,
+                                          Fetch<QString>("code"));
         list.Add(before);
         auto run = [&] {
             if (operation == "next")

@@ -86,7 +86,8 @@ private slots:
         QTest::newRow("comma is no delimiter") << "a,b;c" << QStringList{"a,b", "c"};
         QTest::newRow("quoted delimiter") << "\"a;b\";c" << QStringList{"a;b", "c"};
         QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\";x" << QStringList{"say \"hi\"", "x"};
-        QTest::newRow("unclosed quote runs to the end") << "\"open;rest" << QStringList{"open;rest"};
+        QTest::newRow("unclosed quote runs to the end")
+            << "\"open;rest" << QStringList{"open;rest"};
         QTest::newRow("text after closing quote") << "\"a\"b;c" << QStringList{"a", "b", "c"};
         QTest::newRow("quoted then trailing delimiter") << "\"a\";" << QStringList{"a", ""};
         QTest::newRow("inner quote is literal") << "x\"y;z" << QStringList{"x\"y", "z"};
@@ -116,9 +117,8 @@ private slots:
                            "Case 12 II memoria|27/02/2026|06/02/2026",
                            "Case 12 III memoria|10/03/2026|27/02/2026",
                            "Case 12 Udienza|20/03/2026|10/03/2026"};
-        QTest::newRow("August is skipped")
-            << QDate(2026, 7, 1) << "X;Conclusionale;60"
-            << QStringList{"Case 12 Conclusionale|30/09/2026|"};
+        QTest::newRow("August is skipped") << QDate(2026, 7, 1) << "X;Conclusionale;60"
+                                           << QStringList{"Case 12 Conclusionale|30/09/2026|"};
         QTest::newRow("negative first offset: later ones count from the chosen date too")
             << QDate(2026, 3, 2) << "X;A;-5;B;5"
             << QStringList{"Case 12 A|25/02/2026|", "Case 12 B|09/03/2026|25/02/2026"};
@@ -139,8 +139,7 @@ private slots:
             << QDate(2026, 3, 2) << "X;A;abc;B;5" << QStringList();
         QTest::newRow("non-number offset keeps the tasks before it")
             << QDate(2026, 3, 2) << "X;A;10;B;1.5;C;3" << QStringList{"Case 12 A|12/03/2026|"};
-        QTest::newRow("empty label stops")
-            << QDate(2026, 3, 2) << "X;;5" << QStringList();
+        QTest::newRow("empty label stops") << QDate(2026, 3, 2) << "X;;5" << QStringList();
         QTest::newRow("blank label stops after earlier steps")
             << QDate(2026, 3, 2) << "X;A;10; ;5;C;3" << QStringList{"Case 12 A|12/03/2026|"};
         QTest::newRow("absurd offset is not a number")
@@ -154,8 +153,8 @@ private slots:
         QFETCH(QStringList, tasks);
 
         TTaskList list;
-        const TTaskItem existing =
-            TTaskItem::Create(3, QStringLiteral("Existing"), QString(), QDate(2026, 1, 1), QDate());
+        const TTaskItem existing = TTaskItem::Create(3, QStringLiteral("Existing"), QString(),
+                                                     QDate(2026, 1, 1), QDate());
         list.Add(existing);
 
         AddTasksFromWizard(list, QStringLiteral("Case 12"), line, chosen);
@@ -169,13 +168,15 @@ private slots:
         }
         UndoLastChange(list);
         QCOMPARE(list.Count(), 1);
-        QVERIFY2(m_log.filter(QStringLiteral("not showed")).isEmpty(), qPrintable(m_log.join(u'\n')));
+        QVERIFY2(m_log.filter(QStringLiteral("not showed")).isEmpty(),
+                 qPrintable(m_log.join(u'\n')));
     }
 
     void titleIsOneLine()
     {
         TTaskList list;
-        AddTasksFromWizard(list, QStringLiteral("Case\n12"), QStringLiteral("X;A;10"), QDate(2026, 3, 2));
+        AddTasksFromWizard(list, QStringLiteral("Case\n12"), QStringLiteral("X;A;10"),
+                           QDate(2026, 3, 2));
         QCOMPARE(list.Count(), 1);
         QCOMPARE(list.At(0).Title, QStringLiteral("Case 12 A"));
     }

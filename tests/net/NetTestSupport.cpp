@@ -23,17 +23,18 @@ bool TTestPki::Run(const QStringList &args)
 bool TTestPki::MakeAuthority(const QString &name, const QString &commonName)
 {
     return Run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                "-nodes", "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
-                "-subj", "/CN=" + commonName, "-addext", "basicConstraints=critical,CA:TRUE",
-                "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+                "-nodes", "-keyout", name + ".key", "-out", name + ".pem", "-days", "2", "-subj",
+                "/CN=" + commonName, "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                "keyUsage=critical,keyCertSign,cRLSign"});
 }
 
 bool TTestPki::MakeServer(const QString &name, const QString &commonName, const QString &altNames)
 {
     const QString ext = name + QStringLiteral(".ext");
-    if (!WriteAll(m_dir.filePath(ext), ("subjectAltName=" + altNames
-                                        + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-                                           .toUtf8()))
+    if (!WriteAll(m_dir.filePath(ext),
+                  ("subjectAltName=" + altNames
+                   + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+                      .toUtf8()))
         return false;
     return Run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                 "-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=" + commonName})
@@ -64,7 +65,8 @@ TPythonServer::~TPythonServer()
 bool TPythonServer::Start(const QString &script, const QStringList &args)
 {
     m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-    m_process.setArguments(QStringList{QStringLiteral(TIDORA_TEST_SERVERS_DIR "/") + script} + args);
+    m_process.setArguments(QStringList{QStringLiteral(TIDORA_TEST_SERVERS_DIR "/") + script}
+                           + args);
     m_process.start();
     const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
     QByteArray out;

@@ -15,8 +15,14 @@ public:
     bool Generate();
     QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
     QString otherCaFile() const { return m_dir.filePath(QStringLiteral("other-ca.pem")); }
-    QString certFile(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".pem")); }
-    QString keyFile(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".key")); }
+    QString certFile(const QString &name) const
+    {
+        return m_dir.filePath(name + QStringLiteral(".pem"));
+    }
+    QString keyFile(const QString &name) const
+    {
+        return m_dir.filePath(name + QStringLiteral(".key"));
+    }
     QString error() const { return m_error; }
 
 private:

@@ -1,19 +1,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QSet>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QTest>
 
 #include "model/FileHelper.h"
 #include "model/SyncBase.h"
-#include "model/TaskMerge.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
+#include "model/TaskMerge.h"
 #include "model/UndoRedoHelper.h"
 #include "net/FtpClient.h"
 #include "net/NetConfig.h"
@@ -75,7 +75,8 @@ void SetList(const QStringList &titles)
 {
     TaskList().Clear();
     for (const QString &title : titles)
-        TaskList().Add(TTaskItem::FromLine(QStringLiteral("1\t") + title + QStringLiteral("\t05/04/2026\t\t")));
+        TaskList().Add(TTaskItem::FromLine(QStringLiteral("1\t") + title
+                                           + QStringLiteral("\t05/04/2026\t\t")));
 }
 
 int BackupCount()
@@ -204,9 +205,10 @@ private slots:
         QFETCH(QString, password);
         QTcpServer watcher;
         QVERIFY(watcher.listen(QHostAddress::LocalHost));
-        const TFtpSettings settings{
-            hostText.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(watcher.serverPort()) : hostText,
-            m_dir, user, password};
+        const TFtpSettings settings{hostText.isEmpty()
+                                        ? QStringLiteral("127.0.0.1:%1").arg(watcher.serverPort())
+                                        : hostText,
+                                    m_dir, user, password};
         SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
         SaveTasks(TaskList());
         if (!load)
@@ -280,8 +282,8 @@ private slots:
         QCOMPARE(Titles(TaskList()), (QStringList{"Remote 1", "Remote 2", "Remote 3"}));
         QCOMPARE(ReadAll(GetTasksFilePath()), remote);
         QCOMPARE(BackupCount(), 1);
-        const QStringList backups =
-            QDir(GetDataFolder()).entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
+        const QStringList backups = QDir(GetDataFolder())
+                                        .entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
         QCOMPARE(ReadAll(GetDataFolder() + u'/' + backups.first()), localBefore);
         QVERIFY(!QFile::exists(NetLoadTempFilePath()));
         QCOMPARE(view.calls, (QStringList{"show", "reset", "refresh", "hide"}));
@@ -384,7 +386,8 @@ private slots:
         const QByteArray log = LogText();
         if (fault == QLatin1String("empty")) {
             // The reader then finds no file to read, and says so itself.
-            QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading from ") + NetLoadTempFilePath()});
+            QCOMPARE(m_shown,
+                     QStringList{QStringLiteral("Error loading from ") + NetLoadTempFilePath()});
             QVERIFY2(log.contains(reason.toUtf8()), log.constData());
             return;
         }
@@ -483,8 +486,11 @@ private slots:
         QVERIFY(!nestedSave);
         QVERIFY(!nestedLoad);
         QVERIFY(!NetTransferRunning());
-        QCOMPARE(LogCount("[ERROR] Error saving data to net  an FTP transfer is already running"), 1);
-        QCOMPARE(LogCount("[ERROR] Error loading data from net  an FTP transfer is already running"), 1);
+        QCOMPARE(LogCount("[ERROR] Error saving data to net  an FTP transfer is already running"),
+                 1);
+        QCOMPARE(LogCount(
+                     "[ERROR] Error loading data from net  an FTP transfer is already running"),
+                 1);
         // Logged only: a box here would keep the running save (and a quit) waiting.
         QVERIFY(m_shown.isEmpty());
         QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
@@ -608,7 +614,8 @@ private slots:
             const int h = int(rng.bounded(2));
             TTaskList &list = lists[h];
             UseHome(dirs[h]);
-            const QString where = QStringLiteral("seed %1 step %2 home %3").arg(seed).arg(step).arg(h);
+            const QString
+                where = QStringLiteral("seed %1 step %2 home %3").arg(seed).arg(step).arg(h);
             const int action = int(rng.bounded(6));
             if (action == 0 || (action <= 2 && list.IsEmpty())) {
                 AddTask(list, QStringLiteral("Typed %1").arg(++typed));
@@ -640,9 +647,12 @@ private slots:
                 const QStringList after = LinesOf(list);
                 const QStringList remote = RemoteLines(false);
                 for (const QString &line : std::as_const(before)) {
-                    QVERIFY2(after.contains(line), qPrintable(where + QStringLiteral(" lost here: ") + line));
+                    QVERIFY2(after.contains(line),
+                             qPrintable(where + QStringLiteral(" lost here: ") + line));
                     if (action != 3)
-                        QVERIFY2(remote.contains(line), qPrintable(where + QStringLiteral(" lost on the server: ") + line));
+                        QVERIFY2(remote.contains(line),
+                                 qPrintable(where + QStringLiteral(" lost on the server: ")
+                                            + line));
                 }
             }
         }
@@ -653,7 +663,8 @@ private slots:
         QVERIFY(NetSaveToFTP(Settings(false), lists[1], m_view));
         const QStringList remote = RemoteLines(false);
         for (const QString &line : std::as_const(alive))
-            QVERIFY2(remote.contains(line), qPrintable(QStringLiteral("seed %1: lost %2").arg(seed).arg(line)));
+            QVERIFY2(remote.contains(line),
+                     qPrintable(QStringLiteral("seed %1: lost %2").arg(seed).arg(line)));
         if (!remote.isEmpty()) {
             UseHome(dirs[0]);
             QVERIFY(NetLoadFromFTP(Settings(false), lists[0], m_view));
@@ -672,11 +683,13 @@ private slots:
         SetList({QStringLiteral("Hearing"), QStringLiteral("Brief")});
         TRecordingView view;
         QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
-        QVERIFY(WriteAll(RemoteFile(true), "1\tHearing\t09/04/2026\t\t\n1\tBrief\t05/04/2026\t\t\n"));
+        QVERIFY(
+            WriteAll(RemoteFile(true), "1\tHearing\t09/04/2026\t\t\n1\tBrief\t05/04/2026\t\t\n"));
         TTaskItem mine = TaskList().Item(IndexOfTitle(TaskList(), QStringLiteral("Hearing")));
         mine.DueDate = QStringLiteral("12/04/2026");
         TaskList().SetItem(IndexOfTitle(TaskList(), QStringLiteral("Hearing")), mine);
-        const qint64 briefID = TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID;
+        const qint64
+            briefID = TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID;
 
         QVERIFY(NetLoadFromFTP(Settings(true), TaskList(), view));
 
@@ -684,9 +697,11 @@ private slots:
         QStringList dues;
         for (int i = 0; i < TaskList().Count(); ++i)
             dues << TaskList().At(i).DueDate;
-        QVERIFY(dues.contains(QStringLiteral("09/04/2026")) && dues.contains(QStringLiteral("12/04/2026")));
+        QVERIFY(dues.contains(QStringLiteral("09/04/2026"))
+                && dues.contains(QStringLiteral("12/04/2026")));
         // The untouched task keeps its identity, so the window's selection stays on it.
-        QCOMPARE(TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID, briefID);
+        QCOMPARE(TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID,
+                 briefID);
         QCOMPARE(m_shown, QStringList{Cat().sSyncTwoVersions + QStringLiteral("1")});
         QCOMPARE(LogCount("[INFO] Merged with the server: tasks from the server 1, removed by the "
                           "server 0, local changes kept 2, tasks in two versions 1\n"),
@@ -887,7 +902,8 @@ private slots:
         elapsed.restart();
         QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
         QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
-        QCOMPARE(m_shown, (QStringList{"Error loading data from net  ", "Error saving data to net  "}));
+        QCOMPARE(m_shown,
+                 (QStringList{"Error loading data from net  ", "Error saving data to net  "}));
 
         // A quit's run: the same failure, logged only.
         TNetRunOptions atQuit;
@@ -939,7 +955,8 @@ private slots:
         TRecordingView view;
         QVERIFY(NetSaveToFTP(settings, TaskList(), view));
         QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
-        QCOMPARE(ReadAll(m_tlsRoot.filePath(m_dir + QStringLiteral("/calendar.ics"))), ReadAll(extra));
+        QCOMPARE(ReadAll(m_tlsRoot.filePath(m_dir + QStringLiteral("/calendar.ics"))),
+                 ReadAll(extra));
         QCOMPARE(LogCount("[INFO] FTP: uploaded calendar.ics\n"), 1);
         QCOMPARE(LogCount("[ERROR] FTP: upload of missing.ics failed: "), 1);
         QVERIFY(m_shown.isEmpty());
@@ -964,7 +981,8 @@ private:
     QStringList RemoteLines(bool tls) const { return CanonicalTaskLines(ReadAll(RemoteFile(tls))); }
     static void AddTask(TTaskList &list, const QString &title)
     {
-        list.Add(TTaskItem::FromLine(QStringLiteral("1\t") + title + QStringLiteral("\t05/04/2026\t\t")));
+        list.Add(TTaskItem::FromLine(QStringLiteral("1\t") + title
+                                     + QStringLiteral("\t05/04/2026\t\t")));
     }
     static int IndexOfTitle(const TTaskList &list, const QString &title)
     {

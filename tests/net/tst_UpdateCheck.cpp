@@ -30,7 +30,8 @@ private slots:
                                    {m_root.path(), m_pki.certFile(QStringLiteral("wrongname")),
                                     m_pki.keyFile(QStringLiteral("wrongname"))}),
                  qPrintable(m_wrongName.errors()));
-        QVERIFY2(m_plain.Start(QStringLiteral("https_server.py"), {m_root.path(), QStringLiteral("--plain")}),
+        QVERIFY2(m_plain.Start(QStringLiteral("https_server.py"),
+                               {m_root.path(), QStringLiteral("--plain")}),
                  qPrintable(m_plain.errors()));
     }
 
@@ -129,7 +130,8 @@ private slots:
         else
             QCOMPARE(LogCount("[ERROR]"), 0);
 
-        const TVersion info = GetLatestVersion(VersionsUrl(m_good) + QStringLiteral("tidora.latest"),
+        const TVersion info = GetLatestVersion(VersionsUrl(m_good)
+                                                   + QStringLiteral("tidora.latest"),
                                                QStringLiteral("1.0.0"));
         QCOMPARE(info.Version, version);
         if (version == QLatin1String("99.1.2"))
@@ -178,8 +180,8 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("launched");
-        QTest::newRow("Yes opens the site") << int(TUpdateAnswer::Yes)
-                                            << QStringList{QStringLiteral("http://" TIDORA_APPS_HOST)};
+        QTest::newRow("Yes opens the site")
+            << int(TUpdateAnswer::Yes) << QStringList{QStringLiteral("http://" TIDORA_APPS_HOST)};
         QTest::newRow("No") << int(TUpdateAnswer::No) << QStringList();
         QTest::newRow("Cancel") << int(TUpdateAnswer::Cancel) << QStringList();
     }
@@ -245,7 +247,8 @@ private slots:
         QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0"));
         SetUpdateDrawForTesting([draw] { return draw; });
         QStringList offered;
-        CheckForUpdate(force, TUpdateTexts::FromCatalogue(), [&](const QString &v) { offered << v; });
+        CheckForUpdate(force, TUpdateTexts::FromCatalogue(),
+                       [&](const QString &v) { offered << v; });
         QCOMPARE(offered, asksServer ? QStringList{QStringLiteral("99.0.0")} : QStringList{});
         QCOMPARE(LogCount("[INFO] App version: "), asksServer ? 1 : 0);
     }
@@ -286,7 +289,8 @@ private slots:
     {
         QFETCH(bool, toPlain);
         QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest.redirect")),
-                         (toPlain ? VersionsUrl(m_plain).replace(QStringLiteral("https:"), QStringLiteral("http:"))
+                         (toPlain ? VersionsUrl(m_plain).replace(QStringLiteral("https:"),
+                                                                 QStringLiteral("http:"))
                                   : VersionsUrl(m_good))
                                  .toUtf8()
                              + "moved.latest"));
@@ -298,7 +302,8 @@ private slots:
         QCOMPARE(found, !toPlain);
         QCOMPARE(offered, toPlain ? QStringList() : QStringList{QStringLiteral("99.2.0")});
         if (toPlain)
-            QVERIFY2(LogText().contains("[ERROR] UpdateHelper: HTTP error: "), LogText().constData());
+            QVERIFY2(LogText().contains("[ERROR] UpdateHelper: HTTP error: "),
+                     LogText().constData());
     }
 
     // A finished check gives its thread back without waiting for the checker's end.

@@ -101,15 +101,9 @@ class TestWizardDownload : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_server.Start(), "the local HTTP server did not start");
-    }
+    void initTestCase() { QVERIFY2(m_server.Start(), "the local HTTP server did not start"); }
 
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-    }
+    void init() { m_home = std::make_unique<TempHome>(); }
 
     void cleanup()
     {
@@ -119,8 +113,7 @@ private slots:
 
     void defaultAddressIsTheBuildsWizardHost()
     {
-        QCOMPARE(WizardDownloadUrl(),
-                 QStringLiteral("http://" TIDORA_WIZARD_HOST "/wizard.csv"));
+        QCOMPARE(WizardDownloadUrl(), QStringLiteral("http://" TIDORA_WIZARD_HOST "/wizard.csv"));
     }
 
     void downloadIsStoredByteForByte_data()
@@ -176,7 +169,8 @@ private slots:
             const quint16 port = silent.serverPort();
             if (kind == QLatin1String("refused"))
                 silent.close();
-            SetWizardDownloadUrlForTesting(QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(port));
+            SetWizardDownloadUrlForTesting(
+                QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(port));
         }
 
         QElapsedTimer elapsed;

@@ -7,11 +7,12 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 }
 
 TFakeNotificationServer::TFakeNotificationServer()
-    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications")))
+    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                          QStringLiteral("fake-notifications")))
 {
     m_registered = m_bus.isConnected() && m_bus.registerService(kService)
-                   && m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                           QDBusConnection::ExportAllSlots);
+        && m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                QDBusConnection::ExportAllSlots);
 }
 
 TFakeNotificationServer::~TFakeNotificationServer()
@@ -21,8 +22,9 @@ TFakeNotificationServer::~TFakeNotificationServer()
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
 }
 
-uint TFakeNotificationServer::Notify(const QString &appName, uint replacesId, const QString &appIcon,
-                                     const QString &summary, const QString &body, const QStringList &actions,
+uint TFakeNotificationServer::Notify(const QString &appName, uint replacesId,
+                                     const QString &appIcon, const QString &summary,
+                                     const QString &body, const QStringList &actions,
                                      const QVariantMap &hints, int expireTimeout)
 {
     notifies.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});

@@ -50,7 +50,8 @@ private Q_SLOTS:
                                   "mv \"$0.tmp\" \"$(dirname \"$0\")/record\"\n";
         const QString opener = m_bin.filePath(TDesktopDocumentOpener::LaunchCommand());
         QVERIFY(WriteAll(opener, script));
-        QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         m_oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_oldPath);
     }

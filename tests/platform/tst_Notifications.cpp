@@ -68,12 +68,14 @@ private Q_SLOTS:
         QCOMPARE(n.replacesId, 0u);
         QCOMPARE(n.summary, QStringLiteral("2 tasks"));
         // Servers read the body as markup: the title's own characters must survive as text.
-        QCOMPARE(n.body, QStringLiteral("🟥 05/04/2026 - Deposit &lt;brief&gt; &amp; exhibits\n"
-                                        "🟦 05/04/2026 - Call client\n"));
+        QCOMPARE(n.body,
+                 QStringLiteral("🟥 05/04/2026 - Deposit &lt;brief&gt; &amp; exhibits\n"
+                                "🟦 05/04/2026 - Call client\n"));
         QVERIFY(n.actions.isEmpty());
         QCOMPARE(n.expireTimeout, -1);
         QCOMPARE(n.hints.value(QStringLiteral("x-tidora-count")).toInt(), 2);
-        QCOMPARE(n.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.example.Tidora"));
+        QCOMPARE(n.hints.value(QStringLiteral("desktop-entry")).toString(),
+                 QStringLiteral("org.example.Tidora"));
         QVERIFY(presenter.CurrentId() != 0);
         QCOMPARE(server.open, QSet<uint>{presenter.CurrentId()});
     }
@@ -140,8 +142,10 @@ private Q_SLOTS:
 
     void noServiceThrows()
     {
-        const QStringList activatable =
-            QDBusConnection::sessionBus().interface()->activatableServiceNames().value();
+        const QStringList activatable = QDBusConnection::sessionBus()
+                                            .interface()
+                                            ->activatableServiceNames()
+                                            .value();
         if (activatable.contains(QStringLiteral("org.freedesktop.Notifications")))
             QSKIP("this bus starts a notification server on demand");
 
@@ -150,14 +154,17 @@ private Q_SLOTS:
             presenter.Present(kName, QStringLiteral("1 tasks"), QStringLiteral("a\r\n"), 1);
             QFAIL("Present succeeded without a notification server");
         } catch (const std::runtime_error &e) {
-            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("org.freedesktop.Notifications")),
+            QVERIFY2(QString::fromUtf8(e.what()).contains(
+                         QStringLiteral("org.freedesktop.Notifications")),
                      e.what());
         }
         presenter.ClearAll(); // nothing shown, nothing to fail
 
-        TDBusNotificationPresenter unconnected(QDBusConnection(QStringLiteral("no-such-connection")));
+        TDBusNotificationPresenter unconnected(
+            QDBusConnection(QStringLiteral("no-such-connection")));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 unconnected.Present(kName, QStringLiteral("1 tasks"), QString(), 1));
+                                 unconnected.Present(kName, QStringLiteral("1 tasks"), QString(),
+                                                     1));
     }
 
     void refusalByTheServerIsLogged()
@@ -171,8 +178,9 @@ private Q_SLOTS:
         QVERIFY(Settle(presenter));
 
         const QString log = QString::fromUtf8(ReadAll(CurrentLogFilePath()));
-        const QString expected = QStringLiteral("[INFO] Error creating notifications, need to grant authorization\n"
-                                                "notifications are turned off");
+        const QString expected = QStringLiteral(
+            "[INFO] Error creating notifications, need to grant authorization\n"
+            "notifications are turned off");
         QCOMPARE(log.count(expected), 1);
         QCOMPARE(presenter.CurrentId(), 0u);
         presenter.ClearAll();

@@ -17,7 +17,8 @@ TTaskList GenerationList(int generation)
         task.InternalID = i + 1;
         task.ImageIndex = (generation + i) % 6;
         // Accents, a tab and a leading quote go through the quoted form of the file.
-        task.Title = kPrefix + QString::number(generation) + QStringLiteral(" task ") + QString::number(i)
+        task.Title = kPrefix + QString::number(generation) + QStringLiteral(" task ")
+            + QString::number(i)
             + (i % 3 == 0 ? QStringLiteral(" udienza Forlì\tpratica") : QString());
         if (i % 5 == 4)
             task.Title.prepend(u'"');

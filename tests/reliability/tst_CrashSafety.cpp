@@ -45,7 +45,8 @@ private slots:
         const int maxRounds = EnvInt("TIDORA_CRASH_ROUNDS", 300);
         // A time budget too: sanitizer builds start and save many times slower.
         const qint64 budgetMs = 1000LL * EnvInt("TIDORA_CRASH_SECONDS", 60);
-        const quint32 seed = quint32(EnvInt("TIDORA_CRASH_SEED", int(QRandomGenerator::global()->generate() >> 1)));
+        const quint32 seed = quint32(
+            EnvInt("TIDORA_CRASH_SEED", int(QRandomGenerator::global()->generate() >> 1)));
         QRandomGenerator random(seed);
         qInfo("up to %d rounds in %lld s, seed %u (TIDORA_CRASH_SEED repeats a run)", maxRounds,
               budgetMs / 1000, seed);
@@ -76,16 +77,20 @@ private slots:
             const int generation = MatchGeneration(bytes);
             QVERIFY2(generation >= 0,
                      qPrintable(QStringLiteral("round %1: tasks.tsv is not a whole save (%2 bytes)")
-                                    .arg(round).arg(bytes.size())));
+                                    .arg(round)
+                                    .arg(bytes.size())));
             // The old content or the new one, never an older one.
-            QVERIFY2(generation >= lastGeneration, qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY2(generation >= lastGeneration,
+                     qPrintable(QStringLiteral("round %1").arg(round)));
             lastGeneration = generation;
 
             const QStringList backups = dir.entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
             QVERIFY2(backups.size() <= 16, qPrintable(backups.join(u' ')));
             for (const QString &name : backups) {
                 QVERIFY2(MatchGeneration(ReadAll(dir.filePath(name))) >= 0,
-                         qPrintable(QStringLiteral("round %1: backup %2 is not a whole copy").arg(round).arg(name)));
+                         qPrintable(QStringLiteral("round %1: backup %2 is not a whole copy")
+                                        .arg(round)
+                                        .arg(name)));
                 backupsSeen.insert(name);
             }
 
@@ -98,7 +103,8 @@ private slots:
         }
         qInfo("%d kills, %d of them inside a save, %d saves completed, %d temporary files left, "
               "%lld backup names, %lld ms",
-              rounds, killsInSave, lastGeneration, leftovers, qint64(backupsSeen.size()), clock.elapsed());
+              rounds, killsInSave, lastGeneration, leftovers, qint64(backupsSeen.size()),
+              clock.elapsed());
         // The kills must have landed in the middle of saves for the test to mean anything.
         QVERIFY2(rounds >= 50, "too few rounds in the time budget");
         QVERIFY2(lastGeneration >= rounds / 10, "too few saves between the kills");

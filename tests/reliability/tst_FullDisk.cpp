@@ -1,9 +1,9 @@
 // Writes that fail as on a full disk: the task file with its backup, the settings file and the
 // log. What was on disk stays whole, the failure is reported as the user expects, and the
 // program goes on (the next save after room is made succeeds).
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/TestEnv.h"
 #include "tests/model/ModelTestSupport.h"
-#include "tests/common/FileSizeLimit.h"
 #include "tests/reliability/Generations.h"
 
 #include "model/BackupHelper.h"
@@ -42,7 +42,9 @@ bool WholeLogLines(const QByteArray &bytes)
         return false;
     const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        if (!QDateTime::fromString(QString::fromUtf8(lines[i].left(23)), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid())
+        if (!QDateTime::fromString(QString::fromUtf8(lines[i].left(23)),
+                                   QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                 .isValid())
             return false;
     }
     return true;
@@ -77,13 +79,16 @@ private slots:
         const QByteArray bigger = GenerationBytes(6);
         const qint64 between = (big.size() + bigger.size()) / 2;
         const QByteArray shortOld("1\tudienza\t05/04/2026\t\t\n");
-        const QByteArray shortNew("1\tudienza\t05/04/2026\t\t\n2\tmemoria\t06/04/2026\t01/04/2026\t\n");
+        const QByteArray shortNew(
+            "1\tudienza\t05/04/2026\t\t\n2\tmemoria\t06/04/2026\t01/04/2026\t\n");
         QTest::newRow("both fit") << big << GenerationBytes(1) << between;
         QTest::newRow("backup copy fails, save goes on") << bigger << big << between;
         QTest::newRow("backup made, write fails") << big << bigger << between;
         QTest::newRow("both fail") << bigger << GenerationBytes(13) << between;
-        QTest::newRow("short file, write fails") << shortOld << shortNew << qint64(shortOld.size() + 4);
-        QTest::newRow("short file, both fail") << shortNew << shortNew + shortOld << qint64(shortNew.size() - 4);
+        QTest::newRow("short file, write fails")
+            << shortOld << shortNew << qint64(shortOld.size() + 4);
+        QTest::newRow("short file, both fail")
+            << shortNew << shortNew + shortOld << qint64(shortNew.size() - 4);
     }
     void taskFileSave()
     {
@@ -122,8 +127,10 @@ private slots:
         QCOMPARE(QFile::exists(folder + u'/' + backup), backupFits);
         if (backupFits)
             QCOMPARE(ReadAll(folder + u'/' + backup), oldBytes);
-        QCOMPARE(Names(folder, QStringLiteral("tasks*.tsv.*")), QStringList()); // no cut temporary file
-        QCOMPARE(capture.shown, writeFits ? QStringList() : QStringList{Cat().sErrorSavingFile + path});
+        QCOMPARE(Names(folder, QStringLiteral("tasks*.tsv.*")),
+                 QStringList()); // no cut temporary file
+        QCOMPARE(capture.shown,
+                 writeFits ? QStringList() : QStringList{Cat().sErrorSavingFile + path});
         QCOMPARE(CountStarting(capture.logged, Cat().sErrorBackup), backupFits ? 0 : 1);
         QCOMPARE(CountStarting(capture.logged, Cat().sErrorSavingFile + path), writeFits ? 0 : 1);
 
@@ -140,7 +147,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("old");
         QTest::newRow("first run, no file yet") << QByteArray();
-        QTest::newRow("existing file") << QByteArray("; kept by hand\n[Settings]\nFTPServer=old.example\nTimeout=700\n\n[Other]\nkey=value\n");
+        QTest::newRow("existing file") << QByteArray(
+            "; kept by hand\n[Settings]\nFTPServer=old.example\nTimeout=700\n\n[Other]\nkey=value\n");
     }
     void settingsSave()
     {
@@ -160,8 +168,11 @@ private slots:
         }
         QCOMPARE(QFile::exists(path), !old.isEmpty());
         QCOMPARE(ReadAll(path), old);
-        QCOMPARE(Names(GetDataFolder(), QStringLiteral("tidora.ini*")), old.isEmpty() ? QStringList() : QStringList{"tidora.ini"});
-        QCOMPARE(CountStarting(capture.logged, QStringLiteral("INIHelper: error freeing IniFile: ")), 1);
+        QCOMPARE(Names(GetDataFolder(), QStringLiteral("tidora.ini*")),
+                 old.isEmpty() ? QStringList() : QStringList{"tidora.ini"});
+        QCOMPARE(CountStarting(capture.logged,
+                               QStringLiteral("INIHelper: error freeing IniFile: ")),
+                 1);
         QVERIFY(capture.shown.isEmpty());
 
         // The old values still load, and the next save with room goes through.
@@ -186,7 +197,9 @@ private slots:
         QVERIFY(!before.isEmpty());
         {
             TFileSizeLimit full{rlim_t(before.size() + 40)};
-            WriteLog(QStringLiteral("a line far too long to fit in the room that is left on the disk"), etError);
+            WriteLog(QStringLiteral(
+                         "a line far too long to fit in the room that is left on the disk"),
+                     etError);
             WriteLog(QStringLiteral("another one that is also too long for it"), etWarning);
         }
         QCOMPARE(ReadAll(home.logFile()), before);

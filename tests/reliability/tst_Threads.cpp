@@ -34,8 +34,8 @@ public:
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
-                                  + QByteArray::number(version.size()) + "\r\nConnection: close\r\n\r\n"
-                                  + version);
+                                  + QByteArray::number(version.size())
+                                  + "\r\nConnection: close\r\n\r\n" + version);
                     socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -43,7 +43,10 @@ public:
         });
         m_server.listen(QHostAddress::LocalHost);
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort());
+    }
 
 private:
     QTcpServer m_server;
@@ -105,8 +108,8 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(memoInOrder);
 
-        static const QRegularExpression whole(
-            QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[INFO\] worker (\d+) (\d+) ={60}$)"));
+        static const QRegularExpression whole(QStringLiteral(
+            R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[INFO\] worker (\d+) (\d+) ={60}$)"));
         QSet<QString> seen;
         QStringList files{home.logFile()};
         for (int n = 1; n <= 3; ++n)

@@ -90,7 +90,8 @@ private Q_SLOTS:
 
     void squaresShowTheStatusColours()
     {
-        const QRgb colours[] = {0xFF808080, 0xFF1E90FF, 0xFFFFFF00, 0xFFFFA500, 0xFFFF0000, 0xFF32CD32};
+        const QRgb colours[] = {0xFF808080, 0xFF1E90FF, 0xFFFFFF00,
+                                0xFFFFA500, 0xFFFF0000, 0xFF32CD32};
         for (int i = 0; i < 6; ++i) {
             const QImage image = ImageIcon(TImageList::Squares, i).pixmap(QSize(64, 64)).toImage();
             QCOMPARE(image.pixelColor(32, 40).rgba(), colours[i]);
@@ -118,7 +119,8 @@ private Q_SLOTS:
 
         const QIcon plus = ImageIcon(TImageList::Menu, 0);
         QCOMPARE(StrokeColour(plus.pixmap(QSize(48, 48)).toImage()).rgb(), text.rgb());
-        QCOMPARE(StrokeColour(plus.pixmap(QSize(48, 48), QIcon::Disabled).toImage()).rgb(), disabled.rgb());
+        QCOMPARE(StrokeColour(plus.pixmap(QSize(48, 48), QIcon::Disabled).toImage()).rgb(),
+                 disabled.rgb());
         // Sharp at any size: drawn at the size asked for, not scaled from a small bitmap.
         QCOMPARE(plus.pixmap(QSize(256, 256)).size(), QSize(256, 256));
     }

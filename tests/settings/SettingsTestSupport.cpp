@@ -37,19 +37,20 @@ TSettings SampleSettings()
 
 char *toString(const TSettings &s)
 {
-    const QString text =
-        QStringLiteral("{ShowNotStarted=%1 ShowNotCompleted=%2 FTPServer=%3 FTPDir=%4 FTPUser=%5 "
-                       "FTPPassword=%6 FTPAutoLoad=%7 Timeout=%8 CalendarSync=%9 "
-                       "DontShowTutorial=%10 LocalHolidays=%11 IsValid=%12 CalendarUpload=%13}")
-            .arg(s.ShowNotStarted)
-            .arg(s.ShowNotCompleted)
-            .arg(s.FTPServer, s.FTPDir, s.FTPUser, s.FTPPassword)
-            .arg(s.FTPAutoLoad)
-            .arg(s.Timeout)
-            .arg(s.CalendarSync)
-            .arg(s.DontShowTutorial)
-            .arg(s.LocalHolidays)
-            .arg(s.IsValid)
-            .arg(s.CalendarUpload);
+    const QString
+        text = QStringLiteral(
+                   "{ShowNotStarted=%1 ShowNotCompleted=%2 FTPServer=%3 FTPDir=%4 FTPUser=%5 "
+                   "FTPPassword=%6 FTPAutoLoad=%7 Timeout=%8 CalendarSync=%9 "
+                   "DontShowTutorial=%10 LocalHolidays=%11 IsValid=%12 CalendarUpload=%13}")
+                   .arg(s.ShowNotStarted)
+                   .arg(s.ShowNotCompleted)
+                   .arg(s.FTPServer, s.FTPDir, s.FTPUser, s.FTPPassword)
+                   .arg(s.FTPAutoLoad)
+                   .arg(s.Timeout)
+                   .arg(s.CalendarSync)
+                   .arg(s.DontShowTutorial)
+                   .arg(s.LocalHolidays)
+                   .arg(s.IsValid)
+                   .arg(s.CalendarUpload);
     return qstrdup(text.toUtf8().constData());
 }

@@ -174,11 +174,9 @@ void TestCatalogue::recurrenceUnitNames()
 {
     // The popup reads the unit by index, so the order is days, weeks, months, years in both.
     LoadEnglishMessages();
-    QCOMPARE(Cat().RecurrenceUnitNames,
-             QStringList({"days", "weeks", "months", "years"}));
+    QCOMPARE(Cat().RecurrenceUnitNames, QStringList({"days", "weeks", "months", "years"}));
     LoadItalianMessages();
-    QCOMPARE(Cat().RecurrenceUnitNames,
-             QStringList({"giorni", "settimane", "mesi", "anni"}));
+    QCOMPARE(Cat().RecurrenceUnitNames, QStringList({"giorni", "settimane", "mesi", "anni"}));
 }
 
 void TestCatalogue::helpTextLines_data()
@@ -194,16 +192,19 @@ void TestCatalogue::helpTextLines_data()
     QTest::newRow("it 3 trailing blank")
         << "it" << 3 << "Carica/Salva i dati da/su un server FTP in modo da ";
     QTest::newRow("it 4 accented")
-        << "it" << 4 << QString::fromUtf8("sincronizzare sul cloud o usare l'app su pi\xC3\xB9 dispositivi");
+        << "it" << 4
+        << QString::fromUtf8("sincronizzare sul cloud o usare l'app su pi\xC3\xB9 dispositivi");
     QTest::newRow("it 5 empty") << "it" << 5 << "";
     QTest::newRow("en 5 empty") << "en" << 5 << "";
     QTest::newRow("it 6 two blanks") << "it" << 6 << "##  Per Desktop:";
     QTest::newRow("en 7 full stop") << "en" << 7 << " - CTRL+S net save; CTRL+L net load.";
     QTest::newRow("it 8 degree sign")
-        << "it" << 8 << QString::fromUtf8(" - CTRL+Z o il bottone a freccia sulla 1\xC2\xB0 tab: annulla");
+        << "it" << 8
+        << QString::fromUtf8(" - CTRL+Z o il bottone a freccia sulla 1\xC2\xB0 tab: annulla");
     QTest::newRow("en 9 Italian words") << "en" << 9 << " - CTRL+1/2/3: cambia la TAB corrente";
     QTest::newRow("it 9 semicolon") << "it" << 9 << " - CTRL+1/2/3: cambia la TAB corrente;";
-    QTest::newRow("it 14 two blanks") << "it" << 14 << " - Click su data o F10  cambia la data di inizio";
+    QTest::newRow("it 14 two blanks")
+        << "it" << 14 << " - Click su data o F10  cambia la data di inizio";
     QTest::newRow("en 14") << "en" << 14 << " - Click on date or F10 edit start date";
     QTest::newRow("en 20") << "en" << 20 << " - F4 set/edit recurring event";
     QTest::newRow("it 22") << "it" << 22 << " - ESC indietro";
@@ -219,8 +220,8 @@ void TestCatalogue::helpTextLines()
     QFETCH(QString, lang);
     QFETCH(int, line);
     QFETCH(QString, expected);
-    const QStringList lines =
-        (lang == QLatin1String("it") ? HelpTextItalian() : HelpTextEnglish()).split(QLatin1Char('\n'));
+    const QStringList lines = (lang == QLatin1String("it") ? HelpTextItalian() : HelpTextEnglish())
+                                  .split(QLatin1Char('\n'));
     QVERIFY(line <= lines.size());
     QCOMPARE(lines.at(line - 1), expected);
 }

@@ -81,29 +81,42 @@ void TestSettingsFile::readingRules_data()
         s.Timeout = t;
         return s;
     };
-    QTest::newRow("timeout abc") << true << QByteArray("[Settings]\nTimeout=abc\n") << timeout(1500);
+    QTest::newRow("timeout abc") << true << QByteArray("[Settings]\nTimeout=abc\n")
+                                 << timeout(1500);
     QTest::newRow("timeout empty") << true << QByteArray("[Settings]\nTimeout=\n") << timeout(1500);
-    QTest::newRow("timeout 0x10") << true << QByteArray("[Settings]\nTimeout=0x10\n") << timeout(16);
+    QTest::newRow("timeout 0x10") << true << QByteArray("[Settings]\nTimeout=0x10\n")
+                                  << timeout(16);
     QTest::newRow("timeout $10") << true << QByteArray("[Settings]\nTimeout=$10\n") << timeout(16);
-    QTest::newRow("timeout 0XfF") << true << QByteArray("[Settings]\nTimeout=0XfF\n") << timeout(255);
-    QTest::newRow("timeout 0x alone") << true << QByteArray("[Settings]\nTimeout=0x\n") << timeout(1500);
-    QTest::newRow("timeout 12abc") << true << QByteArray("[Settings]\nTimeout=12abc\n") << timeout(1500);
-    QTest::newRow("timeout -250") << true << QByteArray("[Settings]\nTimeout=-250\n") << timeout(-250);
-    QTest::newRow("timeout blanks") << true << QByteArray("[Settings]\nTimeout =  42  \n") << timeout(42);
+    QTest::newRow("timeout 0XfF") << true << QByteArray("[Settings]\nTimeout=0XfF\n")
+                                  << timeout(255);
+    QTest::newRow("timeout 0x alone")
+        << true << QByteArray("[Settings]\nTimeout=0x\n") << timeout(1500);
+    QTest::newRow("timeout 12abc")
+        << true << QByteArray("[Settings]\nTimeout=12abc\n") << timeout(1500);
+    QTest::newRow("timeout -250") << true << QByteArray("[Settings]\nTimeout=-250\n")
+                                  << timeout(-250);
+    QTest::newRow("timeout blanks")
+        << true << QByteArray("[Settings]\nTimeout =  42  \n") << timeout(42);
     QTest::newRow("timeout overflow")
         << true << QByteArray("[Settings]\nTimeout=99999999999\n") << timeout(1500);
-    QTest::newRow("timeout 1.5") << true << QByteArray("[Settings]\nTimeout=1.5\n") << timeout(1500);
+    QTest::newRow("timeout 1.5") << true << QByteArray("[Settings]\nTimeout=1.5\n")
+                                 << timeout(1500);
 
     auto notStarted = [](bool b) {
         TSettings s = Defaults();
         s.ShowNotStarted = b;
         return s;
     };
-    QTest::newRow("bool 2") << true << QByteArray("[Settings]\nShowNotStarted=2\n") << notStarted(true);
-    QTest::newRow("bool yes") << true << QByteArray("[Settings]\nShowNotStarted=yes\n") << notStarted(false);
-    QTest::newRow("bool true") << true << QByteArray("[Settings]\nShowNotStarted=true\n") << notStarted(false);
-    QTest::newRow("bool -1") << true << QByteArray("[Settings]\nShowNotStarted=-1\n") << notStarted(true);
-    QTest::newRow("bool $0") << true << QByteArray("[Settings]\nShowNotStarted=$0\n") << notStarted(false);
+    QTest::newRow("bool 2") << true << QByteArray("[Settings]\nShowNotStarted=2\n")
+                            << notStarted(true);
+    QTest::newRow("bool yes") << true << QByteArray("[Settings]\nShowNotStarted=yes\n")
+                              << notStarted(false);
+    QTest::newRow("bool true") << true << QByteArray("[Settings]\nShowNotStarted=true\n")
+                               << notStarted(false);
+    QTest::newRow("bool -1") << true << QByteArray("[Settings]\nShowNotStarted=-1\n")
+                             << notStarted(true);
+    QTest::newRow("bool $0") << true << QByteArray("[Settings]\nShowNotStarted=$0\n")
+                             << notStarted(false);
 
     TSettings lower = Defaults();
     lower.Timeout = 7;
@@ -119,7 +132,7 @@ void TestSettingsFile::readingRules_data()
         << true
         << QByteArray("garbage\n[Settings\n=novalue\n\x01\x02\xff\xfe\n[Settings]\n; Timeout=9\n"
                       "# Timeout=8\nnonsense line\nTimeout=5\nFTPUser=u\n")
-               + QByteArray("\0\0\n", 3)
+            + QByteArray("\0\0\n", 3)
         << garbage;
 
     QTest::newRow("keys of another section")
@@ -139,7 +152,8 @@ void TestSettingsFile::readingRules_data()
     bom.Timeout = 5;
     bom.FTPDir = QStringLiteral("/Attività/日本");
     QTest::newRow("byte-order mark and CRLF")
-        << true << QByteArray("\xEF\xBB\xBF[Settings]\r\nTimeout=5\r\nFTPDir=/Attività/日本\r\n") << bom;
+        << true << QByteArray("\xEF\xBB\xBF[Settings]\r\nTimeout=5\r\nFTPDir=/Attività/日本\r\n")
+        << bom;
     QTest::newRow("CR line ends")
         << true << QByteArray("[Settings]\rTimeout=5\rFTPDir=/Attività/日本") << bom;
 
@@ -174,7 +188,9 @@ void TestSettingsFile::readingRules()
     const QStringList log = LogEntries(*m_home);
     const QString line = exists ? QStringLiteral("[INFO] Settings loaded from file: ") + path
                                 : QStringLiteral("[ERROR] Error loading settings: ") + path;
-    QCOMPARE(log.filter(Cat().sSettingsLoaded).size() + log.filter(Cat().sErrorLoadingSettings).size(), 1);
+    QCOMPARE(log.filter(Cat().sSettingsLoaded).size()
+                 + log.filter(Cat().sErrorLoadingSettings).size(),
+             1);
     QVERIFY2(log.contains(line), qPrintable(log.join(u'\n')));
     // Reading never writes.
     QCOMPARE(QFile::exists(path), exists);
@@ -225,7 +241,7 @@ void TestSettingsFile::saveKeepsOtherLines_data()
     QTest::newRow("byte-order mark and CRLF kept")
         << true << QByteArray("\xEF\xBB\xBF[Settings]\r\nTimeout=1\r\nZ=\xff\r\n")
         << QByteArray("\xEF\xBB\xBF[Settings]\r\nTimeout=2500\r\nZ=\xff\r\n")
-               + crlf.mid(crlf.indexOf("ShowNotStarted")).replace("Timeout=2500\r\n", "");
+            + crlf.mid(crlf.indexOf("ShowNotStarted")).replace("Timeout=2500\r\n", "");
 }
 
 void TestSettingsFile::saveKeepsOtherLines()
@@ -282,7 +298,8 @@ void TestSettingsFile::failedDiskWriteKeepsOldFile()
     QCOMPARE(ReadAll(path), old);
     QVERIFY(QFileInfo(path).isSymLink());
     const QStringList log = LogEntries(*m_home);
-    const QStringList freeing = log.filter(QStringLiteral("[ERROR] INIHelper: error freeing IniFile: "));
+    const QStringList freeing = log.filter(
+        QStringLiteral("[ERROR] INIHelper: error freeing IniFile: "));
     QCOMPARE(freeing.size(), 1);
     // The success line comes first: the file is written when the writer is released.
     const qsizetype saved = log.indexOf(QStringLiteral("[INFO] ") + Cat().sSettingsSaved + path);

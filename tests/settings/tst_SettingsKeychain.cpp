@@ -29,7 +29,8 @@ public:
     {
         return plugged ? m_real->ReadSecret(name, t) : Out();
     }
-    TSecretResult WriteSecret(const QString &name, const QString &s, std::chrono::milliseconds t) override
+    TSecretResult WriteSecret(const QString &name, const QString &s,
+                              std::chrono::milliseconds t) override
     {
         return plugged ? m_real->WriteSecret(name, s, t) : Out();
     }
@@ -39,7 +40,10 @@ public:
     }
 
 private:
-    static TSecretResult Out() { return {TSecretStatus::Unavailable, {}, QStringLiteral("locked")}; }
+    static TSecretResult Out()
+    {
+        return {TSecretStatus::Unavailable, {}, QStringLiteral("locked")};
+    }
     std::shared_ptr<ISecretStore> m_real;
 };
 
@@ -67,7 +71,10 @@ private:
         return TKeychainSecretStore(QStringLiteral("Tidora"))
             .ReadSecret(QStringLiteral("Settings/FTPPassword"), 5s);
     }
-    QStringList Warnings() const { return LogEntries(*m_home).filter(QStringLiteral("[WARNING] ")); }
+    QStringList Warnings() const
+    {
+        return LogEntries(*m_home).filter(QStringLiteral("[WARNING] "));
+    }
 
     std::shared_ptr<TKeychainSecretStore> m_keychain;
     std::unique_ptr<TempHome> m_home;
@@ -77,9 +84,11 @@ void TestSettingsKeychain::initTestCase()
 {
     LoadEnglishMessages();
     m_keychain = std::make_shared<TKeychainSecretStore>();
-    const TSecretResult probe = m_keychain->WriteSecret(QStringLiteral("Tests/Probe"), QStringLiteral("x"), 10s);
+    const TSecretResult probe = m_keychain->WriteSecret(QStringLiteral("Tests/Probe"),
+                                                        QStringLiteral("x"), 10s);
     QVERIFY2(probe.status == TSecretStatus::Ok,
-             qPrintable(QStringLiteral("no usable Secret Service (run inside scripts/in-test-session.sh): ")
+             qPrintable(QStringLiteral(
+                            "no usable Secret Service (run inside scripts/in-test-session.sh): ")
                         + probe.error));
 }
 
@@ -134,7 +143,8 @@ void TestSettingsKeychain::passwordLivesInTheStoreOnly()
 
 void TestSettingsKeychain::clearPasswordMovesToTheStore()
 {
-    QCOMPARE(m_keychain->WriteSecret(SettingsPasswordSecretName(), QStringLiteral("older"), 5s).status,
+    QCOMPARE(m_keychain->WriteSecret(SettingsPasswordSecretName(), QStringLiteral("older"), 5s)
+                 .status,
              TSecretStatus::Ok);
     const QString path = GetSettingsFilePath();
     QVERIFY(WriteAll(path, "[Settings]\nFTPPassword=legacy pw\nTimeout=900\n"));

@@ -37,7 +37,10 @@ private slots:
     void clearValueStaysUntilTheStoreTakesIt();
 
 private:
-    QStringList Warnings() const { return LogEntries(*m_home).filter(QStringLiteral("[WARNING] ")); }
+    QStringList Warnings() const
+    {
+        return LogEntries(*m_home).filter(QStringLiteral("[WARNING] "));
+    }
     std::unique_ptr<TempHome> m_home;
 };
 
@@ -46,8 +49,9 @@ void TestSettingsNoStore::storeCallsFailAsUnreachable()
     // "Not found" here would read as "no password stored" and lose it.
     TKeychainSecretStore store;
     const QString name = SettingsPasswordSecretName();
-    for (const TSecretResult &r : {store.ReadSecret(name, 5s), store.WriteSecret(name, QStringLiteral("x"), 5s),
-                                   store.DeleteSecret(name, 5s)}) {
+    for (const TSecretResult &r :
+         {store.ReadSecret(name, 5s), store.WriteSecret(name, QStringLiteral("x"), 5s),
+          store.DeleteSecret(name, 5s)}) {
         QCOMPARE(r.status, TSecretStatus::Unavailable);
         QVERIFY(!r.error.isEmpty());
     }

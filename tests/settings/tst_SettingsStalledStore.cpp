@@ -91,7 +91,8 @@ void TestSettingsStalledStore::callsGiveUpAndLaterOnesFailAtOnce()
     QVERIFY(!m_service.held.empty()); // it did reach the service
 
     // The first call still holds the store's queue: no second wait.
-    const TSecretResult second = store.WriteSecret(SettingsPasswordSecretName(), QStringLiteral("x"), 1h);
+    const TSecretResult second = store.WriteSecret(SettingsPasswordSecretName(),
+                                                   QStringLiteral("x"), 1h);
     QCOMPARE(second.status, TSecretStatus::Unavailable);
     QVERIFY2(second.error.contains(QStringLiteral("not been answered")), qPrintable(second.error));
 }

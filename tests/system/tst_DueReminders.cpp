@@ -95,8 +95,10 @@ private slots:
         QTest::addColumn<QString>("line");
         const QString today = QStringLiteral("14/04/2026");
         QTest::newRow("blue") << 1 << today << QString::fromUtf8("🟦 14/04/2026 - Deposito\r\n");
-        QTest::newRow("yellow") << 2 << today << QString::fromUtf8("🟨 14/04/2026 - Deposito\r\n");
-        QTest::newRow("orange") << 3 << today << QString::fromUtf8("🟧 14/04/2026 - Deposito\r\n");
+        QTest::newRow("yellow") << 2 << today
+                                << QString::fromUtf8("🟨 14/04/2026 - Deposito\r\n");
+        QTest::newRow("orange") << 3 << today
+                                << QString::fromUtf8("🟧 14/04/2026 - Deposito\r\n");
         QTest::newRow("red") << 4 << today << QString::fromUtf8("🟥 14/04/2026 - Deposito\r\n");
         QTest::newRow("green") << 5 << today << QString::fromUtf8("🟩 14/04/2026 - Deposito\r\n");
         QTest::newRow("beyond the colours: no square") << 6 << today << "14/04/2026 - Deposito\r\n";
@@ -133,7 +135,9 @@ private slots:
         QCOMPARE(n.name, QStringLiteral("Tidora... tasks"));
         QCOMPARE(n.title, QStringLiteral("2 tasks"));
         QCOMPARE(n.badge, 2);
-        QCOMPARE(n.body, QString::fromUtf8("🟥 14/04/2026 - Ricorso\r\n🟦 14/04/2026 - Udienza Forlì\r\n"));
+        QCOMPARE(n.body,
+                 QString::fromUtf8(
+                     "🟥 14/04/2026 - Ricorso\r\n🟦 14/04/2026 - Udienza Forlì\r\n"));
         QVERIFY(m_log.isEmpty());
     }
 
@@ -178,8 +182,8 @@ private slots:
 
         NotifyDueTasks(list);
 
-        const QString expected =
-            QStringLiteral("Error creating notifications, need to grant authorization\nnot authorised");
+        const QString expected = QStringLiteral(
+            "Error creating notifications, need to grant authorization\nnot authorised");
         QCOMPARE(m_log, QStringList{expected});
         QVERIFY(ReadAll(CurrentLogFilePath()).contains("[INFO] " + expected.toUtf8()));
     }

@@ -47,7 +47,8 @@ private slots:
         QTest::newRow("out of range") << "f" << 42 << "[INFO] f";
         QTest::newRow("negative") << "g" << -1 << "[INFO] g";
         QTest::newRow("empty message") << "" << int(etInfo) << "[ERROR] ERROR no message to log";
-        QTest::newRow("utf-8") << "Udienza Forlì 🟥" << int(etInfo) << "[INFO] Udienza Forlì 🟥";
+        QTest::newRow("utf-8") << "Udienza Forlì 🟥" << int(etInfo)
+                               << "[INFO] Udienza Forlì 🟥";
     }
     void lineFormat()
     {
@@ -70,9 +71,12 @@ private slots:
         const QByteArray bytes = ReadAll(home.logFile());
         QVERIFY(!bytes.contains('\r'));
         QVERIFY(bytes.endsWith("two\nlines\n"));
-        QVERIFY(QRegularExpression(QStringLiteral(
+        QVERIFY(
+            QRegularExpression(
+                QStringLiteral(
                     "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[INFO\\] Start logging\n"))
-                    .match(QString::fromUtf8(bytes)).hasMatch());
+                .match(QString::fromUtf8(bytes))
+                .hasMatch());
     }
 
     // Size and age of the current file decide the rotation.
@@ -111,7 +115,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("after"); // content of 1..3 after rotation ("" = missing)
-        QTest::newRow("all three") << QStringList{"g1", "g2", "g3"} << QStringList{"cur", "g1", "g2"};
+        QTest::newRow("all three")
+            << QStringList{"g1", "g2", "g3"} << QStringList{"cur", "g1", "g2"};
         QTest::newRow("only 2") << QStringList{"", "g2", ""} << QStringList{"cur", "", "g2"};
         QTest::newRow("none") << QStringList{"", "", ""} << QStringList{"cur", "", ""};
         QTest::newRow("1 and 3") << QStringList{"g1", "", "g3"} << QStringList{"cur", "g1", ""};
@@ -130,7 +135,8 @@ private slots:
         QVERIFY(WriteAll(home.logFile(), "cur"));
         QFile f(home.logFile());
         QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                              QFileDevice::FileModificationTime));
         f.close();
         WriteLog(QStringLiteral("new day"), etInfo);
         for (int n = 1; n <= 3; ++n) {
@@ -149,7 +155,11 @@ private slots:
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([t] {
                 for (int i = 0; i < kLines; ++i)
-                    WriteLog(QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(QString(40, QLatin1Char('.'))), etDebug);
+                    WriteLog(QStringLiteral("thread %1 line %2 %3")
+                                 .arg(t)
+                                 .arg(i)
+                                 .arg(QString(40, QLatin1Char('.'))),
+                             etDebug);
             });
         for (auto &th : threads)
             th.join();

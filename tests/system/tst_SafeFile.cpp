@@ -28,14 +28,16 @@ private slots:
         // Replacing, in pieces through a writer.
         QString error;
         QVERIFY(TryWriteFileAtomically(
-            path, [](QIODevice &file) { return file.write("ab") == 2 && file.write("cd") == 2; }, &error));
+            path, [](QIODevice &file) { return file.write("ab") == 2 && file.write("cd") == 2; },
+            &error));
         QCOMPARE(TryReadWholeFile(path), std::optional<QByteArray>("abcd"));
         QCOMPARE(error, QString());
 
         WriteFileAtomically(path, QByteArray());
         QCOMPARE(ReadWholeFile(path), QByteArray());
         // No temporary file is left beside it.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.bin")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("data.bin")});
     }
 
     // A write that fails at any stage reports why and leaves the old file as it was.
@@ -60,10 +62,12 @@ private slots:
 
         QString error;
         if (failure == WriterThrows) {
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, (void)TryWriteFileAtomically(path, [](QIODevice &file) -> bool {
-                file.write("new");
-                throw std::runtime_error("source unreadable");
-            }));
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                     (void)
+                                         TryWriteFileAtomically(path, [](QIODevice &file) -> bool {
+                                             file.write("new");
+                                             throw std::runtime_error("source unreadable");
+                                         }));
         } else if (failure == ShortWrite) {
             QVERIFY(!TryWriteFileAtomically(
                 path,
@@ -79,11 +83,13 @@ private slots:
                 WriteFileAtomically(path, QByteArrayLiteral("new"));
                 QFAIL("no exception");
             } catch (const std::runtime_error &e) {
-                QVERIFY2(QString::fromUtf8(e.what()).startsWith(path + QStringLiteral(": ")), e.what());
+                QVERIFY2(QString::fromUtf8(e.what()).startsWith(path + QStringLiteral(": ")),
+                         e.what());
             }
         }
         QCOMPARE(ReadWholeFile(old), QByteArray("old contents"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.txt")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("old.txt")});
     }
 
     void unreadableFileFails_data()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/common/TestEnv.h"
 #include "system/NotificationPresenter.h"
+#include "tests/common/TestEnv.h"
 
 #include <QDate>
 #include <QStringList>
@@ -46,7 +46,10 @@ public:
 
     TForm1 &form() { return *m_form; }
     void Start(); // show and wait for the start-up to end
-    QString dataFile(const QString &name) const { return home.dataFolder() + QLatin1Char('/') + name; }
+    QString dataFile(const QString &name) const
+    {
+        return home.dataFolder() + QLatin1Char('/') + name;
+    }
     QStringList LogMessages() const; // the bare messages of tidora.log, in order
     int CountLog(const QString &message) const;
     int BackupCount() const;

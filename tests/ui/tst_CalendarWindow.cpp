@@ -12,10 +12,10 @@
 #include "ui/TaskListView.h"
 
 #include <QCalendarWidget>
-#include <QFile>
-#include <QFileInfo>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,8 +27,10 @@ namespace {
 // Alpha (blue, today), Bravo (red, tomorrow), Done (completed), Later (no readable date).
 QByteArray Tasks()
 {
-    return TaskLine(1, QStringLiteral("Alpha"), Day(0)) + TaskLine(4, QStringLiteral("Bravo"), Day(1))
-        + TaskLine(0, QStringLiteral("Done"), Day(-1)) + QByteArrayLiteral("1\tLater\tda fissare\t\t\n");
+    return TaskLine(1, QStringLiteral("Alpha"), Day(0))
+        + TaskLine(4, QStringLiteral("Bravo"), Day(1))
+        + TaskLine(0, QStringLiteral("Done"), Day(-1))
+        + QByteArrayLiteral("1\tLater\tda fissare\t\t\n");
 }
 
 QString At(const QString &title, const QDate &day)
@@ -54,13 +56,17 @@ QDateTime Backdate(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)
-        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime))
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                             QFileDevice::FileModificationTime))
         qWarning("cannot set the time of %s", qPrintable(path));
     file.close();
     return QFileInfo(path).lastModified();
 }
 
-void Press(TForm1 &form, const char *name) { QTest::mouseClick(W<QPushButton>(form, name), Qt::LeftButton); }
+void Press(TForm1 &form, const char *name)
+{
+    QTest::mouseClick(W<QPushButton>(form, name), Qt::LeftButton);
+}
 
 void Select(TForm1 &form, const QString &title)
 {
@@ -134,7 +140,8 @@ private slots:
         OpenPopupFor(form, QStringLiteral("Alpha"));
         W<QLineEdit>(form, "edtItem")->setText(QStringLiteral("Alpha; rinvio"));
         Press(form, "btnOKpopup");
-        CHECK_FEED(fx, {At("Alpha; rinvio", Day(0)), At("Bravo", Day(1)), At("Zulu, appello", Day(5))});
+        CHECK_FEED(fx,
+                   {At("Alpha; rinvio", Day(0)), At("Bravo", Day(1)), At("Zulu, appello", Day(5))});
 
         // Re-date with the picker.
         Select(form, QStringLiteral("Bravo"));
@@ -143,7 +150,9 @@ private slots:
         picker->calendarWidget()->window()->hide();
         form.activateWindow();
         picker->setDate(Day(30));
-        CHECK_FEED(fx, {At("Alpha; rinvio", Day(0)), At("Bravo", Day(30)), At("Zulu, appello", Day(5))});
+        CHECK_FEED(fx,
+                   {At("Alpha; rinvio", Day(0)), At("Bravo", Day(30)),
+                    At("Zulu, appello", Day(5))});
 
         // Complete from the popup.
         OpenPopupFor(form, QStringLiteral("Bravo"));
@@ -190,7 +199,9 @@ private slots:
     {
         TWindowFixture fx(Tasks(), SettingsFile({QStringLiteral("CalendarSync=1")}));
         const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
-        WriteAll(path, QByteArrayLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//old//EN\r\nEND:VCALENDAR\r\n"));
+        WriteAll(path,
+                 QByteArrayLiteral(
+                     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//old//EN\r\nEND:VCALENDAR\r\n"));
         StartActive(fx);
         CHECK_FEED(fx, {At("Alpha", Day(0)), At("Bravo", Day(1))});
         QVERIFY(!fx.LogMessages().filter(QStringLiteral("Tidora... 4 tasks")).isEmpty());
@@ -235,12 +246,15 @@ private slots:
         QVERIFY(upload->geometry().top() > sync->geometry().bottom());
         QVERIFY(warning->geometry().top() >= upload->geometry().bottom());
         QCOMPARE(upload->text(), QStringLiteral("also upload the calendar by FTP"));
-        QCOMPARE(warning->text(), QStringLiteral("anyone who can read the FTP folder can read the titles"));
+        QCOMPARE(warning->text(),
+                 QStringLiteral("anyone who can read the FTP folder can read the titles"));
 
         const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
         QCOMPARE(form.CalendarFeedPath(), path);
         // The Info tab says where the feed is.
-        QVERIFY(W<QPlainTextEdit>(form, "Memo1")->toPlainText().contains(QStringLiteral("\n") + path + QStringLiteral("\n")));
+        QVERIFY(W<QPlainTextEdit>(form, "Memo1")
+                    ->toPlainText()
+                    .contains(QStringLiteral("\n") + path + QStringLiteral("\n")));
         upload->setChecked(true);
         QCOMPARE(form.CalendarFeedUploads(), QStringList());
         sync->setChecked(true);
@@ -254,7 +268,8 @@ private slots:
         form.close();
         QTRY_VERIFY(!form.isVisible());
         const QByteArray ini = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
-        QVERIFY2(ini.indexOf("CalendarUpload=1") > ini.indexOf("DontShowTutorial="), ini.constData());
+        QVERIFY2(ini.indexOf("CalendarUpload=1") > ini.indexOf("DontShowTutorial="),
+                 ini.constData());
         QVERIFY(LoadSettings().CalendarUpload);
     }
 };

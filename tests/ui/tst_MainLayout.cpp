@@ -3,10 +3,10 @@
 
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"
+#include "ui/GlyphButton.h"
 #include "ui/ImageLists.h"
 #include "ui/LayoutTable.h"
 #include "ui/MainControls.h"
-#include "ui/GlyphButton.h"
 #include "ui/MainWindow.h"
 #include "ui/SlideDrawer.h"
 
@@ -40,10 +40,13 @@ private slots:
         TWindowFixture fx(QByteArrayLiteral(""));
         fx.Start();
         TForm1 &form = fx.form();
-        form.findChild<QComboBox *>(QStringLiteral("cmbLang"))->setCurrentText(QStringLiteral("it"));
+        form.findChild<QComboBox *>(QStringLiteral("cmbLang"))
+            ->setCurrentText(QStringLiteral("it"));
         // Texts the window replaces at run time rather than keeping the design text.
-        const QStringList runTimeTexts = {QStringLiteral("chkCalendarSync"), QStringLiteral("btnCheckUpdate"),
-                                          QStringLiteral("btnShowPass"), QStringLiteral("lblTitleDrawer"),
+        const QStringList runTimeTexts = {QStringLiteral("chkCalendarSync"),
+                                          QStringLiteral("btnCheckUpdate"),
+                                          QStringLiteral("btnShowPass"),
+                                          QStringLiteral("lblTitleDrawer"),
                                           QStringLiteral("lblVersionInfo")};
         const auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("TabControl1"));
 
@@ -121,13 +124,16 @@ private slots:
         TForm1 &form = fx.form();
         QCOMPARE(form.size(), QSize(392, 512));
         QCOMPARE(form.findChild<QTabWidget *>(QStringLiteral("TabControl1"))->currentIndex(), 0);
-        QCOMPARE(form.findChild<QTabWidget *>(QStringLiteral("TabControl1"))->tabPosition(), QTabWidget::South);
+        QCOMPARE(form.findChild<QTabWidget *>(QStringLiteral("TabControl1"))->tabPosition(),
+                 QTabWidget::South);
         QVERIFY(!form.findChild<QWidget *>(QStringLiteral("Popup1"))->isVisible());
         QVERIFY(!form.findChild<QWidget *>(QStringLiteral("MultiView1"))->isVisible());
         QVERIFY(!form.findChild<QWidget *>(QStringLiteral("Memo1"))->isHidden());
         QVERIFY(form.findChild<QWidget *>(QStringLiteral("MemoLog"))->isHidden());
-        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("edtFTPPass"))->echoMode(), QLineEdit::Password);
-        QCOMPARE(form.findChild<QAbstractButton *>(QStringLiteral("btnShowPass"))->text(), QStringLiteral("👁"));
+        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("edtFTPPass"))->echoMode(),
+                 QLineEdit::Password);
+        QCOMPARE(form.findChild<QAbstractButton *>(QStringLiteral("btnShowPass"))->text(),
+                 QStringLiteral("👁"));
         QVERIFY(!form.findChild<QWidget *>(QStringLiteral("cmbRecurNumber"))->isEnabled());
         QVERIFY(!form.findChild<QWidget *>(QStringLiteral("cmbRecurType"))->isEnabled());
         QVERIFY(form.findChild<QAbstractButton *>(QStringLiteral("btnGreen"))->isCheckable());
@@ -157,10 +163,12 @@ private slots:
         QCOMPARE(square->parentWidget(), tab);
         QCOMPARE(square->size(), QSize(22, 22));
         const auto distances = [&] {
-            return QPoint(tab->width() - square->geometry().right(), tab->height() - square->geometry().bottom());
+            return QPoint(tab->width() - square->geometry().right(),
+                          tab->height() - square->geometry().bottom());
         };
         const QPoint before = distances();
-        QVERIFY(!square->geometry().intersects(list->geometry())); // never over the rows or the scroll bar
+        QVERIFY(!square->geometry().intersects(
+            list->geometry())); // never over the rows or the scroll bar
         const int listRightGap = tab->width() - list->geometry().right();
         const int undoRightGap = undo->parentWidget()->width() - undo->geometry().right();
 
@@ -169,7 +177,8 @@ private slots:
         QCOMPARE(distances(), before);
         QCOMPARE(tab->width() - list->geometry().right(), listRightGap);
         QCOMPARE(undo->parentWidget()->width() - undo->geometry().right(), undoRightGap);
-        QVERIFY(square->geometry().bottom() < tab->height() && square->geometry().right() < tab->width());
+        QVERIFY(square->geometry().bottom() < tab->height()
+                && square->geometry().right() < tab->width());
         QVERIFY(!square->geometry().intersects(list->geometry()));
     }
 
@@ -208,12 +217,14 @@ private slots:
         TWindowFixture fx(QByteArrayLiteral(""));
         fx.Start();
         auto *button = fx.form().findChild<QToolButton *>(QStringLiteral("btnShowPass"));
-        for (const QString &glyph : {QStringLiteral("👁"), QStringLiteral("🔒"), QStringLiteral("👁")}) {
+        for (const QString &glyph :
+             {QStringLiteral("👁"), QStringLiteral("🔒"), QStringLiteral("👁")}) {
             QCOMPARE(button->text(), glyph);
             if (FontHasGlyphs(button, glyph))
                 QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextOnly);
             else
-                QVERIFY(!button->icon().isNull() && button->toolButtonStyle() == Qt::ToolButtonIconOnly);
+                QVERIFY(!button->icon().isNull()
+                        && button->toolButtonStyle() == Qt::ToolButtonIconOnly);
             button->click();
         }
     }
@@ -224,12 +235,14 @@ private slots:
         fx.Start();
         TForm1 &form = fx.form();
         auto *drawer = form.findChild<TSlideDrawer *>(QStringLiteral("MultiView1"));
-        QTest::mouseClick(form.findChild<QAbstractButton *>(QStringLiteral("btnHamburger")), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QAbstractButton *>(QStringLiteral("btnHamburger")),
+                          Qt::LeftButton);
         QVERIFY(drawer->isVisible());
         QTRY_COMPARE(drawer->pos().x(), 0);
         QCOMPARE(drawer->width(), 190);
         QCOMPARE(drawer->height(), form.height());
-        QTest::mouseClick(form.findChild<QAbstractButton *>(QStringLiteral("btnCloseDrawer")), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QAbstractButton *>(QStringLiteral("btnCloseDrawer")),
+                          Qt::LeftButton);
         QTRY_VERIFY(!drawer->isVisible());
     }
 };

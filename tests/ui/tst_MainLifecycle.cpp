@@ -71,8 +71,8 @@ private slots:
         TWindowFixture fx(OneTask());
         fx.Start();
         const QStringList log = fx.LogMessages();
-        const QStringList steps = {"Start logging", "Startup...", "...load settings", "...loading tasks",
-                                   "...sorting", "...startup end"};
+        const QStringList steps = {"Start logging",    "Startup...", "...load settings",
+                                   "...loading tasks", "...sorting", "...startup end"};
         int previous = -1;
         for (const QString &step : steps) {
             QCOMPARE(log.count(step), 1);
@@ -87,7 +87,8 @@ private slots:
         QCOMPARE(fx.tutorialCalls, (QList<bool>{false, true}));
         QTRY_VERIFY(!W(fx.form(), "MultiView1")->isVisible());
         QCOMPARE(W<QLabel>(fx.form(), "lblVersionInfo")->text(), QStringLiteral(TIDORA_VERSION));
-        QCOMPARE(W<QComboBox>(fx.form(), "cmbWizard")->itemText(0), QStringLiteral("Test;first;10"));
+        QCOMPARE(W<QComboBox>(fx.form(), "cmbWizard")->itemText(0),
+                 QStringLiteral("Test;first;10"));
     }
 
     void eachQuitPathSavesOnce_data()
@@ -150,9 +151,11 @@ private slots:
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(TIDORA_EXE), {});
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(ReadAll(home.logFile())).contains(QLatin1String("...startup end")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(ReadAll(home.logFile()))
+                                     .contains(QLatin1String("...startup end")),
+                                 20000);
         QTest::qWait(300); // the tutorial, when offered, is open by now
-        app.terminate(); // SIGTERM
+        app.terminate();   // SIGTERM
         QVERIFY(app.waitForFinished(20000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         const QString log = QString::fromUtf8(ReadAll(home.logFile()));
@@ -164,17 +167,20 @@ private slots:
 
     void optionsRoundTripThroughTheSettingsFile()
     {
-        TWindowFixture fx(OneTask(), QByteArrayLiteral("[Settings]\nShowNotStarted=1\nShowNotCompleted=0\n"
-                                                       "FTPServer=ftp.example.org\nFTPDir=/tasks\nFTPUser=anna\n"
-                                                       "Timeout=100000\nFTPAutoLoad=1\nCalendarSync=1\n"
-                                                       "DontShowTutorial=1\nExtra=kept\n[Other]\nkey=value\n"));
+        TWindowFixture fx(OneTask(),
+                          QByteArrayLiteral(
+                              "[Settings]\nShowNotStarted=1\nShowNotCompleted=0\n"
+                              "FTPServer=ftp.example.org\nFTPDir=/tasks\nFTPUser=anna\n"
+                              "Timeout=100000\nFTPAutoLoad=1\nCalendarSync=1\n"
+                              "DontShowTutorial=1\nExtra=kept\n[Other]\nkey=value\n"));
         fx.Start();
         TForm1 &form = fx.form();
         QVERIFY(W<QCheckBox>(form, "chkShowNotStarted")->isChecked());
         QVERIFY(!W<QCheckBox>(form, "chkShowCompleted")->isChecked());
         QVERIFY(W<QCheckBox>(form, "chkAutoNetLoadSave")->isChecked());
         QVERIFY(W<QCheckBox>(form, "chkCalendarSync")->isChecked());
-        QVERIFY(form.ShowsNotStartedTasks() && !form.ShowsCompletedTasks() && form.IsCalendarSyncEnabled());
+        QVERIFY(form.ShowsNotStartedTasks() && !form.ShowsCompletedTasks()
+                && form.IsCalendarSyncEnabled());
         QCOMPARE(W<QLineEdit>(form, "edtFTPServr")->text(), QStringLiteral("ftp.example.org"));
         QCOMPARE(W<QLineEdit>(form, "edtFTPDir")->text(), QStringLiteral("/tasks"));
         QCOMPARE(W<QLineEdit>(form, "edtFTPUser")->text(), QStringLiteral("anna"));
@@ -215,7 +221,8 @@ private slots:
         QVERIFY(!W<QCheckBox>(form, "chkShowCompleted")->isChecked());
         QVERIFY(W<QLineEdit>(form, "edtFTPServr")->text().isEmpty());
         QCOMPARE(fx.CountLog(QStringLiteral("Error loading settings: ")), 2);
-        QVERIFY(fx.LogMessages().contains(QStringLiteral("Error loading settings: ") + GetSettingsFilePath()
+        QVERIFY(fx.LogMessages().contains(QStringLiteral("Error loading settings: ")
+                                          + GetSettingsFilePath()
                                           + QStringLiteral(" applying defaults")));
     }
 
@@ -264,30 +271,46 @@ private slots:
     // Run by CTest twice: under an English and under an Italian system locale.
     void startsInTheSystemLanguage()
     {
-        const QString expected = qEnvironmentVariable("TIDORA_EXPECT_LANGUAGE", QStringLiteral("en"));
+        const QString expected = qEnvironmentVariable("TIDORA_EXPECT_LANGUAGE",
+                                                      QStringLiteral("en"));
         TWindowFixture fx(OneTask());
         fx.Start();
         QCOMPARE(W<QComboBox>(fx.form(), "cmbLang")->currentText(), expected);
-        QCOMPARE(Caption(fx.form(), "btnDue"), expected == QLatin1String("it") ? QStringLiteral("Scadenza")
-                                                                              : QStringLiteral("Due date"));
+        QCOMPARE(Caption(fx.form(), "btnDue"),
+                 expected == QLatin1String("it") ? QStringLiteral("Scadenza")
+                                                 : QStringLiteral("Due date"));
         LoadEnglishMessages();
     }
 
     void languageSwitchBothWays()
     {
-        struct Row { const char *name; const char *italian; const char *english; };
+        struct Row {
+            const char *name;
+            const char *italian;
+            const char *english;
+        };
         const Row rows[] = {
-            {"TabItem1", "Scadenze", "Tasks"}, {"TabItem2", "Opzioni", "Options"}, {"TabItem3", "Info", "Info"},
-            {"btnTasks", "Attività", "Tasks"}, {"btnDue", "Scadenza", "Due date"}, {"btnStart", "Inizio", "Start date"},
-            {"Label7", "lingua", "language"}, {"Label10", "Scadenza", "Due date"}, {"Label12", "Ricorre", "Recurs"},
-            {"btnSave", "salva", "save"}, {"btnOKpopup", "salva", "save"}, {"btnQuit", "esci", "exit"},
+            {"TabItem1", "Scadenze", "Tasks"},
+            {"TabItem2", "Opzioni", "Options"},
+            {"TabItem3", "Info", "Info"},
+            {"btnTasks", "Attività", "Tasks"},
+            {"btnDue", "Scadenza", "Due date"},
+            {"btnStart", "Inizio", "Start date"},
+            {"Label7", "lingua", "language"},
+            {"Label10", "Scadenza", "Due date"},
+            {"Label12", "Ricorre", "Recurs"},
+            {"btnSave", "salva", "save"},
+            {"btnOKpopup", "salva", "save"},
+            {"btnQuit", "esci", "exit"},
             {"btnDeleteCompletedDrawer", "cancella completi", "canc completed"},
             {"chkShowNotStarted", "mostra  non iniziati", "show not started"},
             {"Label13", "timeout in millisecondi", "timeout in milliseconds"},
             {"chkCalendarSync", "Sincronizza calendario di sistema", "Sync system calendar"},
             {"btnCheckUpdate", "Aggiornamenti", "Updates"},
-            {"chkShowLog", "mostra Log", "mostra Log"}, {"btnHelp", "help", "help"},
-            {"btnNetLoadDrawer", "Net load", "Net load"}, {"Label3", "server", "server"},
+            {"chkShowLog", "mostra Log", "mostra Log"},
+            {"btnHelp", "help", "help"},
+            {"btnNetLoadDrawer", "Net load", "Net load"},
+            {"Label3", "server", "server"},
             {"chkAutoNetLoadSave", "FTP auto-load/save", "FTP auto-load/save"},
         };
         TWindowFixture fx(OneTask());
@@ -295,21 +318,26 @@ private slots:
         TForm1 &form = fx.form();
         auto *lang = W<QComboBox>(form, "cmbLang");
         auto *units = W<QComboBox>(form, "cmbRecurType");
-        for (const QString &language : {QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("it")}) {
+        for (const QString &language :
+             {QStringLiteral("it"), QStringLiteral("en"), QStringLiteral("it")}) {
             lang->setCurrentText(language);
             const bool it = language == QLatin1String("it");
             for (const Row &row : rows)
-                QCOMPARE(Caption(form, row.name), QString::fromUtf8(it ? row.italian : row.english));
+                QCOMPARE(Caption(form, row.name),
+                         QString::fromUtf8(it ? row.italian : row.english));
             QCOMPARE(W<QPlainTextEdit>(form, "Memo1")->toPlainText(),
-                     (it ? HelpTextItalian() : HelpTextEnglish()) + QStringLiteral("\n\n") + form.CalendarFeedHelp());
-            QCOMPARE(Cat().sStartup, it ? QStringLiteral("Avvio...") : QStringLiteral("Startup..."));
+                     (it ? HelpTextItalian() : HelpTextEnglish()) + QStringLiteral("\n\n")
+                         + form.CalendarFeedHelp());
+            QCOMPARE(Cat().sStartup,
+                     it ? QStringLiteral("Avvio...") : QStringLiteral("Startup..."));
             QStringList items;
             for (int i = 0; i < units->count(); ++i)
                 items << units->itemText(i);
             QCOMPARE(items, Cat().RecurrenceUnitNames);
             // Hints and prompts keep their wording.
             QCOMPARE(W(form, "btnAdd")->toolTip(), QStringLiteral("F11 - add"));
-            QCOMPARE(W<QLineEdit>(form, "edtFTPUser")->placeholderText(), QStringLiteral("ftp username"));
+            QCOMPARE(W<QLineEdit>(form, "edtFTPUser")->placeholderText(),
+                     QStringLiteral("ftp username"));
         }
         LoadEnglishMessages();
     }
@@ -361,7 +389,9 @@ private slots:
             ShowMessageBox(nullptr, QString()); // takes the answer no box used
             TakeAnsweredMessageBoxTextsForTesting();
         }
-        QCOMPARE(fx.CountLog(QStringLiteral("Error loading from ") + path + QStringLiteral(" - previous list kept")), 1);
+        QCOMPARE(fx.CountLog(QStringLiteral("Error loading from ") + path
+                             + QStringLiteral(" - previous list kept")),
+                 1);
         QCOMPARE(fx.CountLog(QStringLiteral("Unable to open file ") + path), 1);
         QCOMPARE(fx.form().windowTitle(), QStringLiteral("Tidora... 0 tasks"));
     }
@@ -370,15 +400,20 @@ private slots:
     {
         TempHome home;
         bool called = false;
-        GuardCalendarHook([&] { called = true; AddCalendarEvent(QStringLiteral("t"), QDateTime()); });
+        GuardCalendarHook([&] {
+            called = true;
+            AddCalendarEvent(QStringLiteral("t"), QDateTime());
+        });
         QVERIFY(called);
         GuardCalendarHook([] { throw std::runtime_error("no calendar"); });
-        QVERIFY(QString::fromUtf8(ReadAll(home.logFile())).contains(QLatin1String("[INFO] Error syncing calendar: no calendar")));
+        QVERIFY(QString::fromUtf8(ReadAll(home.logFile()))
+                    .contains(QLatin1String("[INFO] Error syncing calendar: no calendar")));
     }
 
     void activationSelectsTheFirstRowOnlyWhenNoneIs()
     {
-        TWindowFixture fx(OneTask() + TaskLine(2, QStringLiteral("Second"), TestToday().addDays(4)));
+        TWindowFixture fx(OneTask()
+                          + TaskLine(2, QStringLiteral("Second"), TestToday().addDays(4)));
         fx.Start();
         TForm1 &form = fx.form();
         auto *list = W<TTaskListView>(form, "ListView1");

@@ -12,27 +12,36 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPainter>
-#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
-QDate Day(int offset) { return TestToday().addDays(offset); }
+QDate Day(int offset)
+{
+    return TestToday().addDays(offset);
+}
 
 // Seven tasks in no particular order; with the default filters five are shown.
 QByteArray SevenTasks()
 {
-    return TaskLine(1, QStringLiteral("Later"), Day(2)) + TaskLine(4, QStringLiteral("Tomorrow"), Day(1))
-        + TaskLine(2, QStringLiteral("Today"), Day(0)) + TaskLine(1, QStringLiteral("Overdue"), Day(-1))
-        + TaskLine(0, QStringLiteral("Done"), Day(-2)) + TaskLine(1, QStringLiteral("Future"), Day(10), Day(1))
+    return TaskLine(1, QStringLiteral("Later"), Day(2))
+        + TaskLine(4, QStringLiteral("Tomorrow"), Day(1))
+        + TaskLine(2, QStringLiteral("Today"), Day(0))
+        + TaskLine(1, QStringLiteral("Overdue"), Day(-1))
+        + TaskLine(0, QStringLiteral("Done"), Day(-2))
+        + TaskLine(1, QStringLiteral("Future"), Day(10), Day(1))
         + TaskLine(5, QStringLiteral("weekly"), Day(5), {}, QStringLiteral("1w"));
 }
 
-TTaskListView *List(TForm1 &form) { return form.findChild<TTaskListView *>(QStringLiteral("ListView1")); }
+TTaskListView *List(TForm1 &form)
+{
+    return form.findChild<TTaskListView *>(QStringLiteral("ListView1"));
+}
 
 QStringList Titles(TForm1 &form)
 {
@@ -107,9 +116,13 @@ private slots:
         QVERIFY(l.recurringY + l.recurringH <= TTaskRowDelegate::kItemHeight);
         // The widest date the row draws fits its box.
         const QString date = QStringLiteral("28/08/2028");
-        QVERIFY(QFontMetrics(RowObjectFont(list->font(), 11.0 / 12.0, true, true, false)).horizontalAdvance(date) <= l.dueW);
+        QVERIFY(QFontMetrics(RowObjectFont(list->font(), 11.0 / 12.0, true, true, false))
+                    .horizontalAdvance(date)
+                <= l.dueW);
         if (windowWidth >= 300)
-            QVERIFY(QFontMetrics(RowObjectFont(list->font(), 10.0 / 12.0, true, true, false)).horizontalAdvance(date) <= l.startW);
+            QVERIFY(QFontMetrics(RowObjectFont(list->font(), 10.0 / 12.0, true, true, false))
+                        .horizontalAdvance(date)
+                    <= l.startW);
         else
             QCOMPARE(l.startW, 0);
         // The title takes what the others leave.
@@ -117,7 +130,9 @@ private slots:
 
         // Each object is hit where it is drawn.
         const QRect item = list->visualRect(list->Rows()->index(0));
-        const auto at = [&](int x, int y) { return list->Delegate()->ObjectAt(item, item.topLeft() + QPoint(x, y)); };
+        const auto at = [&](int x, int y) {
+            return list->Delegate()->ObjectAt(item, item.topLeft() + QPoint(x, y));
+        };
         QCOMPARE(at(10, 10), QStringLiteral("Image"));
         QCOMPARE(at(l.titleX + l.titleW - 1, 18), QStringLiteral("Title"));
         QCOMPARE(at(l.dueX + 1, 18), QStringLiteral("DueDate"));
@@ -172,7 +187,8 @@ private slots:
             option.rect = image.rect();
             option.palette = palette;
             option.font = QApplication::font();
-            option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+            option.state = QStyle::State_Enabled
+                | (selected ? QStyle::State_Selected : QStyle::State_None);
             if (selected)
                 painter.fillRect(image.rect(), palette.color(QPalette::Highlight));
             delegate.paint(&painter, option, model.index(0));
@@ -186,7 +202,8 @@ private slots:
         };
         const auto near = [](const QColor &a, QRgb b) {
             const QColor c = QColor::fromRgba(b);
-            return qAbs(a.red() - c.red()) < 24 && qAbs(a.green() - c.green()) < 24 && qAbs(a.blue() - c.blue()) < 24;
+            return qAbs(a.red() - c.red()) < 24 && qAbs(a.green() - c.green()) < 24
+                && qAbs(a.blue() - c.blue()) < 24;
         };
         const QRect square(4, 6, 24, 24);
         const QRect middle(12, 14, 8, 8); // the inside of the square, where its colour shows
@@ -240,8 +257,8 @@ private slots:
         QWidget *viewport = list->viewport();
         const QPointF at(viewport->width() / 2.0, 20);
         for (int delta : {120, 120, 360, -120, 120, 720}) {
-            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(0, delta * 2), QPoint(0, delta), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(0, delta * 2), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(viewport, &wheel);
         }
         QTest::qWait(50);
@@ -255,7 +272,8 @@ private slots:
         for (int dy = 8; dy <= TPullRefresh::kThreshold + 16; dy += 8)
             QTest::mouseMove(viewport, from + QPoint(0, dy));
         QVERIFY(pull->Armed());
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, TPullRefresh::kThreshold + 16));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {},
+                            from + QPoint(0, TPullRefresh::kThreshold + 16));
         QTRY_COMPARE(fx.CountLog(loadLine), 2);
         QCOMPARE(TaskList().Count(), 7);
         QCOMPARE(form.SelectedTaskIndex(), selectedTask);
@@ -267,7 +285,8 @@ private slots:
         fx.Start();
         TForm1 &form = fx.form();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 7 tasks"));
-        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblTitleDrawer"))->text(), QStringLiteral("Tidora... 7 tasks"));
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblTitleDrawer"))->text(),
+                 QStringLiteral("Tidora... 7 tasks"));
         QCOMPARE(Titles(form), (QStringList{"Overdue", "Today", "Tomorrow", "Later", "weekly"}));
 
         // Tags and RowTaskIndexes lead back to the tasks.
@@ -330,7 +349,8 @@ private slots:
         fx.Start();
         TForm1 &form = fx.form();
         form.findChild<QCheckBox *>(QStringLiteral("chkShowCompleted"))->setChecked(true);
-        QCOMPARE(Titles(form), (QStringList{"Done", "Overdue", "Today", "Tomorrow", "Later", "weekly"}));
+        QCOMPARE(Titles(form),
+                 (QStringList{"Done", "Overdue", "Today", "Tomorrow", "Later", "weekly"}));
         form.findChild<QCheckBox *>(QStringLiteral("chkShowNotStarted"))->setChecked(true);
         QCOMPARE(Titles(form).size(), 7);
         QCOMPARE(Titles(form).last(), QStringLiteral("Future"));
@@ -414,7 +434,8 @@ private slots:
         TWindowFixture fx(SevenTasks());
         fx.Start();
         TForm1 &form = fx.form();
-        WriteAll(fx.dataFile(QStringLiteral("tasks.tsv")), TaskLine(1, QStringLiteral("Other"), Day(0)));
+        WriteAll(fx.dataFile(QStringLiteral("tasks.tsv")),
+                 TaskLine(1, QStringLiteral("Other"), Day(0)));
         const int calls = fx.presenter.calls.size();
         form.hide();
         form.show();

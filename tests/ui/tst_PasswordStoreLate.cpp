@@ -37,9 +37,10 @@ public:
     bool Start()
     {
         const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        const QByteArray text = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                "<busconfig><type>session</type><listen>unix:dir="
+        const QByteArray text =
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:dir="
             + QFile::encodeName(m_dir.path())
             + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
               "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
@@ -47,8 +48,8 @@ public:
         if (!WriteAll(config, text))
             return false;
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address=1")});
+        m_daemon.setArguments({QStringLiteral("--config-file=") + config,
+                               QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_daemon.start();
         if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10000))
             return false;
@@ -75,7 +76,8 @@ class TKeyring
 public:
     explicit TKeyring(QByteArray busAddress) : m_bus(std::move(busAddress))
     {
-        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     ~TKeyring() { Stop(); }
 
@@ -84,7 +86,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_bus));
         env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"),
+                   m_home.path() + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.remove(QStringLiteral("DISPLAY"));
         m_daemon = std::make_unique<QProcess>();
@@ -97,7 +100,8 @@ public:
             return false;
         m_daemon->write("tidora-test");
         m_daemon->closeWriteChannel();
-        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(m_bus), QStringLiteral("keyring-watch"));
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(m_bus),
+                                                            QStringLiteral("keyring-watch"));
         bool up = false;
         for (int i = 0; i < 100 && !up; ++i) {
             up = bus.interface()->isServiceRegistered(kBusName);
@@ -127,7 +131,8 @@ private:
 QString StoredByFreshProcess()
 {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-secret"), kSecretName});
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--read-secret"), kSecretName});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -182,7 +187,8 @@ private slots:
         TWindowFixture fx(OneTask(), FtpSettings());
         fx.Start();
         QCOMPARE(PasswordField(fx.form())->text(), QString()); // not known: the store is away
-        const QString unreadable = QStringLiteral("INIHelper: cannot read the FTP password from the credential store: ");
+        const QString unreadable = QStringLiteral(
+            "INIHelper: cannot read the FTP password from the credential store: ");
         QCOMPARE(fx.CountLog(unreadable), 1);
 
         QVERIFY(m_keyring->Start());
@@ -190,7 +196,8 @@ private slots:
         QVERIFY(!fx.form().isVisible());
         QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
         // The quit read the settings again, this time from a store that answered.
-        QVERIFY2(fx.CountLog(unreadable) == 1, qPrintable(fx.LogMessages().filter(unreadable).join(u'\n')));
+        QVERIFY2(fx.CountLog(unreadable) == 1,
+                 qPrintable(fx.LogMessages().filter(unreadable).join(u'\n')));
         QCOMPARE(StoredByFreshProcess(), QStringLiteral("s3cret"));
         QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tidora.ini"))).contains("\nFTPPassword=\n"));
 
@@ -232,10 +239,14 @@ private slots:
     }
 
 private:
-    static QByteArray OneTask() { return TaskLine(1, QStringLiteral("Call the notary"), TestToday().addDays(3)); }
+    static QByteArray OneTask()
+    {
+        return TaskLine(1, QStringLiteral("Call the notary"), TestToday().addDays(3));
+    }
     static QByteArray FtpSettings()
     {
-        return SettingsFile({QStringLiteral("FTPServer=ftp.example.org"), QStringLiteral("FTPUser=anna")});
+        return SettingsFile(
+            {QStringLiteral("FTPServer=ftp.example.org"), QStringLiteral("FTPUser=anna")});
     }
 
     TPrivateBus m_bus;
@@ -246,16 +257,22 @@ private:
 // process of its own: --read-secret NAME prints the secret; --write-secret NAME SECRET.
 int main(int argc, char *argv[])
 {
-    if (argc >= 3 && (qstrcmp(argv[1], "--read-secret") == 0 || qstrcmp(argv[1], "--write-secret") == 0)) {
+    if (argc >= 3
+        && (qstrcmp(argv[1], "--read-secret") == 0 || qstrcmp(argv[1], "--write-secret") == 0)) {
         QCoreApplication app(argc, argv);
         TKeychainSecretStore store;
         const QString name = QString::fromLocal8Bit(argv[2]);
         if (qstrcmp(argv[1], "--write-secret") == 0)
-            return argc >= 4 && store.WriteSecret(name, QString::fromLocal8Bit(argv[3]), 10s).status == TSecretStatus::Ok ? 0 : 1;
+            return argc >= 4
+                    && store.WriteSecret(name, QString::fromLocal8Bit(argv[3]), 10s).status
+                        == TSecretStatus::Ok
+                ? 0
+                : 1;
         const TSecretResult r = store.ReadSecret(name, 10s);
         const QString out = r.status == TSecretStatus::Ok ? r.value
-            : r.status == TSecretStatus::NotFound      ? QStringLiteral("<not found>")
-                                                        : QStringLiteral("<unavailable: ") + r.error + u'>';
+            : r.status == TSecretStatus::NotFound
+            ? QStringLiteral("<not found>")
+            : QStringLiteral("<unavailable: ") + r.error + u'>';
         std::fputs(out.toUtf8().constData(), stdout);
         return 0;
     }

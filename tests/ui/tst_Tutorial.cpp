@@ -103,7 +103,9 @@ private Q_SLOTS:
         auto check = [&](int page) {
             QCOMPARE(tutorial.CurrentPage(), page);
             QCOMPARE(previous->isEnabled(), page > 0);
-            QCOMPARE(next->text(), page < last ? QStringLiteral("Next") : QStringLiteral("Start using Tidora..."));
+            QCOMPARE(next->text(),
+                     page < last ? QStringLiteral("Next")
+                                 : QStringLiteral("Start using Tidora..."));
         };
         check(0);
         for (int page = 1; page <= last; ++page) {
@@ -170,7 +172,8 @@ private Q_SLOTS:
         const bool shown = RunShowTutorial(true, [](TfrmTutorial *tutorial) {
             QVERIFY(Box(tutorial)->isChecked());
             QTest::mouseClick(Box(tutorial), Qt::LeftButton);
-            QTest::keyClick(tutorial, Qt::Key_Escape); // closing by Escape writes the final state too
+            QTest::keyClick(tutorial,
+                            Qt::Key_Escape); // closing by Escape writes the final state too
         });
 
         QVERIFY(shown);

@@ -34,8 +34,8 @@ struct TSampleTask {
     int colour;
     const char *en;
     const char *it;
-    int due;       // days from today
-    int start;     // days from today; kNone for no start date
+    int due;   // days from today
+    int start; // days from today; kNone for no start date
     const char *recurring;
 };
 constexpr int kNone = 9999;
@@ -43,8 +43,10 @@ constexpr int kNone = 9999;
 const TSampleTask kTasks[] = {
     {4, "Appeal brief - Rossi v. Bianchi", "Atto di appello - Rossi c. Bianchi", -1, kNone, ""},
     {3, "Statement of defence - Verdi S.r.l.", "Comparsa di risposta - Verdi S.r.l.", 0, -5, ""},
-    {2, "Call client about the settlement offer", "Chiamare il cliente per la proposta transattiva", 1, kNone, ""},
-    {1, "Hearing - Court of Bologna, Neri estate", "Udienza - Tribunale di Bologna, eredità Neri", 6, -2, ""},
+    {2, "Call client about the settlement offer", "Chiamare il cliente per la proposta transattiva",
+     1, kNone, ""},
+    {1, "Hearing - Court of Bologna, Neri estate", "Udienza - Tribunale di Bologna, eredità Neri",
+     6, -2, ""},
     {1, "Counterclaim deadline - Conti", "Termine domanda riconvenzionale - Conti", 30, kNone, ""},
     {5, "Quarterly VAT filing", "Liquidazione IVA trimestrale", 21, kNone, "3m"},
     {1, "Witness list - Ferri case", "Lista testi - causa Ferri", 24, 7, ""},
@@ -63,8 +65,9 @@ QByteArray TaskFile(bool italian)
     QByteArray bytes;
     for (const TSampleTask &t : kTasks) {
         const QString start = t.start == kNone ? QString() : DateToText(kToday.addDays(t.start));
-        bytes += (QString::number(t.colour) + QLatin1Char('\t') + QString::fromUtf8(italian ? t.it : t.en)
-                  + QLatin1Char('\t') + DateToText(kToday.addDays(t.due)) + QLatin1Char('\t') + start
+        bytes += (QString::number(t.colour) + QLatin1Char('\t')
+                  + QString::fromUtf8(italian ? t.it : t.en) + QLatin1Char('\t')
+                  + DateToText(kToday.addDays(t.due)) + QLatin1Char('\t') + start
                   + QLatin1Char('\t') + QString::fromLatin1(t.recurring) + QLatin1Char('\n'))
                      .toUtf8();
     }
@@ -120,8 +123,8 @@ public:
 
     void Save(const QString &view, const QImage &image) const
     {
-        const QString path =
-            QDir(m_out).filePath(QStringLiteral("%1-%2-%3%4.png").arg(view, m_lang, m_palette, m_suffix));
+        const QString path = QDir(m_out).filePath(
+            QStringLiteral("%1-%2-%3%4.png").arg(view, m_lang, m_palette, m_suffix));
         if (!image.save(path))
             qFatal("cannot write %s", qPrintable(path));
         std::printf("%s\n", qPrintable(path));
@@ -137,7 +140,8 @@ QImage WindowWithDialog(QWidget &window, QWidget &dialog)
     QImage image = window.grab().toImage();
     QPainter painter(&image);
     const QPoint at = dialog.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
-    const QPoint centred((window.width() - dialog.width()) / 2, (window.height() - dialog.height()) / 2);
+    const QPoint centred((window.width() - dialog.width()) / 2,
+                         (window.height() - dialog.height()) / 2);
     const QRect inside(QPoint(0, 0), window.size());
     painter.fillRect(inside, QColor(0, 0, 0, 60));
     painter.drawPixmap(inside.contains(QRect(at, dialog.size())) ? at : centred, dialog.grab());
@@ -169,7 +173,8 @@ int main(int argc, char *argv[])
     WriteFile(data + QStringLiteral("/tasks.tsv"), TaskFile(italian));
     WriteFile(data + QStringLiteral("/wizard.csv"), BuiltInWizardTable());
     WriteFile(data + QStringLiteral("/tidora.ini"),
-              QByteArrayLiteral("[Settings]\nDontShowTutorial=1\nShowNotStarted=1\nShowNotCompleted=1\n"));
+              QByteArrayLiteral(
+                  "[Settings]\nDontShowTutorial=1\nShowNotStarted=1\nShowNotCompleted=1\n"));
 
     TForm1 form;
     form.SetTutorialHook([](QWidget *, bool) {});
@@ -217,7 +222,8 @@ int main(int argc, char *argv[])
         if (!dialog)
             qFatal("the wizard asked nothing");
         if (auto *edit = dialog->findChild<QLineEdit *>())
-            edit->setText(italian ? QStringLiteral("Bianchi c. Verdi") : QStringLiteral("Bianchi v. Verdi"));
+            edit->setText(italian ? QStringLiteral("Bianchi c. Verdi")
+                                  : QStringLiteral("Bianchi v. Verdi"));
         Settle(100);
         shooter.Save(QStringLiteral("wizard"), WindowWithDialog(form, *dialog));
         static_cast<QDialog *>(dialog)->reject();

@@ -39,7 +39,8 @@ void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // A click (press and release) with `button` on object `object` ("Image", "Title", "Button") of
 // the row showing the task with that title.
-void ClickRow(TForm1 &form, const QString &title, const char *object, Qt::MouseButton button = Qt::LeftButton);
+void ClickRow(TForm1 &form, const QString &title, const char *object,
+              Qt::MouseButton button = Qt::LeftButton);
 int RowOf(TForm1 &form, const QString &title);
 
 // Every task line of the list, sorted: the list as a multiset, whatever its order.

@@ -48,7 +48,8 @@ void PickWizardLine(TForm1 &form, int line)
 // Each task as the plan shows it: title, due date with weekday, start date.
 QString PlanEntry(const TTaskItem &t)
 {
-    const QString start = t.StartDate.isEmpty() ? QStringLiteral("none") : DateWithWeekday(StrToDate(t.StartDate));
+    const QString start = t.StartDate.isEmpty() ? QStringLiteral("none")
+                                                : DateWithWeekday(StrToDate(t.StartDate));
     return t.Title + QStringLiteral("\n  Due date: ") + DateWithWeekday(StrToDate(t.DueDate))
         + QStringLiteral("\n  Start date: ") + start + u'\n';
 }
@@ -111,7 +112,8 @@ private slots:
         PickWizardLine(form, line);
         QList<TInputQueryRecord> asked = TakeInputQueriesForTesting();
         QCOMPARE(asked.size(), 1);
-        QVERIFY(asked[0].preview.startsWith(QStringLiteral("Enter a title: without one no task is added.")));
+        QVERIFY(asked[0].preview.startsWith(
+            QStringLiteral("Enter a title: without one no task is added.")));
         QCOMPARE(asked[0].preview.count(QStringLiteral("\n  Due date: ")), count);
         QCOMPARE(TaskList().Count(), 0);
         QCOMPARE(UndoStackDepth(), undo);
@@ -158,11 +160,13 @@ private slots:
             if (!dialog)
                 return;
             answer.stop();
-            if (auto *plan = dialog->findChild<QPlainTextEdit *>(QStringLiteral("memInputQueryPreview"))) {
+            if (auto *plan = dialog->findChild<QPlainTextEdit *>(
+                    QStringLiteral("memInputQueryPreview"))) {
                 before = plan->toPlainText();
                 QTest::keyClicks(dialog->findChild<QLineEdit *>(), QStringLiteral("Case 12"));
                 shown = plan->toPlainText();
-                readOnly = plan->isReadOnly() && plan->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+                readOnly = plan->isReadOnly()
+                    && plan->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
             }
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         });
@@ -171,8 +175,10 @@ private slots:
         QTRY_COMPARE(TaskList().Count(), 2);
         QVERIFY(readOnly);
         QVERIFY(before.startsWith(QStringLiteral("Enter a title: ")));
-        QVERIFY(before.contains(QStringLiteral("\n Conclusionale\n  Due date: Monday 04/05/2026\n")));
-        QVERIFY(shown.startsWith(QStringLiteral("Case 12 Conclusionale\n  Due date: Monday 04/05/2026\n")));
+        QVERIFY(
+            before.contains(QStringLiteral("\n Conclusionale\n  Due date: Monday 04/05/2026\n")));
+        QVERIFY(shown.startsWith(
+            QStringLiteral("Case 12 Conclusionale\n  Due date: Monday 04/05/2026\n")));
         for (int i = 0; i < TaskList().Count(); ++i)
             QVERIFY2(shown.contains(PlanEntry(TaskList().At(i))), qPrintable(shown));
         QVERIFY(shown.contains(QStringLiteral("01/05/2026 Labour Day: not a working day")));
@@ -193,21 +199,27 @@ private slots:
 
         C<QDateEdit>(calc, "dtpCalcBase")->setDate(QDate(2026, 7, 1));
         C<QSpinBox>(calc, "edtCalcDays")->setValue(60);
-        QCOMPARE(C<QLabel>(calc, "lblCalcResult")->text(), QStringLiteral("Result: Wednesday 30/09/2026"));
+        QCOMPARE(C<QLabel>(calc, "lblCalcResult")->text(),
+                 QStringLiteral("Result: Wednesday 30/09/2026"));
         QCOMPARE(calc->Result(), AddDeadlineOffset(60, QDate(2026, 7, 1)));
         const QString text = C<QPlainTextEdit>(calc, "memCalcExplanation")->toPlainText();
-        QCOMPARE(text, DeadlineExplanationLines(ExplainDeadlineOffset(60, QDate(2026, 7, 1))).join(u'\n'));
+        QCOMPARE(text,
+                 DeadlineExplanationLines(ExplainDeadlineOffset(60, QDate(2026, 7, 1)))
+                     .join(u'\n'));
         QVERIFY(text.contains(QStringLiteral("August days not counted (summer suspension): 31")));
 
         // A matter the suspension does not cover.
         C<QCheckBox>(calc, "chkCalcAugust")->setChecked(false);
         QCOMPARE(calc->Result(), QDate(2026, 8, 31));
-        QVERIFY(C<QPlainTextEdit>(calc, "memCalcExplanation")->toPlainText().contains(
-            QStringLiteral("Sunday 30/08/2026: not a working day, moved forward to 31/08/2026")));
+        QVERIFY(C<QPlainTextEdit>(calc, "memCalcExplanation")
+                    ->toPlainText()
+                    .contains(QStringLiteral(
+                        "Sunday 30/08/2026: not a working day, moved forward to 31/08/2026")));
 
         QTest::mouseClick(C<QPushButton>(calc, "btnCalcCopy"), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), calc->ExplanationText());
-        QVERIFY(QApplication::clipboard()->text().endsWith(QStringLiteral("Result: Monday 31/08/2026")));
+        QVERIFY(QApplication::clipboard()->text().endsWith(
+            QStringLiteral("Result: Monday 31/08/2026")));
 
         QTest::mouseClick(C<QPushButton>(calc, "btnCalcClose"), Qt::LeftButton);
         QTRY_VERIFY(!form.findChild<TDeadlineCalculator *>());
@@ -228,7 +240,8 @@ private slots:
     // away again.
     void calculatorAddsOneUndoableTask()
     {
-        TWindowFixture fx(TaskLine(1, QStringLiteral("Alpha"), Day(0)) + TaskLine(1, QStringLiteral("Omega"), Day(400)));
+        TWindowFixture fx(TaskLine(1, QStringLiteral("Alpha"), Day(0))
+                          + TaskLine(1, QStringLiteral("Omega"), Day(400)));
         StartActive(fx);
         TForm1 &form = fx.form();
         const int undo = UndoStackDepth();
@@ -275,10 +288,13 @@ private slots:
             QCOMPARE(AddDeadlineOffset(1, friday), QDate(2027, 9, 20));
             W<QTabWidget>(form, "TabControl1")->setCurrentIndex(1);
             W<QLineEdit>(form, "edtLocalHolidays")->setFocus();
-            W<QLineEdit>(form, "edtLocalHolidays")->setText(QStringLiteral("20/09 Patrono di Testopoli; 31/02 Nope"));
+            W<QLineEdit>(form, "edtLocalHolidays")
+                ->setText(QStringLiteral("20/09 Patrono di Testopoli; 31/02 Nope"));
             QCOMPARE(AddDeadlineOffset(1, friday), QDate(2027, 9, 21));
             QTest::keyClick(W<QLineEdit>(form, "edtLocalHolidays"), Qt::Key_Return);
-            QCOMPARE(fx.CountLog(QStringLiteral("Local holiday not understood (use dd/mm Name): 31/02 Nope")), 1);
+            QCOMPARE(fx.CountLog(QStringLiteral(
+                         "Local holiday not understood (use dd/mm Name): 31/02 Nope")),
+                     1);
             form.close();
             saved = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
         }
@@ -289,14 +305,15 @@ private slots:
         TWindowFixture fx(QByteArrayLiteral(""), saved);
         StartActive(fx);
         TForm1 &form = fx.form();
-        QCOMPARE(W<QLineEdit>(form, "edtLocalHolidays")->text(), QStringLiteral("20/09 Patrono di Testopoli; 31/02 Nope"));
+        QCOMPARE(W<QLineEdit>(form, "edtLocalHolidays")->text(),
+                 QStringLiteral("20/09 Patrono di Testopoli; 31/02 Nope"));
         Key(Qt::Key_F12);
         TDeadlineCalculator *calc = OpenCalculator(form);
         C<QDateEdit>(calc, "dtpCalcBase")->setDate(friday);
         C<QSpinBox>(calc, "edtCalcDays")->setValue(1);
         QCOMPARE(calc->Result(), QDate(2027, 9, 21));
-        QVERIFY(calc->ExplanationText().contains(
-            QStringLiteral("\n20/09/2027 Patrono di Testopoli (local holiday): not a working day, moved forward to 21/09/2027\n")));
+        QVERIFY(calc->ExplanationText().contains(QStringLiteral(
+            "\n20/09/2027 Patrono di Testopoli (local holiday): not a working day, moved forward to 21/09/2027\n")));
         calc->close();
 
         // Emptied, the calendar is the national one again.

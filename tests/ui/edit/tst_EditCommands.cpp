@@ -27,14 +27,19 @@
 
 namespace {
 
-QDate D(int y, int m, int d) { return QDate(y, m, d); }
+QDate D(int y, int m, int d)
+{
+    return QDate(y, m, d);
+}
 
 // Alpha (blue), Bravo (red), Gamma (green, weekly), Done (completed), Old (completed).
 QByteArray Tasks()
 {
-    return TaskLine(1, QStringLiteral("Alpha"), Day(0)) + TaskLine(4, QStringLiteral("Bravo"), Day(1))
+    return TaskLine(1, QStringLiteral("Alpha"), Day(0))
+        + TaskLine(4, QStringLiteral("Bravo"), Day(1))
         + TaskLine(5, QStringLiteral("Gamma"), Day(2), {}, QStringLiteral("1w"))
-        + TaskLine(0, QStringLiteral("Done"), Day(-1)) + TaskLine(0, QStringLiteral("Old"), Day(-9));
+        + TaskLine(0, QStringLiteral("Done"), Day(-1))
+        + TaskLine(0, QStringLiteral("Old"), Day(-9));
 }
 
 // The whole list as sorted task lines, identifiers left out (undo keeps them anyway).
@@ -94,7 +99,9 @@ private slots:
 
     void returnAdvancesThePhaseOrTheOccurrence()
     {
-        TWindowFixture fx(Tasks() + TaskLine(5, QStringLiteral("Weekly"), D(2026, 3, 2), {}, QStringLiteral("1w")));
+        TWindowFixture fx(
+            Tasks()
+            + TaskLine(5, QStringLiteral("Weekly"), D(2026, 3, 2), {}, QStringLiteral("1w")));
         StartActive(fx);
         TForm1 &form = fx.form();
         // Red becomes gray and leaves the list at once.
@@ -125,7 +132,8 @@ private slots:
         StartActive(fx);
         QueueMessageBoxAnswerForTesting(QMessageBox::Ok);
         Key(Qt::Key_Return);
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList{"'' is not a valid integer value"});
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
+                 QStringList{"'' is not a valid integer value"});
         QCOMPARE(Task(QStringLiteral("Broken")).DueDate, DateToText(Day(3)));
         QVERIFY(fx.form().isVisible());
     }
@@ -171,12 +179,15 @@ private slots:
         const QList<TInputQueryRecord> asked = TakeInputQueriesForTesting();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].caption, QStringLiteral("Postpone "));
-        QCOMPARE(asked[0].prompts, (QStringList{"A number (negative to anticipate)", "Type (d/g: days; w/s: weeks; m: months; y/a: years)"}));
+        QCOMPARE(asked[0].prompts,
+                 (QStringList{"A number (negative to anticipate)",
+                              "Type (d/g: days; w/s: weeks; m: months; y/a: years)"}));
         QCOMPARE(asked[0].initialValues, (QStringList{"7", "d"}));
         QCOMPARE(Task(QStringLiteral("Hearing")).DueDate, due);
         QCOMPARE(Task(QStringLiteral("Hearing")).StartDate, start);
         QCOMPARE(UndoStackDepth() - depth, snapshots);
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
+                 message.isEmpty() ? QStringList() : QStringList{message});
     }
 
     void thePickerKeepsItsBindingForTheTodayButton()
@@ -252,7 +263,8 @@ private slots:
         TWindowFixture fx(Tasks() + TaskLine(1, QStringLiteral("Future"), Day(9), Day(4)));
         StartActive(fx);
         TForm1 &form = fx.form();
-        QCOMPARE(W(form, "btnHideShowCompleted")->toolTip(), QStringLiteral("F6 - Show/hide completed"));
+        QCOMPARE(W(form, "btnHideShowCompleted")->toolTip(),
+                 QStringLiteral("F6 - Show/hide completed"));
         auto *completed = W<QCheckBox>(form, "chkShowCompleted");
         auto *notStarted = W<QCheckBox>(form, "chkShowNotStarted");
         auto *drawer = W<TSlideDrawer>(form, "MultiView1");
@@ -282,7 +294,8 @@ private slots:
         TForm1 &form = fx.form();
         W<QCheckBox>(form, "chkShowCompleted")->setChecked(true);
         auto *square = W<TColourFilterSquare>(form, "FColorFilterRect");
-        const QList<QRgb> fills{0xFF808080, 0xFF1E90FF, 0xFFFFFF00, 0xFFFFA500, 0xFFFF0000, 0xFF32CD32};
+        const QList<QRgb> fills{0xFF808080, 0xFF1E90FF, 0xFFFFFF00,
+                                0xFFFFA500, 0xFFFF0000, 0xFF32CD32};
         const QList<QStringList> rows{{"Old", "Done"}, {"Alpha"}, {}, {}, {"Bravo"}, {"Gamma"}};
         for (int state = 0; state < 6; ++state) {
             QTest::mouseClick(square, Qt::LeftButton);
@@ -302,8 +315,9 @@ private slots:
     void everyCommandUndoesInOneStep_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char *c : {"add", "Return", "green Return", "square", "Delete", "delete completed", "popup save",
-                              "duplicate", "popup delete", "postpone", "picker", "wizard"})
+        for (const char *c :
+             {"add", "Return", "green Return", "square", "Delete", "delete completed", "popup save",
+              "duplicate", "popup delete", "postpone", "picker", "wizard"})
             QTest::newRow(c) << QString::fromLatin1(c);
     }
     void everyCommandUndoesInOneStep()
@@ -371,11 +385,13 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("expected"); // "title|due|start"
         QTest::newRow("line 4, chained") << 3 << D(2026, 3, 2) << "Case 12"
-                                         << QStringList{"Case 12 Conclusionale|04/05/2026|", "Case 12 Replica|25/05/2026|04/05/2026"};
+                                         << QStringList{"Case 12 Conclusionale|04/05/2026|",
+                                                        "Case 12 Replica|25/05/2026|04/05/2026"};
         QTest::newRow("line 3, from the hearing")
             << 2 << D(2026, 3, 20) << "Rossi"
             << QStringList{"Rossi Comparsa|09/01/2026|", "Rossi I memoria|06/02/2026|09/01/2026",
-                           "Rossi II memoria|27/02/2026|06/02/2026", "Rossi III memoria|10/03/2026|27/02/2026",
+                           "Rossi II memoria|27/02/2026|06/02/2026",
+                           "Rossi III memoria|10/03/2026|27/02/2026",
                            "Rossi Udienza|20/03/2026|10/03/2026"};
     }
     void wizardWorkedExamples()

@@ -22,7 +22,8 @@ namespace {
 
 QByteArray ThreeTasks()
 {
-    return TaskLine(1, QStringLiteral("Alpha"), Day(1)) + TaskLine(4, QStringLiteral("Bravo"), Day(3))
+    return TaskLine(1, QStringLiteral("Alpha"), Day(1))
+        + TaskLine(4, QStringLiteral("Bravo"), Day(3))
         + TaskLine(2, QStringLiteral("Charlie"), Day(11));
 }
 
@@ -85,24 +86,31 @@ private slots:
         // Alpha alone.
         for (int step = 1; step <= 4; ++step) {
             Stroke(Qt::Key_Right);
-            QCOMPARE(Task(QStringLiteral("Alpha")).DueDate, Day(1 + step).toString(QStringLiteral("dd/MM/yyyy")));
+            QCOMPARE(Task(QStringLiteral("Alpha")).DueDate,
+                     Day(1 + step).toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(SelectedTitle(form), QStringLiteral("Alpha"));
         }
-        QCOMPARE(Task(QStringLiteral("Bravo")).DueDate, Day(3).toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(Task(QStringLiteral("Bravo")).DueDate,
+                 Day(3).toString(QStringLiteral("dd/MM/yyyy")));
 
         // Escape puts back the day the calendar opened with: on Alpha, and only there.
         Press(Qt::Key_Escape);
         QTRY_VERIFY(!picker->calendarWidget()->isVisible());
         Release(Qt::Key_Escape);
-        QTRY_COMPARE(Task(QStringLiteral("Alpha")).DueDate, Day(1).toString(QStringLiteral("dd/MM/yyyy")));
-        QCOMPARE(Task(QStringLiteral("Bravo")).DueDate, Day(3).toString(QStringLiteral("dd/MM/yyyy")));
-        QCOMPARE(Task(QStringLiteral("Charlie")).DueDate, Day(11).toString(QStringLiteral("dd/MM/yyyy")));
+        QTRY_COMPARE(Task(QStringLiteral("Alpha")).DueDate,
+                     Day(1).toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(Task(QStringLiteral("Bravo")).DueDate,
+                 Day(3).toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(Task(QStringLiteral("Charlie")).DueDate,
+                 Day(11).toString(QStringLiteral("dd/MM/yyyy")));
 
         // The binding stays: the today button re-dates the task selected now.
         List(form)->SelectRow(RowOf(form, QStringLiteral("Charlie")));
         W<QPushButton>(form, "btnToday")->click();
-        QCOMPARE(Task(QStringLiteral("Charlie")).DueDate, Day(0).toString(QStringLiteral("dd/MM/yyyy")));
-        QCOMPARE(Task(QStringLiteral("Alpha")).DueDate, Day(1).toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(Task(QStringLiteral("Charlie")).DueDate,
+                 Day(0).toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(Task(QStringLiteral("Alpha")).DueDate,
+                 Day(1).toString(QStringLiteral("dd/MM/yyyy")));
     }
 
     void thePopupKeepsTheKeyboardAndSavesToItsOwnTask()
@@ -121,7 +129,8 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), i < 20 ? Qt::Key_Tab : Qt::Key_Backtab,
                             i < 20 ? Qt::NoModifier : Qt::ShiftModifier);
             QWidget *focus = QApplication::focusWidget();
-            QVERIFY2(focus && popup->isAncestorOf(focus), qPrintable(focus ? focus->objectName() : QStringLiteral("none")));
+            QVERIFY2(focus && popup->isAncestorOf(focus),
+                     qPrintable(focus ? focus->objectName() : QStringLiteral("none")));
         }
 
         // Keys sent to the controls under the popup do nothing: no re-sort by a header.
@@ -175,7 +184,8 @@ private slots:
         TWindowFixture fx(ThreeTasks());
         StartActive(fx);
         TForm1 &form = fx.form();
-        List(form)->SelectRow(RowOf(form, QStringLiteral("Bravo"))); // red: Return would complete it
+        List(form)->SelectRow(
+            RowOf(form, QStringLiteral("Bravo"))); // red: Return would complete it
         const int depth = UndoStackDepth();
         const QStringList before = SortedLines();
 
@@ -193,7 +203,8 @@ private slots:
             answered = true;
             QTimer::singleShot(0, &form, [&form] {
                 // Where the keyboard is once the dialog has gone: the window's focused control.
-                QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : form.focusWidget();
+                QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                              : form.focusWidget();
                 QTest::keyRelease(target ? target : &form, Qt::Key_Return);
             });
         });
@@ -218,7 +229,8 @@ private slots:
             for (const QString &line : added)
                 QVERIFY2(line.startsWith(QLatin1String("1\t")), qPrintable(line));
         } else {
-            QCOMPARE(Task(QStringLiteral("Bravo")).DueDate, Day(10).toString(QStringLiteral("dd/MM/yyyy")));
+            QCOMPARE(Task(QStringLiteral("Bravo")).DueDate,
+                     Day(10).toString(QStringLiteral("dd/MM/yyyy")));
         }
     }
 
@@ -240,7 +252,8 @@ private slots:
         QVERIFY(closedWhileAsking);
         QTRY_VERIFY(!form.isVisible());
         QVERIFY(!OpenDialog());
-        QCOMPARE(Task(QStringLiteral("Bravo")).DueDate, Day(3).toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(Task(QStringLiteral("Bravo")).DueDate,
+                 Day(3).toString(QStringLiteral("dd/MM/yyyy")));
         QCOMPARE(fx.CountLog(QStringLiteral("Main: quit closes the open dialog")), 1);
         QCOMPARE(fx.BackupCount(), 1); // saved once
     }

@@ -24,9 +24,11 @@ namespace {
 // Hidden: Done (completed) and Future (starts in three days).
 QByteArray FiveTasks()
 {
-    return TaskLine(1, QStringLiteral("Alpha"), Day(0)) + TaskLine(4, QStringLiteral("Bravo"), Day(1))
+    return TaskLine(1, QStringLiteral("Alpha"), Day(0))
+        + TaskLine(4, QStringLiteral("Bravo"), Day(1))
         + TaskLine(5, QStringLiteral("Gamma"), Day(2), {}, QStringLiteral("1w"))
-        + TaskLine(0, QStringLiteral("Done"), Day(-1)) + TaskLine(1, QStringLiteral("Future"), Day(5), Day(3));
+        + TaskLine(0, QStringLiteral("Done"), Day(-1))
+        + TaskLine(1, QStringLiteral("Future"), Day(5), Day(3));
 }
 
 } // namespace
@@ -100,7 +102,8 @@ private slots:
         Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(Titles(form), rows);
-        QCOMPARE(HasTask(QStringLiteral("Alpha")) ? Task(QStringLiteral("Alpha")).ImageIndex : -1, alphaColour);
+        QCOMPARE(HasTask(QStringLiteral("Alpha")) ? Task(QStringLiteral("Alpha")).ImageIndex : -1,
+                 alphaColour);
         QCOMPARE(UndoStackDepth() - depth, snapshots);
         QCOMPARE(W<TPopupPanel>(form, "Popup1")->IsOpen(), popupOpen);
         QCOMPARE(List(form)->SearchBox()->text(), search);

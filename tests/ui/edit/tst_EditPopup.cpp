@@ -23,13 +23,23 @@ namespace {
 // Shown by due date: Alpha (blue), Bravo (red, starts two days ago), Gamma (green, every 2 weeks).
 QByteArray ThreeTasks()
 {
-    return TaskLine(1, QStringLiteral("Alpha"), Day(0)) + TaskLine(4, QStringLiteral("Bravo"), Day(1), Day(-2))
+    return TaskLine(1, QStringLiteral("Alpha"), Day(0))
+        + TaskLine(4, QStringLiteral("Bravo"), Day(1), Day(-2))
         + TaskLine(5, QStringLiteral("Gamma"), Day(2), {}, QStringLiteral("2w"));
 }
 
-TPopupPanel *Popup(TForm1 &form) { return W<TPopupPanel>(form, "Popup1"); }
-QLineEdit *Edit(TForm1 &form, const char *name) { return W<QLineEdit>(form, name); }
-void Press(TForm1 &form, const char *name) { QTest::mouseClick(W<QPushButton>(form, name), Qt::LeftButton); }
+TPopupPanel *Popup(TForm1 &form)
+{
+    return W<TPopupPanel>(form, "Popup1");
+}
+QLineEdit *Edit(TForm1 &form, const char *name)
+{
+    return W<QLineEdit>(form, name);
+}
+void Press(TForm1 &form, const char *name)
+{
+    QTest::mouseClick(W<QPushButton>(form, name), Qt::LeftButton);
+}
 
 // Opens the popup for a task with F2 on its row.
 void OpenFor(TForm1 &form, const QString &title)
@@ -40,7 +50,8 @@ void OpenFor(TForm1 &form, const QString &title)
     QTRY_COMPARE(QApplication::focusWidget(), Edit(form, "edtItem"));
 }
 
-const char *const kColourButtons[] = {"btnGray", "btnBlue", "btnYellow", "btnOrange", "btnRed", "btnGreen"};
+const char *const kColourButtons[] = {"btnGray",   "btnBlue", "btnYellow",
+                                      "btnOrange", "btnRed",  "btnGreen"};
 
 QList<bool> PressedColours(TForm1 &form)
 {
@@ -117,7 +128,8 @@ private slots:
         Press(form, "btnOKpopup");
         QCOMPARE(Titles(form), (QStringList{"Zulu", "Gamma", "Bravo", "Alpha"}));
         QCOMPARE(TaskList().At(form.SelectedTaskIndex()).Title, QStringLiteral("Zulu"));
-        QCOMPARE(form.EditingTaskIndex(), IndexOfTaskID(TaskList(), Task(QStringLiteral("Zulu")).InternalID));
+        QCOMPARE(form.EditingTaskIndex(),
+                 IndexOfTaskID(TaskList(), Task(QStringLiteral("Zulu")).InternalID));
     }
 
     // Fields typed into the popup of Bravo (red, due tomorrow, started two days ago), then Save.
@@ -172,7 +184,8 @@ private slots:
         Press(form, "btnOKpopup");
 
         const TTaskItem saved = TaskList().Item(IndexOfTaskID(TaskList(), id));
-        QCOMPARE((QStringList{saved.Title, saved.DueDate, saved.StartDate, QString::number(saved.ImageIndex), saved.Recurring}),
+        QCOMPARE((QStringList{saved.Title, saved.DueDate, saved.StartDate,
+                              QString::number(saved.ImageIndex), saved.Recurring}),
                  expected);
         QCOMPARE(UndoStackDepth(), depth + 1);
         QVERIFY(!Popup(form)->IsOpen());
@@ -249,7 +262,8 @@ private slots:
     void duplicateCopiesWhatWasTyped()
     {
         // A task of colour 7 (from a file) presses no colour button.
-        TWindowFixture fx(ThreeTasks() + TaskLine(7, QStringLiteral("Odd"), Day(3), {}, QStringLiteral("3d")));
+        TWindowFixture fx(ThreeTasks()
+                          + TaskLine(7, QStringLiteral("Odd"), Day(3), {}, QStringLiteral("3d")));
         StartActive(fx);
         TForm1 &form = fx.form();
         OpenFor(form, QStringLiteral("Odd"));
@@ -265,7 +279,8 @@ private slots:
         QCOMPARE(copy.StartDate, DateToText(TestToday())); // empty start: today
         QCOMPARE(copy.Recurring, QStringLiteral("3d"));
         QVERIFY(copy.InternalID != Task(QStringLiteral("Odd")).InternalID);
-        QCOMPARE(Task(QStringLiteral("Odd")).DueDate, DateToText(Day(3))); // the original is untouched
+        QCOMPARE(Task(QStringLiteral("Odd")).DueDate,
+                 DateToText(Day(3))); // the original is untouched
         QCOMPARE(TaskList().Count(), 5);
 
         // An empty title duplicates nothing and leaves the popup open.
@@ -294,7 +309,8 @@ private slots:
         // Opened by a press whose release went elsewhere, then closed through this button: no
         // click of the user's is left to be swallowed.
         TTaskListView *list = List(form);
-        const QRect rect = list->visualRect(list->Rows()->index(RowOf(form, QStringLiteral("Alpha"))));
+        const QRect rect = list->visualRect(
+            list->Rows()->index(RowOf(form, QStringLiteral("Alpha"))));
         QTest::mousePress(list->viewport(), Qt::RightButton, {}, rect.topLeft() + QPoint(10, 10));
         QVERIFY(form.IgnoresNextListClick());
         Press(form, "btnSimulateClick");
@@ -319,8 +335,9 @@ private slots:
         const QPoint grip(20, 150); // a bare spot of the background
         QCOMPARE(Popup(form)->childAt(grip), background);
         QTest::mousePress(background, Qt::LeftButton, {}, grip);
-        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 0)), background->mapToGlobal(QPointF(grip + QPoint(30, 0))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 0)),
+                         background->mapToGlobal(QPointF(grip + QPoint(30, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(background, &move);
         QTest::mouseRelease(background, Qt::LeftButton, {}, grip);
         QCOMPARE(Popup(form)->pos(), before + QPoint(30, 0));
@@ -394,7 +411,8 @@ private slots:
         StartActive(fx);
         TForm1 &form = fx.form();
         TTaskListView *list = List(form);
-        const QRect rect = list->visualRect(list->Rows()->index(RowOf(form, QStringLiteral("Alpha"))));
+        const QRect rect = list->visualRect(
+            list->Rows()->index(RowOf(form, QStringLiteral("Alpha"))));
         const QPoint square = rect.topLeft() + QPoint(10, 10);
         // The press opens the popup; its release, which reaches the list under the popup's cover,
         // is the list's item click on the square and must not advance the colour.

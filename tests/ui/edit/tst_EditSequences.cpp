@@ -31,13 +31,16 @@ constexpr int kSequences = 16;
 QByteArray SomeTasks()
 {
     QByteArray tasks;
-    const QStringList titles{QStringLiteral("Appeal"), QStringLiteral("brief"), QStringLiteral("Hearing"),
-                             QStringLiteral("Deposition"), QStringLiteral("filing"), QStringLiteral("Memo"),
+    const QStringList titles{QStringLiteral("Appeal"),      QStringLiteral("brief"),
+                             QStringLiteral("Hearing"),     QStringLiteral("Deposition"),
+                             QStringLiteral("filing"),      QStringLiteral("Memo"),
                              QStringLiteral("Call client"), QStringLiteral("Invoice")};
     for (int i = 0; i < 24; ++i) {
         const int colour = i % 6;
-        const QString code = colour == 5 ? QStringList{QStringLiteral("1w"), QStringLiteral("1m"), QStringLiteral("2d")}.at(i % 3)
-                                         : QString();
+        const QString code = colour == 5
+            ? QStringList{QStringLiteral("1w"), QStringLiteral("1m"), QStringLiteral("2d")}.at(i
+                                                                                               % 3)
+            : QString();
         // Repeated titles and dates: tasks that sort equal may trade places.
         tasks += TaskLine(colour, titles.at(i % titles.size()), Day((i * 7) % 19 - 5),
                           i % 3 ? Day((i * 5) % 13 - 8) : QDate(), code);
@@ -101,7 +104,9 @@ public:
 
     QString Failure() const
     {
-        return QStringLiteral("seed %1: %2\nsteps: %3").arg(m_seed).arg(m_failure, m_trail.join(QStringLiteral(", ")));
+        return QStringLiteral("seed %1: %2\nsteps: %3")
+            .arg(m_seed)
+            .arg(m_failure, m_trail.join(QStringLiteral(", ")));
     }
 
 private:
@@ -130,7 +135,8 @@ private:
             if (it.key() == m_clicked || it.key() == target)
                 continue;
             if (!after.contains(it.key()) || after.value(it.key()) != it.value()) {
-                m_failure = QStringLiteral("%1 changed a task that was not its target: %2 (target %3)")
+                m_failure = QStringLiteral(
+                                "%1 changed a task that was not its target: %2 (target %3)")
                                 .arg(name, it.value(), before.value(target));
                 return false;
             }
@@ -166,10 +172,13 @@ private:
         case 5:
             if (QApplication::focusWidget() != List(m_form))
                 return Escape();
-            QueueInputQueryAnswerForTesting(true, {QString::number(1 + Pick(9) - 4 * Pick(2)), QStringLiteral("dwm").mid(Pick(3), 1)});
+            QueueInputQueryAnswerForTesting(true,
+                                            {QString::number(1 + Pick(9) - 4 * Pick(2)),
+                                             QStringLiteral("dwm").mid(Pick(3), 1)});
             Stroke(Qt::Key_F8);
             if (TakeInputQueriesForTesting().isEmpty())
-                return QStringLiteral("F8 (no task)"); // never happens with the list focused and rows shown
+                return QStringLiteral(
+                    "F8 (no task)"); // never happens with the list focused and rows shown
             return QStringLiteral("F8");
         case 6: Stroke(Pick(2) ? Qt::Key_F9 : Qt::Key_F10); return QStringLiteral("F9/F10");
         case 7: Stroke(Qt::Key_Tab); return QStringLiteral("Tab");
@@ -179,7 +188,9 @@ private:
             Stroke(Qt::Key(Qt::Key_A + (letter.at(0).unicode() - u'a')), Qt::NoModifier, letter);
             return QStringLiteral("letter ") + letter;
         }
-        case 10: case 11: case 12: return Click();
+        case 10:
+        case 11:
+        case 12: return Click();
         case 13: {
             const char *headers[] = {"btnDue", "btnStart", "btnTasks"};
             W<QPushButton>(m_form, headers[Pick(3)])->click();
@@ -203,7 +214,8 @@ private:
         if (rows == 0)
             return QStringLiteral("click (no rows)");
         const int row = Pick(std::min(rows, 8));
-        const QString objects[] = {QStringLiteral("Image"), QStringLiteral("Title"), QStringLiteral("Button")};
+        const QString objects[] = {QStringLiteral("Image"), QStringLiteral("Title"),
+                                   QStringLiteral("Button")};
         const QString object = objects[Pick(3)];
         QPoint at;
         if (!PointOf(list, row, object, &at))
@@ -235,17 +247,25 @@ private:
     {
         switch (Pick(12)) {
         case 0: W<QPushButton>(m_form, "btnOKpopup")->click(); return QStringLiteral("popup save");
-        case 1: W<QPushButton>(m_form, "btnCancelPopup")->click(); return QStringLiteral("popup cancel");
+        case 1:
+            W<QPushButton>(m_form, "btnCancelPopup")->click();
+            return QStringLiteral("popup cancel");
         case 2: W<QPushButton>(m_form, "btnDelete")->click(); return QStringLiteral("popup delete");
-        case 3: W<QPushButton>(m_form, "btnDuplicate")->click(); return QStringLiteral("popup duplicate");
+        case 3:
+            W<QPushButton>(m_form, "btnDuplicate")->click();
+            return QStringLiteral("popup duplicate");
         case 4:
-            QueueInputQueryAnswerForTesting(true, {QString::number(1 + Pick(5)), QStringLiteral("d")});
+            QueueInputQueryAnswerForTesting(true,
+                                            {QString::number(1 + Pick(5)), QStringLiteral("d")});
             W<QPushButton>(m_form, "btnPostpone")->click();
             TakeInputQueriesForTesting();
             return QStringLiteral("popup postpone");
-        case 5: W<QPushButton>(m_form, "btnSimulateClick")->click(); return QStringLiteral("popup simulate click");
+        case 5:
+            W<QPushButton>(m_form, "btnSimulateClick")->click();
+            return QStringLiteral("popup simulate click");
         case 6: {
-            const char *colours[] = {"btnGray", "btnBlue", "btnYellow", "btnOrange", "btnRed", "btnGreen"};
+            const char *colours[] = {"btnGray",   "btnBlue", "btnYellow",
+                                     "btnOrange", "btnRed",  "btnGreen"};
             W<QPushButton>(m_form, colours[Pick(6)])->click();
             return QStringLiteral("popup colour");
         }

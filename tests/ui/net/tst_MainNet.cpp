@@ -19,8 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -139,7 +139,8 @@ private slots:
         const int undoSteps = UndoStackDepth();
         ClickInDrawer(form, "btnNetLoadDrawer");
         QCOMPARE(Titles(), (QStringList{"Theirs 1", "Theirs 2", "Theirs 3"}));
-        QCOMPARE(form.findChild<TTaskListView *>(QStringLiteral("ListView1"))->Rows()->rowCount(), 3);
+        QCOMPARE(form.findChild<TTaskListView *>(QStringLiteral("ListView1"))->Rows()->rowCount(),
+                 3);
         QCOMPARE(form.CurrentColourFilter(), -1);
         QCOMPARE(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))), ReadAll(Remote()));
         QCOMPARE(UndoStackDepth(), undoSteps + 1);
@@ -176,7 +177,8 @@ private slots:
             QCOMPARE(ReadAll(second.dataFile(QStringLiteral("tasks.tsv"))), ReadAll(Remote()));
             // The first load (no base yet) replaced the list, keeping the local file as a backup.
             const QStringList backups = QDir(second.home.dataFolder())
-                                            .entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
+                                            .entryList({QStringLiteral("tasks_*.tsv")},
+                                                       QDir::Files);
             QCOMPARE(backups.size(), 1);
             QCOMPARE(ReadAll(second.dataFile(backups.first())), Tasks({"Second's own"}));
         }
@@ -204,11 +206,16 @@ private slots:
         QElapsedTimer started;
         started.start();
         fx.Start();
-        QVERIFY2(started.elapsed() < 3 * NetTimeoutMs, qPrintable(QString::number(started.elapsed())));
+        QVERIFY2(started.elapsed() < 3 * NetTimeoutMs,
+                 qPrintable(QString::number(started.elapsed())));
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
                  QStringList{QStringLiteral("Error loading data from net  ")});
         QCOMPARE(Titles(), (QStringList{"Local 1", "Local 2"}));
-        QCOMPARE(fx.form().findChild<TTaskListView *>(QStringLiteral("ListView1"))->Rows()->rowCount(), 2);
+        QCOMPARE(fx.form()
+                     .findChild<TTaskListView *>(QStringLiteral("ListView1"))
+                     ->Rows()
+                     ->rowCount(),
+                 2);
         QCOMPARE(fx.CountLog(QStringLiteral("Error loading data from net  ")), 1);
     }
 
@@ -216,14 +223,17 @@ private slots:
     {
         QVERIFY(WriteAll(Remote(), Tasks(QStringList(2000, QStringLiteral("Remote")))));
         // The "stall" account's download stops halfway and the server falls silent.
-        TWindowFixture fx(Tasks({"Mine"}), Settings(false, m_ftp.address(), QStringLiteral("stall")));
+        TWindowFixture fx(Tasks({"Mine"}),
+                          Settings(false, m_ftp.address(), QStringLiteral("stall")));
         fx.Start();
         TForm1 &form = fx.form();
         auto *busy = W<QProgressBar>(form, "AniIndicator1");
         TPaintsDuringTransfer paints;
         busy->installEventFilter(&paints);
         bool timerSawTheIndicator = false;
-        QTimer::singleShot(500, &form, [&] { timerSawTheIndicator = NetTransferRunning() && busy->isVisible(); });
+        QTimer::singleShot(500, &form, [&] {
+            timerSawTheIndicator = NetTransferRunning() && busy->isVisible();
+        });
         QueueMessageBoxAnswerForTesting(QMessageBox::Ok);
 
         form.btnNetLoadClick(); // what Ctrl+L runs
@@ -283,7 +293,10 @@ private slots:
         QFETCH(bool, calendar);
         QFETCH(bool, upload);
         QByteArray settings = Settings(false);
-        settings += QStringLiteral("CalendarSync=%1\nCalendarUpload=%2\n").arg(int(calendar)).arg(int(upload)).toUtf8();
+        settings += QStringLiteral("CalendarSync=%1\nCalendarUpload=%2\n")
+                        .arg(int(calendar))
+                        .arg(int(upload))
+                        .toUtf8();
         TWindowFixture fx(Tasks({"Hearing", "Brief"}), settings);
         fx.Start();
         ClickInDrawer(fx.form(), "btnNetSaveDrawer");
@@ -296,7 +309,8 @@ private slots:
             // A load brings the tasks, never the feed back over the local one.
             QVERIFY(WriteAll(remoteFeed, "not a calendar"));
             ClickInDrawer(fx.form(), "btnNetLoadDrawer");
-            QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tidora.ics"))).startsWith("BEGIN:VCALENDAR"));
+            QVERIFY(
+                ReadAll(fx.dataFile(QStringLiteral("tidora.ics"))).startsWith("BEGIN:VCALENDAR"));
         }
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
     }
@@ -322,7 +336,8 @@ private slots:
         form.WaitForUpdateChecks(); // the automatic one, if it ran, met the refused port
 
         QVERIFY(WriteAll(m_webRoot.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0\n"));
-        SetUpdateVersionsUrlForTesting(QStringLiteral("https://127.0.0.1:%1/versions/").arg(m_web.port()));
+        SetUpdateVersionsUrlForTesting(
+            QStringLiteral("https://127.0.0.1:%1/versions/").arg(m_web.port()));
         QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton(answer));
         W<QAbstractButton>(form, "btnCheckUpdate")->click();
 
@@ -333,12 +348,15 @@ private slots:
         // The question comes through the window's queue.
         QStringList asked;
         QTRY_VERIFY((asked += TakeAnsweredMessageBoxTextsForTesting(), !asked.isEmpty()));
-        QCOMPARE(asked, QStringList{QStringLiteral("Do you want to download new version on site : 99.0.0?")});
+        QCOMPARE(asked,
+                 QStringList{
+                     QStringLiteral("Do you want to download new version on site : 99.0.0?")});
         QCOMPARE(opener.launched,
                  opens ? QStringList{QStringLiteral("http://" TIDORA_APPS_HOST)} : QStringList());
         QCOMPARE(fx.CountLog(QStringLiteral("Version found on site: 99.0.0")), 1);
-        QTRY_VERIFY(W<QPlainTextEdit>(form, "MemoLog")->toPlainText().contains(
-            QStringLiteral("Version found on site: 99.0.0")));
+        QTRY_VERIFY(W<QPlainTextEdit>(form, "MemoLog")
+                        ->toPlainText()
+                        .contains(QStringLiteral("Version found on site: 99.0.0")));
         SetUpdateVersionsUrlForTesting(QStringLiteral("https://127.0.0.1:1/versions/"));
         QFile::remove(m_webRoot.filePath(QStringLiteral("versions/tidora.latest")));
     }
@@ -346,11 +364,12 @@ private slots:
 private:
     QByteArray Settings(bool autoLoad, const QString &server = {}, const QString &user = {}) const
     {
-        return SettingsFile({QStringLiteral("FTPServer=") + (server.isEmpty() ? m_ftp.address() : server),
-                             QStringLiteral("FTPDir=") + m_dir,
-                             QStringLiteral("FTPUser=") + (user.isEmpty() ? QStringLiteral("alice") : user),
-                             QStringLiteral("FTPPassword=secret"),
-                             QStringLiteral("FTPAutoLoad=") + (autoLoad ? u'1' : u'0')});
+        return SettingsFile(
+            {QStringLiteral("FTPServer=") + (server.isEmpty() ? m_ftp.address() : server),
+             QStringLiteral("FTPDir=") + m_dir,
+             QStringLiteral("FTPUser=") + (user.isEmpty() ? QStringLiteral("alice") : user),
+             QStringLiteral("FTPPassword=secret"),
+             QStringLiteral("FTPAutoLoad=") + (autoLoad ? u'1' : u'0')});
     }
 
     QString Remote() const { return m_ftpRoot.filePath(m_dir + QStringLiteral("/tasks.tsv")); }

@@ -33,9 +33,9 @@ QStringList Titles()
 // Settings with the automatic load and save against a server that accepts and never answers.
 QByteArray SilentServerSettings(quint16 port)
 {
-    return SettingsFile({QStringLiteral("FTPServer=127.0.0.1:%1").arg(port), QStringLiteral("FTPDir=x"),
-                         QStringLiteral("FTPUser=alice"), QStringLiteral("FTPPassword=secret"),
-                         QStringLiteral("FTPAutoLoad=1")});
+    return SettingsFile({QStringLiteral("FTPServer=127.0.0.1:%1").arg(port),
+                         QStringLiteral("FTPDir=x"), QStringLiteral("FTPUser=alice"),
+                         QStringLiteral("FTPPassword=secret"), QStringLiteral("FTPAutoLoad=1")});
 }
 
 QByteArray LocalTasks()
@@ -77,7 +77,8 @@ private slots:
         QFETCH(bool, autoSave);
         QTemporaryDir root;
         TPythonServer ftp;
-        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}), qPrintable(ftp.errors()));
+        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
+                 qPrintable(ftp.errors()));
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
         QByteArray remote;
         for (int i = 0; i < 300; ++i)
@@ -87,9 +88,11 @@ private slots:
         TForm1::SetQuitNetBudgetForTesting(kBudgetMs);
 
         TWindowFixture fx(LocalTasks(),
-                          SettingsFile({QStringLiteral("FTPServer=") + ftp.address(), QStringLiteral("FTPDir=shared"),
-                                        QStringLiteral("FTPUser=trickle"), QStringLiteral("FTPPassword=secret"),
-                                        QStringLiteral("FTPAutoLoad=") + (autoSave ? u'1' : u'0')}));
+                          SettingsFile(
+                              {QStringLiteral("FTPServer=") + ftp.address(),
+                               QStringLiteral("FTPDir=shared"), QStringLiteral("FTPUser=trickle"),
+                               QStringLiteral("FTPPassword=secret"),
+                               QStringLiteral("FTPAutoLoad=") + (autoSave ? u'1' : u'0')}));
         if (autoSave) {
             // The start-up load trickles too: it is cancelled by its own deadline here.
             SetUserTransferDeadlineForTesting(1500);
@@ -106,14 +109,17 @@ private slots:
         });
         form.btnNetLoadClick(); // what Ctrl+L runs
         QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 20000);
-        QVERIFY2(sinceQuit.elapsed() < kBudgetMs + 3000, qPrintable(QString::number(sinceQuit.elapsed())));
+        QVERIFY2(sinceQuit.elapsed() < kBudgetMs + 3000,
+                 qPrintable(QString::number(sinceQuit.elapsed())));
         QCOMPARE(fx.CountLog(QStringLiteral("Main: the quit's time for the network is over")), 1);
         QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
         QCOMPARE(Titles(), (QStringList{"Local due today", "Local later"}));
         QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("Local later"));
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
         if (autoSave)
-            QCOMPARE(fx.CountLog(QStringLiteral("Main: no time left at quit for the automatic FTP save")), 1);
+            QCOMPARE(fx.CountLog(
+                         QStringLiteral("Main: no time left at quit for the automatic FTP save")),
+                     1);
     }
 
     // The user adds a task while the start-up load waits for a server that never answers: the
@@ -142,9 +148,12 @@ private slots:
 
         QCOMPARE(seenDuringTheLoad, (QStringList{"Local due today", "Local later"}));
         QVERIFY(refused);
-        QVERIFY(fx.CountLog(QStringLiteral("Main: the task list waits for the running FTP transfer")) >= 1);
+        QVERIFY(
+            fx.CountLog(QStringLiteral("Main: the task list waits for the running FTP transfer"))
+            >= 1);
         QCOMPARE(Titles(), (QStringList{"Local due today", "Local later"}));
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList{QStringLiteral("Error loading data from net  ")});
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
+                 QStringList{QStringLiteral("Error loading data from net  ")});
 
         // Now the list is the user's again.
         form.btnAddClick();
