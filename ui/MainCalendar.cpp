@@ -1,7 +1,7 @@
 // The calendar feed: kept in step with the list while calendar sync is on.
 #include "ui/MainWindow.h"
 
-#include "ui/CalendarHelper.h"
+#include "settings/CalendarHelper.h"
 
 #include "model/TaskList.h"
 

@@ -3,7 +3,7 @@
 // aims at a task by its identifier, found again after each re-sort.
 #include "ui/MainWindow.h"
 
-#include "ui/CalendarHelper.h"
+#include "settings/CalendarHelper.h"
 #include "ui/EventHook.h"
 #include "ui/InputQueryDialog.h"
 #include "ui/PopupPanel.h"

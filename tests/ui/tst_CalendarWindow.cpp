@@ -6,8 +6,8 @@
 
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
+#include "settings/CalendarHelper.h"
 #include "settings/INIHelper.h"
-#include "ui/CalendarHelper.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
 

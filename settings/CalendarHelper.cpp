@@ -1,4 +1,4 @@
-#include "ui/CalendarHelper.h"
+#include "settings/CalendarHelper.h"
 
 #include "model/CalendarHooks.h"
 #include "settings/LangHelper.h"
