@@ -18,7 +18,13 @@ if [ "$only" != tsan ]; then
   cmake --build --preset asan
   built=$SECONDS
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
-  export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
+  # A copy every user can read: one test starts the program as an unprivileged user, and the
+  # checkout may sit in a folder only root can enter.
+  supp=$(mktemp /tmp/tidora-lsan.XXXXXX)
+  trap 'rm -f "$supp"' EXIT
+  cp scripts/lsan.supp "$supp"
+  chmod 644 "$supp"
+  export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   set +e
   ./scripts/in-test-session.sh ctest --test-dir build-asan --output-on-failure -j 2 | tee build-asan/ctest.log
