@@ -3,6 +3,8 @@
 # tidora_read_layers(<table> <out-names>): reads the table; for each library NAME sets
 # TIDORA_LAYER_<NAME>_FILES (its sources, absolute) in the caller's scope.
 function(tidora_read_layers table out_names)
+  # An edit of the table configures again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
   file(STRINGS ${table} _lines REGEX "^[^#]")
   set(_names)
   set(_claimed)
