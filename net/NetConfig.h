@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <mutex>
+#include <utility>
 
 // The one network time-out of the program: FTP transfers and the update check.
 constexpr int NetTimeoutMs = 3000;
@@ -24,22 +25,26 @@ void SetUserTransferDeadlineForTesting(int ms);
 QString TrustedCaFile();
 void SetTrustedCaFileForTesting(const QString &path);
 
-// A text that tests may set while worker threads read it (the hosts and files above).
-class TTestOverride
+// A value that tests may set while worker threads read it.
+template <typename T>
+class TTestValue
 {
 public:
-    QString Get() const
+    T Get() const
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        return m_text;
+        return m_value;
     }
-    void Set(const QString &text)
+    void Set(T value)
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_text = text;
+        m_value = std::move(value);
     }
 
 private:
     mutable std::mutex m_lock;
-    QString m_text;
+    T m_value{};
 };
+
+// The hosts and files above.
+using TTestOverride = TTestValue<QString>;

@@ -162,25 +162,23 @@ TUpdateTexts TUpdateTexts::FromCatalogue()
 }
 
 namespace {
-std::mutex g_drawLock;
-std::function<int()> g_draw;
+TTestValue<std::function<int()>> &DrawOverride()
+{
+    static TTestValue<std::function<int()>> draw;
+    return draw;
+}
 
 // A number from 0 to 8: the automatic check goes on when it is 7.
 int DrawOneInNine()
 {
-    std::function<int()> draw;
-    {
-        std::lock_guard<std::mutex> g(g_drawLock);
-        draw = g_draw;
-    }
+    const std::function<int()> draw = DrawOverride().Get();
     return draw ? draw() : QRandomGenerator::global()->bounded(9);
 }
 } // namespace
 
 void SetUpdateDrawForTesting(std::function<int()> draw)
 {
-    std::lock_guard<std::mutex> g(g_drawLock);
-    g_draw = std::move(draw);
+    DrawOverride().Set(std::move(draw));
 }
 
 bool CheckForUpdate(bool aForceCheck, const TUpdateTexts &texts,

@@ -1,5 +1,7 @@
 #include "tests/model/FeedTestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
@@ -97,4 +99,15 @@ QStringList EventDays(const QJsonObject &parsed)
     }
     days.sort();
     return days;
+}
+
+QDateTime Backdate(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                             QFileDevice::FileModificationTime))
+        qWarning("cannot set the time of %s", qPrintable(path));
+    file.close();
+    return QFileInfo(path).lastModified();
 }

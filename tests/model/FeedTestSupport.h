@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -20,3 +21,6 @@ QList<QByteArray> UnfoldedLines(const QByteArray &feed);
 
 // "summary@yyyy-MM-dd" of every event, sorted.
 QStringList EventDays(const QJsonObject &parsed);
+
+// Moves the file's modification time back, so that a rewrite would show; returns the new time.
+QDateTime Backdate(const QString &path);

@@ -41,18 +41,6 @@ QString LongTitle()
     return title;
 }
 
-// Moves the file's modification time back, so that a rewrite would show.
-QDateTime Backdate(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)
-        || !file.setFileTime(QDateTime::currentDateTime().addSecs(-120),
-                             QFileDevice::FileModificationTime))
-        qWarning("cannot set the time of %s", qPrintable(path));
-    file.close();
-    return QFileInfo(path).lastModified();
-}
-
 } // namespace
 
 class TestCalendarFeed : public QObject
