@@ -3,7 +3,6 @@
 #include "dates/DateHelper.h"
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
 
 #include <limits>
 
@@ -36,7 +35,6 @@ void MoveDates(TTaskItem &task, int count, const QString &unitText)
 
 void ApplyRecurrence(TTaskList &list, int index)
 {
-    PushUndoSnapshot(list);
     TTaskItem task = list.Item(index);
     const QString &code = task.Recurring;
     qsizetype p = 0;
@@ -51,7 +49,6 @@ void ApplyRecurrence(TTaskList &list, int index)
 
 void PostponeTask(TTaskList &list, int index, int count, const QString &unitText)
 {
-    PushUndoSnapshot(list);
     TTaskItem task = list.Item(index);
     MoveDates(task, count, unitText);
     list.SetItem(index, task);

@@ -4,10 +4,9 @@
 
 class TTaskList;
 
-// The two date moves of one task. Both take an undo snapshot first, even when nothing changes,
-// and leave sorting and refreshing to the caller. An index outside the list throws
-// std::out_of_range; a date text or count that does not convert throws EConvertError (after the
-// snapshot, with the task unchanged).
+// The two date moves of one task; the task document takes the undo snapshot. An index outside
+// the list throws std::out_of_range; a date text or count that does not convert throws
+// EConvertError, with the task unchanged.
 
 // Moves the task to its next occurrence: both dates by the count and unit of its recurrence
 // code. A code without a unit letter changes nothing; one that starts with a letter does not

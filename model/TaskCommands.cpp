@@ -3,7 +3,6 @@
 #include "dates/StringHelper.h"
 #include "model/ListOperations.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
 #include "system/LogHelper.h"
 #include "system/SafeFile.h"
 
@@ -23,7 +22,6 @@ bool StepTaskColour(TTaskList &list, qint64 id)
     TTaskItem task = list.Item(index);
     if (task.ImageIndex > 4)
         return false; // a recurring task moves on only through Return or simulate-click
-    PushUndoSnapshot(list);
     task.ImageIndex = NextPhase(task.ImageIndex);
     list.SetItem(index, task);
     return true;
@@ -38,7 +36,6 @@ bool AdvanceTask(TTaskList &list, qint64 id)
         ApplyRecurrence(list, index); // stays green, the dates move on
         return true;
     }
-    PushUndoSnapshot(list);
     TTaskItem task = list.Item(index);
     task.ImageIndex = NextPhase(task.ImageIndex);
     list.SetItem(index, task);
@@ -51,7 +48,6 @@ bool RedateTask(TTaskList &list, qint64 id, TTaskDateField field, const QDate &d
     const int index = IndexOfTaskID(list, id);
     if (index < 0)
         return false;
-    PushUndoSnapshot(list);
     TTaskItem task = list.Item(index);
     QString &text = field == TTaskDateField::Due ? task.DueDate : task.StartDate;
     if (oldText)
@@ -72,7 +68,6 @@ bool PostponeTaskByID(TTaskList &list, qint64 id, int count, const QString &unit
 
 void DeleteCompletedTasks(TTaskList &list)
 {
-    PushUndoSnapshot(list);
     for (int i = list.Count() - 1; i >= 0; --i) {
         if (list.At(i).ImageIndex == 0)
             list.Delete(i);

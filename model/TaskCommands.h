@@ -8,16 +8,16 @@ class TTaskList;
 
 // The task rules the window applies, each aimed at one task by its identifier, so a key, a click,
 // the popup and the date picker all change the same task whatever the list's order has become.
-// Each takes one undo snapshot first (also when the change turns out to be no change, as a
-// command always does) and leaves sorting and refreshing to the caller. A task that is no longer
-// in the list is left alone: the result is false and no snapshot is taken. A date text or count
-// that does not convert throws EConvertError after the snapshot, with the task unchanged.
+// They change the list they are given and nothing else: the task document takes the undo
+// snapshot and announces the change. A task that is no longer in the list is left alone (the
+// result is false). A date text or count that does not convert throws EConvertError, with the
+// task unchanged.
 
 // One step of the phase cycle 1 -> 2 -> 3 -> 4 -> 0 -> 1; a negative value steps to 0.
 int NextPhase(int colour);
 
-// The square's click: the next phase. A recurring task (colour 5 and above) is left alone and no
-// snapshot is taken; the result is then false.
+// The square's click: the next phase. A recurring task (colour 5 and above) is left alone; the
+// result is then false.
 bool StepTaskColour(TTaskList &list, qint64 id);
 
 // Return and the popup's simulate-click: the next phase, or for a recurring task (colour 5 and
@@ -33,8 +33,7 @@ bool RedateTask(TTaskList &list, qint64 id, TTaskDateField field, const QDate &d
 // Moves both dates of the task by `count` units of `unitText` (d, w, m, y).
 bool PostponeTaskByID(TTaskList &list, qint64 id, int count, const QString &unitText);
 
-// Removes every completed task (colour 0), last index first, and logs how many are left. The
-// snapshot is taken even when none is completed.
+// Removes every completed task (colour 0), last index first, and logs how many are left.
 void DeleteCompletedTasks(TTaskList &list);
 
 // The lines of the wizard file as they stand (any line break; a byte-order mark names the

@@ -4,7 +4,6 @@
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 #include "system/SafeFile.h"
@@ -86,8 +85,6 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
                 loaded.Add(task);
         }
         lines.reset();
-        if (!list.IsEmpty())
-            PushUndoSnapshot(list);
         list = std::move(loaded);
         return true;
     } catch (const std::exception &) {
@@ -100,7 +97,7 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
     }
 }
 
-void SaveTasksToFile(const QString &path, TTaskList &list)
+void SaveTasksToFile(const QString &path, const TTaskList &list)
 {
     BackupTaskFile(GetTasksFilePath(), GetDataFolder());
     const QByteArray bytes = EncodeTaskLines(list);
@@ -116,15 +113,17 @@ bool IsFirstStart()
     return !QFile::exists(GetTasksFilePath()) && !QFile::exists(GetSettingsFilePath());
 }
 
-void LoadTasks(TTaskList &list, bool firstStart)
+bool LoadTasks(TTaskList &list, bool firstStart)
 {
     const QString path = GetTasksFilePath();
     const bool missingAtFirstStart = firstStart && !QFile::exists(path);
-    if (!LoadTasksFromFile(path, list, !missingAtFirstStart))
-        WriteLog(Cat().sUnableToOpenFile + path, etError);
+    if (LoadTasksFromFile(path, list, !missingAtFirstStart))
+        return true;
+    WriteLog(Cat().sUnableToOpenFile + path, etError);
+    return false;
 }
 
-void SaveTasks(TTaskList &list)
+void SaveTasks(const TTaskList &list)
 {
     const QString path = GetTasksFilePath();
     try {

@@ -23,7 +23,7 @@ QStringList DecodeTaskLines(const QByteArray &bytes);
 // The file contents of a list: every task's line followed by a line feed, in UTF-8.
 QByteArray EncodeTaskLines(const TTaskList &list);
 
-// Replaces the list by the valid tasks of the file (after an undo snapshot when it held any);
+// Replaces the list by the valid tasks of the file (the task document takes the undo step);
 // true on success. On failure logs the error, shows it when `showFailure`, and leaves the list
 // as it was.
 bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure = true);
@@ -32,7 +32,7 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure = 
 // `path` through a temporary file that replaces it only when complete: on failure the previous
 // file stays as it was, and the error is shown and logged. An error of the backup step (before
 // anything is written) is thrown.
-void SaveTasksToFile(const QString &path, TTaskList &list);
+void SaveTasksToFile(const QString &path, const TTaskList &list);
 
 // The very first start: neither the task file nor the settings file exists yet. Nothing has
 // failed then, so a missing task file is only logged, not shown.
@@ -40,5 +40,5 @@ bool IsFirstStart();
 
 // The same with the task file of the data folder; errors are logged, and shown unless this is
 // the first start (`firstStart`, from IsFirstStart before anything was written).
-void LoadTasks(TTaskList &list, bool firstStart = false);
-void SaveTasks(TTaskList &list);
+bool LoadTasks(TTaskList &list, bool firstStart = false);
+void SaveTasks(const TTaskList &list);

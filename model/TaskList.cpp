@@ -313,18 +313,6 @@ int TTaskList::SnapshotCount(const Snapshot &snapshot)
     return snapshot.count;
 }
 
-TTaskList &TaskList()
-{
-    static TTaskList list;
-    return list;
-}
-
-QVector<int> &RowTaskIndexes()
-{
-    static QVector<int> rows;
-    return rows;
-}
-
 int IndexOfTaskID(const TTaskList &list, qint64 id)
 {
     for (int i = 0; i < list.Count(); ++i)

@@ -59,9 +59,8 @@ private:
     int m_count = 0;
 };
 
-// The program's one task list and the row-to-task index list of the list view.
-TTaskList &TaskList();
-QVector<int> &RowTaskIndexes();
+// The program's one task list, read-only: the task document (TaskDocument.h) makes every change.
+const TTaskList &TaskList();
 
 // Index of the first task with that identifier, or -1.
 int IndexOfTaskID(const TTaskList &list, qint64 id);

@@ -6,7 +6,6 @@
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
-#include "model/UndoRedoHelper.h"
 
 namespace {
 
@@ -204,8 +203,6 @@ QString WizardPlanText(const TWizardPlan &plan, bool titleGiven)
 void AddTasksFromWizard(TTaskList &list, const QString &titlePrefix, const QString &wizardLine,
                         const QDate &chosenDate)
 {
-    PushUndoSnapshot(list);
-
     const TWizardPlan plan = PlanLine(titlePrefix, wizardLine, chosenDate, true);
     if (plan.Stop == TWizardPlan::wsFewFields) {
         WriteLog(plan.LineName + Cat().sWizardRowSkipped, etError);

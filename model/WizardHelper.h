@@ -48,7 +48,7 @@ TWizardPlan PlanTasksFromWizard(const QString &titlePrefix, const QString &wizar
 // the reminder that nothing is added without a title.
 QString WizardPlanText(const TWizardPlan &plan, bool titleGiven);
 
-// Adds the tasks of one wizard line to the list (see the .cpp). Takes an undo snapshot first,
-// always. Errors other than an offset that is not a number reach the caller.
+// Adds the tasks of one wizard line to the list (see the .cpp). Errors other than an offset that
+// is not a number reach the caller.
 void AddTasksFromWizard(TTaskList &list, const QString &titlePrefix, const QString &wizardLine,
                         const QDate &chosenDate);

@@ -6,7 +6,7 @@
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "model/TaskMerge.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "net/FtpClient.h"
 #include "net/NetConfig.h"
 #include "settings/LangHelper.h"
@@ -14,12 +14,15 @@
 #include "system/SafeFile.h"
 #include "system/UserMessage.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -37,36 +40,6 @@ const QString &AlreadyRunning()
     static const QString text = QStringLiteral("an FTP transfer is already running");
     return text;
 }
-
-class TTransferGuard
-{
-public:
-    TTransferGuard()
-    {
-        g_cancel = false;
-        g_transferRunning = true;
-    }
-    ~TTransferGuard()
-    {
-        g_transferRunning = false;
-        g_cancel = false;
-    }
-    TTransferGuard(const TTransferGuard &) = delete;
-    TTransferGuard &operator=(const TTransferGuard &) = delete;
-};
-
-// Shown for the whole operation, hidden also when an error escapes.
-class TWaitAnimation
-{
-public:
-    explicit TWaitAnimation(INetSyncView &view) : m_view(view) { m_view.ShowWaitAnimation(); }
-    ~TWaitAnimation() { m_view.HideWaitAnimation(); }
-    TWaitAnimation(const TWaitAnimation &) = delete;
-    TWaitAnimation &operator=(const TWaitAnimation &) = delete;
-
-private:
-    INetSyncView &m_view;
-};
 
 // The overall deadline of one operation and the limits of each transfer in it.
 class TRunLimits
@@ -104,18 +77,6 @@ private:
     int m_totalMs;
     std::chrono::steady_clock::time_point m_start;
 };
-
-// Runs the network part on a worker thread while the calling thread keeps the window alive.
-// The future's destructor waits for the worker, also when event processing throws.
-template <typename Work>
-auto RunKeepingWindowAlive(INetSyncView &view, Work work) -> decltype(work())
-{
-    auto done = std::async(std::launch::async, std::move(work));
-    do {
-        view.ProcessPendingEvents();
-    } while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
-    return done.get();
-}
 
 void ShowMessagesSafely(const QStringList &texts, const QString &operation)
 {
@@ -201,179 +162,410 @@ void LogMerge(const TMergeCounts &counts, QStringList &messages)
         messages << Cat().sSyncTwoVersions + QString::number(counts.TwoVersions);
 }
 
-void UploadExtraFiles(const TFtpSettings &settings, INetSyncView &view, const TRunLimits &limits)
+class TSyncRun;
+TSyncRun *g_run = nullptr; // the running save or load (UI thread only)
+
+// One save or load as a chain of steps. Each network step runs on a worker thread; its result
+// comes back through the event loop to the next step, which runs on the user-interface thread
+// and works on the list as it stands then. Nothing else runs in the middle of a step.
+class TSyncRun final : public QObject
 {
-    const TFtpTarget target = TargetOf(settings);
-    for (const QString &path : settings.ExtraUploads) {
-        const QString name = QFileInfo(path).fileName();
+public:
+    enum class TKind { Save, Load };
+
+    TSyncRun(TKind kind, const TFtpSettings &settings, TTaskDocument &document,
+             INetSyncView &view, const TNetRunOptions &options, TNetDone done)
+        : m_kind(kind), m_settings(settings), m_document(document), m_view(view),
+          m_options(options), m_limits(options), m_done(std::move(done))
+    {
+    }
+
+    ~TSyncRun() override
+    {
+        if (m_worker.valid())
+            m_worker.wait();
+    }
+
+    void Start()
+    {
+        g_cancel = false;
+        g_transferRunning = true;
+        m_view.ShowWaitAnimation();
+        m_startList = m_document.Tasks();
+        OnUiThread([this] { m_kind == TKind::Save ? BeginSave() : BeginLoad(); });
+    }
+
+    // The window is going away: no further step, no `done`.
+    void Abort()
+    {
+        g_cancel = true;
+        if (m_worker.valid())
+            m_worker.wait();
+        m_aborted = true;
+    }
+
+private:
+    struct TStepResult {
+        QByteArray Bytes;
+        TFtpFileState State;
+        std::exception_ptr Error;
+    };
+    using TWork = std::function<QByteArray(const TFtpOptions &, TFtpFileState *)>;
+    using TThen = std::function<void(const TStepResult &)>;
+
+    // Runs `step` now (on the UI thread), turning an error into the end of the run.
+    void OnUiThread(const std::function<void()> &step)
+    {
+        if (m_aborted)
+            return;
+        TUserMessageHold held;
         try {
-            const QByteArray bytes = ReadWholeFile(path);
-            const TFtpOptions options = limits.Next();
-            RunKeepingWindowAlive(view, [target, name, bytes, options] {
-                FtpUploadReplacing(target, name, bytes, options);
-            });
-            WriteLog(QStringLiteral("FTP: uploaded ") + name, etInfo);
+            step();
         } catch (const std::exception &e) {
-            WriteLog(QStringLiteral("FTP: upload of ") + name + QStringLiteral(" failed: ")
-                         + QString::fromUtf8(e.what()),
-                     etError);
+            Fail(QString::fromUtf8(e.what()));
         }
+        m_messages = held.Take() + m_messages;
+        if (m_finished)
+            Complete();
     }
-}
 
-bool RunSave(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
-             const TNetRunOptions &options, QStringList &messages)
-{
-    const TCatalogue &cat = Cat();
-    const TRunLimits limits(options);
-    // The local file is written first, whatever the network does next.
-    if (options.SaveLocalFirst)
-        SaveTasks(list);
-    bool listChanged = false;
-    try {
-        if (!FtpLoginComplete(settings)) {
-            WriteLog(cat.sErrorMissingFTPLogin, etInfo);
-            return false;
-        }
-        const TFtpTarget target = TargetOf(settings);
-        std::optional<QStringList> base = BaseLinesFor(settings);
-        TMergeCounts counts;
-        bool merged = false;
-        for (int round = 1;; ++round) {
-            TFtpFileState state;
-            QByteArray serverBytes;
+    // The network work on a worker; `then` gets its result on the UI thread.
+    void OnWorker(TWork work, TThen then)
+    {
+        const TFtpOptions ftp = m_limits.Next();
+        m_worker = std::async(std::launch::async, [this, work = std::move(work),
+                                                   then = std::move(then), ftp]() mutable {
+            auto result = std::make_shared<TStepResult>();
             try {
-                const TFtpOptions ftp = limits.Next();
-                serverBytes = RunKeepingWindowAlive(view, [target, ftp, &state] {
-                    return FtpDownload(target, RemoteTasksFileName(), ftp, &state);
-                });
-            } catch (const EFtpFileMissing &) {
-                state = TFtpFileState(); // a missing file is an empty one
-            } catch (const EFtpTooLarge &e) {
-                // Not a task file this program wrote: nothing to merge, and the save replaces it.
-                WriteLog(QStringLiteral("Sync: ") + e.message() + QStringLiteral("; not merged"),
-                         etWarning);
+                result->Bytes = work(ftp, &result->State);
+            } catch (...) {
+                result->Error = std::current_exception();
             }
-            const QStringList serverLines = CanonicalTaskLines(serverBytes);
-            // An empty server file while the base holds tasks is not "all deleted": no merge.
-            if (base && !serverLines.isEmpty()) {
-                const QStringList localLines = LinesOf(list);
-                const TMergePlan plan = PlanTaskMerge(*base, localLines, serverLines);
-                AddCounts(counts, plan.Counts);
-                merged = true;
-                if (plan.ChangesLocal(list.Count())) {
-                    if (!listChanged)
-                        PushUndoSnapshot(list);
-                    listChanged = true;
-                    list = MergedList(list, serverLines, plan);
-                    SaveTasks(list);
+            QMetaObject::invokeMethod(
+                this,
+                [this, result, then = std::move(then)] {
+                    m_worker.wait();
+                    OnUiThread([&] { then(*result); });
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // ---- save ----
+
+    void BeginSave()
+    {
+        // The local file is written first, whatever the network does next.
+        if (m_options.SaveLocalFirst)
+            SaveTasks(m_document.Tasks());
+        if (!FtpLoginComplete(m_settings)) {
+            WriteLog(Cat().sErrorMissingFTPLogin, etInfo);
+            Finish(false);
+            return;
+        }
+        m_base = BaseLinesFor(m_settings);
+        DownloadForSave();
+    }
+
+    void DownloadForSave()
+    {
+        const TFtpTarget target = TargetOf(m_settings);
+        OnWorker(
+            [target](const TFtpOptions &ftp, TFtpFileState *state) {
+                try {
+                    return FtpDownload(target, RemoteTasksFileName(), ftp, state);
+                } catch (const EFtpFileMissing &) {
+                    *state = TFtpFileState(); // a missing file is an empty one
+                    return QByteArray();
+                } catch (const EFtpTooLarge &e) {
+                    // Not a task file this program wrote: nothing to merge, the save replaces it.
+                    WriteLog(QStringLiteral("Sync: ") + e.message()
+                                 + QStringLiteral("; not merged"),
+                             etWarning);
+                    return QByteArray();
                 }
-            }
-
-            const QByteArray upload = EncodeTaskLines(list);
-            try {
-                const TFtpOptions ftp = limits.Next();
-                RunKeepingWindowAlive(view, [target, upload, ftp, state] {
-                    FtpUploadReplacing(target, RemoteTasksFileName(), upload, ftp, &state);
-                });
-            } catch (const EFtpRemoteChanged &) {
-                if (round >= kMaxMergeRounds)
-                    throw EFtpError(QStringLiteral("tasks.tsv keeps changing on the server"));
-                WriteLog(QStringLiteral("Sync: tasks.tsv changed on the server meanwhile; "
-                                        "merging again"),
-                         etInfo);
-                // The list now holds what that download held (merged, or replaced where there
-                // was nothing to merge): it is the ancestor of the next round.
-                base = serverLines;
-                continue;
-            }
-            KeepBase(settings, upload);
-            break;
-        }
-        WriteLog(cat.sNetSaved, etInfo);
-        if (merged)
-            LogMerge(counts, messages);
-        if (listChanged)
-            view.UpdateSortNotify();
-        UploadExtraFiles(settings, view, limits);
-        return true;
-    } catch (const std::exception &e) {
-        WriteLog(cat.sErrorNetSave + QString::fromUtf8(e.what()), etError);
-        messages << cat.sErrorNetSave;
-    }
-    if (listChanged)
-        view.UpdateSortNotify();
-    return false;
-}
-
-bool RunLoad(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
-             const TNetRunOptions &options, QStringList &messages)
-{
-    const TCatalogue &cat = Cat();
-    const TRunLimits limits(options);
-    const QString tempPath = NetLoadTempFilePath();
-    // A file left by an interrupted run must not stand in for an empty download.
-    QFile::remove(tempPath);
-    bool loaded = false;
-    try {
-        if (!FtpLoginComplete(settings)) {
-            WriteLog(cat.sErrorMissingFTPLogin, etInfo);
-        } else {
-            const TFtpTarget target = TargetOf(settings);
-            const TFtpOptions ftp = limits.Next();
-            const QByteArray bytes = RunKeepingWindowAlive(view, [target, ftp] {
-                return FtpDownload(target, RemoteTasksFileName(), ftp);
+            },
+            [this](const TStepResult &step) {
+                if (step.Error)
+                    std::rethrow_exception(step.Error);
+                MergeAndUpload(step);
             });
-            WriteLog(cat.sLoadingStream + QString::number(bytes.size()), etInfo);
-            if (bytes.size() < 1)
-                WriteLog(cat.sErrorMissingStream, etInfo);
-            else if (bytes.contains('\0'))
-                throw std::runtime_error("tasks.tsv on the server is not a task file");
-            else
-                WriteFileAtomically(tempPath, bytes);
-
-            TTaskList fresh;
-            if (LoadTasksFromFile(tempPath, fresh)) {
-                // Text that holds no task at all (an error page, a wrong file) would silently
-                // empty the list: it is refused like any other broken download.
-                if (fresh.IsEmpty())
-                    throw std::runtime_error("tasks.tsv on the server holds no task");
-                std::optional<QStringList> base = BaseLinesFor(settings);
-                // An empty list with a base that holds tasks was never loaded (or its file was
-                // lost): merging would read it as "everything deleted here".
-                if (base && list.IsEmpty() && !base->isEmpty())
-                    base.reset();
-                if (!base) {
-                    const QString localPath = GetTasksFilePath();
-                    CreateBackup(localPath, GetDataFolder());
-                    WriteFileAtomically(localPath, bytes);
-                    if (!list.IsEmpty())
-                        PushUndoSnapshot(list);
-                    list = std::move(fresh);
-                } else {
-                    const TMergePlan plan = PlanTaskMerge(*base, LinesOf(list), LinesOf(fresh));
-                    if (plan.ChangesLocal(list.Count())) {
-                        PushUndoSnapshot(list);
-                        list = MergedList(list, fresh, plan);
-                    }
-                    SaveTasks(list);
-                    LogMerge(plan.Counts, messages);
-                }
-                KeepBase(settings, bytes);
-                WriteLog(cat.sNetLoaded, etInfo);
-                loaded = true;
-            }
-        }
-    } catch (const std::exception &e) {
-        WriteLog(cat.sErrorNetLoad + QString::fromUtf8(e.what()), etError);
-        messages.prepend(cat.sErrorNetLoad);
     }
 
-    QFile::remove(tempPath);
-    if (loaded)
-        view.ResetColourFilter();
-    view.UpdateSortNotify();
-    return loaded;
+    void MergeAndUpload(const TStepResult &download)
+    {
+        const QStringList serverLines = CanonicalTaskLines(download.Bytes);
+        // An empty server file while the base holds tasks is not "all deleted": no merge.
+        if (m_base && !serverLines.isEmpty()) {
+            const QStringList base = *m_base;
+            TMergeCounts counts;
+            const bool changed = m_document.ApplyTransferResult(
+                [&](const TTaskList &current, TTaskList &result) {
+                    const TMergePlan plan = PlanTaskMerge(base, LinesOf(current), serverLines);
+                    counts = plan.Counts;
+                    if (!plan.ChangesLocal(current.Count()))
+                        return false;
+                    result = MergedList(current, serverLines, plan);
+                    return true;
+                });
+            AddCounts(m_counts, counts);
+            m_merged = true;
+            if (changed)
+                SaveTasks(m_document.Tasks());
+        }
+        // The list as it stands now; edits made from here on go with the next save.
+        const QByteArray upload = EncodeTaskLines(m_document.Tasks());
+        const TFtpTarget target = TargetOf(m_settings);
+        const TFtpFileState expected = download.State;
+        OnWorker(
+            [target, upload, expected](const TFtpOptions &ftp, TFtpFileState *) {
+                FtpUploadReplacing(target, RemoteTasksFileName(), upload, ftp, &expected);
+                return QByteArray();
+            },
+            [this, upload, serverLines](const TStepResult &step) {
+                if (step.Error) {
+                    try {
+                        std::rethrow_exception(step.Error);
+                    } catch (const EFtpRemoteChanged &) {
+                        if (++m_round > kMaxMergeRounds)
+                            throw EFtpError(
+                                QStringLiteral("tasks.tsv keeps changing on the server"));
+                        WriteLog(QStringLiteral("Sync: tasks.tsv changed on the server meanwhile; "
+                                                "merging again"),
+                                 etInfo);
+                        // The list now holds what that download held (merged, or replaced where
+                        // there was nothing to merge): it is the ancestor of the next round.
+                        m_base = serverLines;
+                        DownloadForSave();
+                        return;
+                    }
+                }
+                KeepBase(m_settings, upload);
+                WriteLog(Cat().sNetSaved, etInfo);
+                if (m_merged)
+                    LogMerge(m_counts, m_messages);
+                m_uploaded = true;
+                m_extras = m_settings.ExtraUploads;
+                UploadNextExtra();
+            });
+    }
+
+    // The extra files, one after another; a failed one is logged and the save still stands.
+    void UploadNextExtra()
+    {
+        if (m_extras.isEmpty()) {
+            Finish(true);
+            return;
+        }
+        const QString path = m_extras.takeFirst();
+        const QString name = QFileInfo(path).fileName();
+        QByteArray bytes;
+        try {
+            bytes = ReadWholeFile(path);
+        } catch (const std::exception &e) {
+            LogExtraFailure(name, e);
+            UploadNextExtra();
+            return;
+        }
+        const TFtpTarget target = TargetOf(m_settings);
+        try {
+            OnWorker(
+                [target, name, bytes](const TFtpOptions &ftp, TFtpFileState *) {
+                    FtpUploadReplacing(target, name, bytes, ftp);
+                    return QByteArray();
+                },
+                [this, name](const TStepResult &step) {
+                    if (step.Error) {
+                        try {
+                            std::rethrow_exception(step.Error);
+                        } catch (const std::exception &e) {
+                            LogExtraFailure(name, e);
+                        }
+                    } else {
+                        WriteLog(QStringLiteral("FTP: uploaded ") + name, etInfo);
+                    }
+                    UploadNextExtra();
+                });
+        } catch (const std::exception &e) {
+            LogExtraFailure(name, e);
+            m_extras.clear();
+            Finish(true);
+        }
+    }
+
+    static void LogExtraFailure(const QString &name, const std::exception &e)
+    {
+        WriteLog(QStringLiteral("FTP: upload of ") + name + QStringLiteral(" failed: ")
+                     + QString::fromUtf8(e.what()),
+                 etError);
+    }
+
+    // ---- load ----
+
+    void BeginLoad()
+    {
+        // A file left by an interrupted run must not stand in for an empty download.
+        QFile::remove(NetLoadTempFilePath());
+        if (!FtpLoginComplete(m_settings)) {
+            WriteLog(Cat().sErrorMissingFTPLogin, etInfo);
+            Finish(false);
+            return;
+        }
+        const TFtpTarget target = TargetOf(m_settings);
+        OnWorker(
+            [target](const TFtpOptions &ftp, TFtpFileState *) {
+                return FtpDownload(target, RemoteTasksFileName(), ftp);
+            },
+            [this](const TStepResult &step) {
+                if (step.Error)
+                    std::rethrow_exception(step.Error);
+                ApplyLoad(step.Bytes);
+            });
+    }
+
+    void ApplyLoad(const QByteArray &bytes)
+    {
+        const TCatalogue &cat = Cat();
+        const QString tempPath = NetLoadTempFilePath();
+        WriteLog(cat.sLoadingStream + QString::number(bytes.size()), etInfo);
+        if (bytes.size() < 1)
+            WriteLog(cat.sErrorMissingStream, etInfo);
+        else if (bytes.contains('\0'))
+            throw std::runtime_error("tasks.tsv on the server is not a task file");
+        else
+            WriteFileAtomically(tempPath, bytes);
+
+        TTaskList fresh;
+        const bool read = LoadTasksFromFile(tempPath, fresh);
+        QFile::remove(tempPath);
+        if (!read) {
+            Finish(false);
+            return;
+        }
+        // Text that holds no task at all (an error page, a wrong file) would silently empty the
+        // list: it is refused like any other broken download.
+        if (fresh.IsEmpty())
+            throw std::runtime_error("tasks.tsv on the server holds no task");
+        const std::optional<QStringList> stored = BaseLinesFor(m_settings);
+        // An empty list with a base that holds tasks was never loaded (or its file was lost):
+        // merging would read it as "everything deleted here".
+        const bool base = stored.has_value() && !(m_startList.IsEmpty() && !stored->isEmpty());
+        // Without a base the server's list is taken, but what changed here since the load began
+        // stays: the list as it was then stands in for the base.
+        QStringList ancestor = LinesOf(m_startList);
+        if (base)
+            ancestor = stored.value();
+        const QStringList serverLines = LinesOf(fresh);
+        TMergeCounts counts;
+        const bool changed = m_document.ApplyTransferResult(
+            [&](const TTaskList &current, TTaskList &result) {
+                const TMergePlan plan = PlanTaskMerge(ancestor, LinesOf(current), serverLines);
+                counts = plan.Counts;
+                if (!plan.ChangesLocal(current.Count()))
+                    return false;
+                result = MergedList(current, fresh, plan);
+                return true;
+            });
+        if (!base && !changed && LinesOf(m_document.Tasks()) == serverLines) {
+            // The server's file as it came, after a backup of the local one.
+            const QString localPath = GetTasksFilePath();
+            CreateBackup(localPath, GetDataFolder());
+            WriteFileAtomically(localPath, bytes);
+        } else {
+            SaveTasks(m_document.Tasks());
+        }
+        if (base)
+            LogMerge(counts, m_messages);
+        KeepBase(m_settings, bytes);
+        WriteLog(cat.sNetLoaded, etInfo);
+        m_view.ResetColourFilter();
+        Finish(true);
+    }
+
+    // ---- the end ----
+
+    void Fail(const QString &reason)
+    {
+        const TCatalogue &cat = Cat();
+        if (m_kind == TKind::Save) {
+            WriteLog(cat.sErrorNetSave + reason, etError);
+            m_messages << cat.sErrorNetSave;
+        } else {
+            WriteLog(cat.sErrorNetLoad + reason, etError);
+            m_messages.prepend(cat.sErrorNetLoad);
+        }
+        QFile::remove(NetLoadTempFilePath());
+        Finish(m_uploaded);
+    }
+
+    // Ends the run once: the running mark and the wait animation go first, so a box shown next
+    // does not count as part of the transfer (it would hold a quit back); a cancelled run shows
+    // none at all.
+    void Finish(bool ok)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_ok = ok;
+        m_cancelled = g_cancel;
+        g_transferRunning = false;
+        g_cancel = false;
+        g_run = nullptr;
+        m_view.HideWaitAnimation();
+    }
+
+    // After the last step: its messages and `done`, from the event loop.
+    void Complete()
+    {
+        deleteLater();
+        QMetaObject::invokeMethod(
+            qApp,
+            [messages = m_messages, done = m_done, ok = m_ok, cancelled = m_cancelled,
+             show = m_options.ShowMessages,
+             operation = m_kind == TKind::Save ? QStringLiteral("NetSave")
+                                               : QStringLiteral("NetLoad")] {
+                if (show && !cancelled)
+                    ShowMessagesSafely(messages, operation);
+                if (done)
+                    done(ok);
+            },
+            Qt::QueuedConnection);
+    }
+
+    const TKind m_kind;
+    const TFtpSettings m_settings;
+    TTaskDocument &m_document;
+    INetSyncView &m_view;
+    const TNetRunOptions m_options;
+    const TRunLimits m_limits;
+    const TNetDone m_done;
+    std::future<void> m_worker;
+    TTaskList m_startList; // the list when the run began
+    std::optional<QStringList> m_base;
+    TMergeCounts m_counts;
+    bool m_merged = false;
+    bool m_uploaded = false;
+    bool m_finished = false;
+    bool m_ok = false;
+    bool m_cancelled = false;
+    bool m_aborted = false;
+    int m_round = 1;
+    QStringList m_extras;
+    QStringList m_messages;
+};
+
+bool StartRun(TSyncRun::TKind kind, const TFtpSettings &settings, TTaskDocument &document,
+              INetSyncView &view, const TNetRunOptions &options, TNetDone done)
+{
+    if (g_transferRunning || g_run) {
+        WriteLog((kind == TSyncRun::TKind::Save ? Cat().sErrorNetSave : Cat().sErrorNetLoad)
+                     + AlreadyRunning(),
+                 etError);
+        return false;
+    }
+    g_run = new TSyncRun(kind, settings, document, view, options, std::move(done));
+    g_run->Start();
+    return true;
 }
 
 } // namespace
@@ -404,52 +596,26 @@ void CancelNetTransfer()
         WriteLog(QStringLiteral("FTP: transfer cancelled"), etWarning);
 }
 
-namespace {
-
-// One save or load: refused while another runs; the wait animation and the running mark last for
-// the work only, and its messages (and those other actions raised meanwhile) are shown only
-// after it: a box shown while the transfer counts as running would hold a quit back. A cancelled
-// one (a quit ending it) shows none at all.
-template <typename Work>
-bool RunOneTransfer(const QString &refusedText, const QString &operation, INetSyncView &view,
-                    const TNetRunOptions &options, Work work)
+bool StartNetSaveToFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
+                       const TNetRunOptions &options, TNetDone done)
 {
-    if (g_transferRunning) {
-        WriteLog(refusedText + AlreadyRunning(), etError);
-        return false;
-    }
-    QStringList messages;
-    bool done = false;
-    bool cancelled = false;
-    {
-        TTransferGuard running;
-        TUserMessageHold held;
-        TWaitAnimation wait(view);
-        done = work(messages);
-        messages = held.Take() + messages;
-        cancelled = g_cancel;
-    }
-    if (options.ShowMessages && !cancelled)
-        ShowMessagesSafely(messages, operation);
-    return done;
+    return StartRun(TSyncRun::TKind::Save, settings, document, view, options, std::move(done));
 }
 
-} // namespace
-
-bool NetSaveToFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
-                  const TNetRunOptions &options)
+bool StartNetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document,
+                         INetSyncView &view, const TNetRunOptions &options, TNetDone done)
 {
-    return RunOneTransfer(Cat().sErrorNetSave, QStringLiteral("NetSave"), view, options,
-                          [&](QStringList &messages) {
-                              return RunSave(settings, list, view, options, messages);
-                          });
+    return StartRun(TSyncRun::TKind::Load, settings, document, view, options, std::move(done));
 }
 
-bool NetLoadFromFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
-                    const TNetRunOptions &options)
+void AbortNetTransferNow()
 {
-    return RunOneTransfer(Cat().sErrorNetLoad, QStringLiteral("NetLoad"), view, options,
-                          [&](QStringList &messages) {
-                              return RunLoad(settings, list, view, options, messages);
-                          });
+    if (!g_run)
+        return;
+    TSyncRun *run = g_run;
+    g_run = nullptr;
+    run->Abort();
+    delete run;
+    g_transferRunning = false;
+    g_cancel = false;
 }

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-class TTaskList;
+#include <functional>
+
+class TTaskDocument;
 
 // The FTP connection settings as the options tab holds them at the moment of a transfer (an
 // edited but unsaved value counts at once).
@@ -30,21 +32,20 @@ struct TNetRunOptions {
     bool SaveLocalFirst = true;
 };
 
-// The window's side of a transfer. Every call comes on the thread that started the transfer.
+// The window's side of a transfer. Every call comes on the user-interface thread.
 class INetSyncView
 {
 public:
     virtual ~INetSyncView() = default;
     virtual void ShowWaitAnimation() = 0;
     virtual void HideWaitAnimation() = 0;
-    // Called again and again while the transfer runs on its worker thread: the window processes
-    // its pending events here, so it repaints and the user can go on working.
-    virtual void ProcessPendingEvents() = 0;
-    // The refresh after a load, whether it succeeded or not, and after a save whose merge changed
-    // the list.
+    // After a load that brought the server's list.
     virtual void ResetColourFilter() = 0;
-    virtual void UpdateSortNotify() = 0;
 };
+
+// Called once when a started save or load has ended, with its result (true: the upload went
+// through, or the list was loaded), after its messages were shown.
+using TNetDone = std::function<void(bool ok)>;
 
 // The remote file, and the download's temporary file in the data folder.
 QString RemoteTasksFileName();
@@ -62,28 +63,36 @@ bool FtpLoginComplete(const TFtpSettings &settings);
 // deleted": it counts as no base. Counts are logged at Info; tasks left in two versions are
 // also shown in one message box.
 
+// Both run as steps on the user-interface thread's event loop, the network part of each step on
+// a worker thread, so the window stays live and nothing runs in the middle of a step. The list
+// may change while they run: a result is merged into the list as it stands when it arrives
+// (through the task document, clearing its undo history), never replacing what was made
+// meanwhile. Both return false, with a log line and without calling `done`, when another transfer
+// is running; `view` must outlive the transfer.
+
 // Saves the list to the local task file (with its backup), downloads the server's file, merges
-// it in (one undo step and a refresh when that brought anything), saves the result locally again,
-// uploads it under a temporary name and renames it over "tasks.tsv". If the server's file changed
-// between the download and the rename, it merges again (a few times at most). Failures are logged
-// and shown. True when the upload succeeded.
-bool NetSaveToFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
-                  const TNetRunOptions &options = TNetRunOptions());
+// it in, saves the result locally again, uploads the list as it then stands under a temporary
+// name and renames it over "tasks.tsv". If the server's file changed between the download and
+// the rename, it merges again (a few times at most). Later edits go with the next save.
+bool StartNetSaveToFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
+                       const TNetRunOptions &options, TNetDone done);
 
-// Downloads "tasks.tsv"; when a complete file holding tasks arrived, merges it into the list (or
-// replaces the list without a base) as one undo step, writes the local task file (after its
-// backup) and resets the colour filter. Otherwise the list and the local file stay exactly as
-// they were. True when the list was loaded. The refresh runs either way.
-bool NetLoadFromFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
-                    const TNetRunOptions &options = TNetRunOptions());
+// Downloads "tasks.tsv"; when a complete file holding tasks arrived, merges it into the list (or,
+// without a base, takes the server's list while keeping what changed here since the load began),
+// writes the local task file (after its backup) and resets the colour filter. Otherwise the list
+// and the local file stay exactly as they were.
+bool StartNetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document,
+                         INetSyncView &view, const TNetRunOptions &options, TNetDone done);
 
-// One transfer at a time: while one runs (the window keeps processing events meanwhile), a
-// further save or load is refused with an Error log line. Message boxes of an operation are
-// shown only after it has stopped running. Safe to call from any thread.
+// A save or load is running (from its start to just before `done`). UI thread or any thread.
 bool NetTransferRunning();
 
 // Ends the running save or load as soon as possible (within about a second), failing like a
 // time-out; logs one line. The cancelled operation shows no message box (its failure is logged),
-// so nothing holds back the quit that cancelled it. Does nothing when none runs. Safe to call
-// from any thread.
+// so nothing holds back the quit that cancelled it; its `done` still comes. Does nothing when
+// none runs. Safe to call from any thread.
 void CancelNetTransfer();
+
+// Cancels the running transfer and waits for its worker, then drops it without running any more
+// of its steps or its `done` (the window is going away). UI thread.
+void AbortNetTransferNow();

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class ICalendarHooks;
+#include "model/CalendarHooks.h"
 
 // The calendar hooks the task commands call, only while calendar sync is on, each through
 // GuardCalendarHook. They go to the hooks set with SetCalendarHooks (the window's calendar feed),
@@ -28,3 +28,27 @@ void ReleaseCalendarHooks(ICalendarHooks *hooks);
 // Runs a hook call (and the date parsing for it); an error is logged at level Info as
 // "Error syncing calendar: " and its message, and the command goes on.
 void GuardCalendarHook(const std::function<void()> &call);
+
+// Hooks that pass each call on to the current calendar hooks above (the task document holds one
+// of these while calendar sync is on).
+class TCurrentCalendarHooks final : public ICalendarHooks
+{
+public:
+    void AddCalendarEvent(const QString &title, const QDateTime &due) override
+    {
+        ::AddCalendarEvent(title, due);
+    }
+    void UpdateCalendarEvent(const QString &oldTitle, const QDateTime &oldDue,
+                             const QString &newTitle, const QDateTime &newDue) override
+    {
+        ::UpdateCalendarEvent(oldTitle, oldDue, newTitle, newDue);
+    }
+    void RemoveCalendarEvent(const QString &title, const QDateTime &due) override
+    {
+        ::RemoveCalendarEvent(title, due);
+    }
+    void RemoveCalendarEvents(const QStringList &titles, const QList<QDateTime> &dues) override
+    {
+        ::RemoveCalendarEvents(titles, dues);
+    }
+};

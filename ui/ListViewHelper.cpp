@@ -69,12 +69,9 @@ void StyleTaskRow(TTaskRow &row, QRgb textColour, bool completed, const QDateTim
 void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, bool showCompleted,
                   bool showNotStarted, int filter)
 {
-    QVector<int> &indexes = RowTaskIndexes();
-    indexes.clear();
     std::vector<TTaskRow> rows;
     const int count = list.Count();
     rows.reserve(count);
-    indexes.reserve(count);
     const QDate today = Today();
     // As StrToDateOrNow, but with "now" read once: a local time per task costs a time-zone
     // lookup each, which on a large list outweighs the rest of the refill.
@@ -96,7 +93,7 @@ void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, b
             continue;
         TTaskRow row = AddTaskRow(t);
         row.Tag = i + 1;
-        indexes.append(i);
+        row.TaskID = t.InternalID;
         StyleTaskRow(row, textColour, completed, due, start, today);
         rows.push_back(std::move(row));
     }

@@ -22,7 +22,7 @@ TTaskRow AddTaskRow(const TTaskItem &task);
 void StyleTaskRow(TTaskRow &row, QRgb textColour, bool completed, const QDateTime &due,
                   const QDateTime &start, const QDate &today);
 
-// Replaces the rows of `view` by the shown tasks of `list`, in list order, and refills
-// RowTaskIndexes() to match.
+// Replaces the rows of `view` by the shown tasks of `list`, in list order; each row names its
+// task's index and identifier.
 void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, bool showCompleted,
                   bool showNotStarted, int filter);

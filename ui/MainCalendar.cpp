@@ -3,6 +3,7 @@
 
 #include "settings/CalendarHelper.h"
 
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 
 #include <QCheckBox>
@@ -20,6 +21,12 @@ TCalendarFeedSync::TCalendarFeedSync()
 TCalendarFeedSync::~TCalendarFeedSync()
 {
     ReleaseCalendarHooks(&m_hooks);
+}
+
+void TForm1::SetCalendarSync(bool on)
+{
+    CalendarSyncEnabled = on;
+    TaskDocument().SetCalendarHooks(on ? &FCalendarDispatch : nullptr);
 }
 
 void TForm1::SyncCalendarFeed()

@@ -4,6 +4,7 @@
 
 #include "ui/SlideDrawer.h"
 
+#include "model/TaskDocument.h"
 #include "model/TaskCommands.h"
 #include "model/TaskList.h"
 
@@ -12,7 +13,7 @@
 void TForm1::ClickOnSquareColour()
 {
     const qint64 id = SelectedTaskID();
-    if (id == 0 || ListChangeRefused())
+    if (id == 0)
         return;
     AdvanceTaskByID(id);
 }
@@ -20,21 +21,19 @@ void TForm1::ClickOnSquareColour()
 void TForm1::AdvanceTaskByID(qint64 id)
 {
     try {
-        if (!AdvanceTask(TaskList(), id))
+        if (!TaskDocument().Advance(id))
             return;
     } catch (const std::exception &error) {
         ShowErrorMessage(error);
         return;
     }
-    UpdateSortNotify();
     SelectTaskByID(id);
 }
 
 void TForm1::CycleColourOfTask(qint64 id)
 {
-    if (ListChangeRefused() || !StepTaskColour(TaskList(), id))
+    if (!TaskDocument().StepColour(id))
         return;
-    UpdateSortNotify();
     // By identifier: tasks that sort equal may trade places.
     SelectTaskByID(id);
 }

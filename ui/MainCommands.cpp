@@ -2,6 +2,7 @@
 // postpone. Each change takes one undo snapshot first; none writes the task file. Every command
 // aims at a task by its identifier, found again after each re-sort.
 #include "ui/MainWindow.h"
+#include "ui/TaskListView.h"
 
 #include "settings/CalendarHelper.h"
 #include "ui/EventHook.h"
@@ -13,7 +14,7 @@
 #include "dates/StringHelper.h"
 #include "model/TaskCommands.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "net/NetSync.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -57,17 +58,6 @@ void OpenCalendar(QDateEdit *edit)
 
 } // namespace
 
-bool TForm1::ListChangeRefused()
-{
-    if (!NetTransferRunning())
-        return false;
-    // The transfer may replace the list when it ends: a change made now could be lost.
-    WriteLog(QStringLiteral(
-                 "Main: the task list waits for the running FTP transfer; command not carried out"),
-             etInfo);
-    return true;
-}
-
 qint64 TForm1::SelectedTaskID() const
 {
     const int index = SelectedTaskIndex();
@@ -83,21 +73,14 @@ void TForm1::SelectTaskByID(qint64 id)
 
 void TForm1::btnAddClick()
 {
-    if (ListChangeRefused())
-        return;
-    PushUndoSnapshot(TaskList());
-    const TTaskItem task = TTaskItem::Create(1, QStringLiteral("task"), QString(),
-                                             DateEdit1->date(), Today());
-    TaskList().Add(task);
-    SortTasks();
-    RebuildListViewFromData();
-    FEditingTaskID = task.InternalID;
-    SelectTaskByID(task.InternalID);
-    // Paint the new row before the popup covers it; no user input runs in between.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const qint64 id = TaskDocument().AddTask(
+        TTaskItem::Create(1, QStringLiteral("task"), QString(), DateEdit1->date(), Today()));
+    FEditingTaskID = id;
+    SelectTaskByID(id);
+    // Paint the new row before the popup covers it.
+    ListView1->repaint();
     FIsNewTask = true;
     Popup1->Open();
-    UpdateFormTitle();
 }
 
 void TForm1::BindDatePicker(TTaskDateField field)
@@ -150,7 +133,7 @@ void TForm1::BindCalendarVisit()
 void TForm1::OpenDatePicker(TTaskDateField field)
 {
     const qint64 id = SelectedTaskID();
-    if (id == 0 || ListChangeRefused())
+    if (id == 0)
         return;
     BindDatePicker(field);
     const TTaskItem &task = TaskList().At(IndexOfTaskID(TaskList(), id));
@@ -173,21 +156,10 @@ void TForm1::RedateSelectedTask(QObject *sender, TTaskDateField field)
 {
     auto *picker = qobject_cast<QDateEdit *>(sender);
     const qint64 id = FCalendarVisit.open ? FCalendarVisit.taskID : SelectedTaskID();
-    if (!picker || id == 0 || ListChangeRefused())
+    if (!picker || id == 0)
         return;
-    if (field == TTaskDateField::Due)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QString oldText;
-    if (!RedateTask(TaskList(), id, field, picker->date(), &oldText))
+    if (!TaskDocument().Redate(id, field, picker->date()))
         return;
-    if (field == TTaskDateField::Due && CalendarSyncEnabled && !oldText.isEmpty()) {
-        const int index = IndexOfTaskID(TaskList(), id);
-        const QString title = TaskList().At(index).Title;
-        GuardCalendarHook([&] {
-            UpdateCalendarEvent(title, StrToDateOrNow(oldText), title, picker->date().startOfDay());
-        });
-    }
-    UpdateSortNotify();
     // The calendar may fire again while the user browses it: each firing must find the same task
     // selected, wherever the re-sort put it.
     SelectTaskByID(id);
@@ -210,63 +182,32 @@ void TForm1::btnTodayClick()
 
 void TForm1::DeleteSelectedRow()
 {
-    const int index = SelectedTaskIndex();
-    if (index < 0 || index >= TaskList().Count() || ListChangeRefused())
-        return;
-    DeleteTaskByID(TaskList().At(index).InternalID);
+    const qint64 id = SelectedTaskID();
+    if (id != 0)
+        DeleteTaskByID(id);
 }
 
 void TForm1::DeleteTaskByID(qint64 id)
 {
-    const int index = IndexOfTaskID(TaskList(), id);
-    if (index < 0)
-        return;
-    const TTaskItem task = TaskList().Item(index);
-    PushUndoSnapshot(TaskList());
-    if (CalendarSyncEnabled && !task.DueDate.isEmpty())
-        GuardCalendarHook([&] { RemoveCalendarEvent(task.Title, StrToDateOrNow(task.DueDate)); });
-    TaskList().Delete(index);
-    RebuildListViewFromData();
-    UpdateFormTitle();
+    TaskDocument().DeleteTask(id);
 }
 
 void TForm1::btnDeleteCompletedDrawerClick()
 {
-    if (ListChangeRefused())
-        return;
-    QStringList titles;
-    QList<QDateTime> dues;
-    if (CalendarSyncEnabled) {
-        for (int i = 0; i < TaskList().Count(); ++i) {
-            const TTaskItem &task = TaskList().At(i);
-            if (task.ImageIndex == 0) {
-                titles << task.Title;
-                dues << StrToDateOrNow(task.DueDate);
-            }
-        }
-    }
-    DeleteCompletedTasks(TaskList());
-    if (CalendarSyncEnabled && !titles.isEmpty())
-        GuardCalendarHook([&] { RemoveCalendarEvents(titles, dues); });
-    RebuildListViewFromData();
-    UpdateFormTitle();
+    TaskDocument().DeleteCompleted();
     MultiView1->Close();
 }
 
 void TForm1::btnUndoClick()
 {
-    if (ListChangeRefused())
-        return;
-    UndoLastChange(TaskList());
-    UpdateSortNotify();
+    TaskDocument().Undo();
 }
 
 void TForm1::PostPoneSelectedRow()
 {
     const qint64 id = SelectedTaskID();
-    if (id == 0 || ListChangeRefused())
-        return;
-    RunPostponeDialog(id);
+    if (id != 0)
+        RunPostponeDialog(id);
 }
 
 void TForm1::RunPostponeDialog(qint64 id)
@@ -274,15 +215,14 @@ void TForm1::RunPostponeDialog(qint64 id)
     QStringList values{QStringLiteral("7"), QStringLiteral("d")};
     if (!InputQuery(this, Cat().sPostpone, {Cat().sPostponeAmount, Cat().sPostponeUnit}, values))
         return;
-    if (values.size() < 2 || ListChangeRefused())
+    if (values.size() < 2)
         return;
     try {
         const int count = StrToInt(values.at(0));
         if (count == 0)
             return;
-        if (!PostponeTaskByID(TaskList(), id, count, values.at(1)))
+        if (!TaskDocument().Postpone(id, count, values.at(1)))
             return;
-        UpdateSortNotify();
         SelectTaskByID(id);
     } catch (const std::exception &error) {
         ShowErrorMessage(error);

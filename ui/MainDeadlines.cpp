@@ -9,7 +9,7 @@
 #include "dates/Clock.h"
 #include "dates/HolidayCalendar.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
@@ -47,12 +47,9 @@ void TForm1::btnDeadlineCalculatorClick()
 
 void TForm1::AddTaskFromCalculator(const QString &title, const QDate &due)
 {
-    PushUndoSnapshot(TaskList());
-    const TTaskItem task = TTaskItem::Create(1, title.isEmpty() ? kDefaultTitle : title, QString(),
-                                             due, QDate());
-    TaskList().Add(task);
-    UpdateSortNotify();
-    SelectTaskRow(IndexOfTaskID(TaskList(), task.InternalID));
+    const qint64 id = TaskDocument().AddTask(
+        TTaskItem::Create(1, title.isEmpty() ? kDefaultTitle : title, QString(), due, QDate()));
+    SelectTaskByID(id);
 }
 
 void TForm1::edtLocalHolidaysChange()

@@ -7,6 +7,7 @@
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
 
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "system/LogHelper.h"
 #include "system/NotificationHelper.h"
@@ -23,24 +24,25 @@ QRgb TForm1::NormalTextColour() const
 void TForm1::SortTasks()
 {
     const bool asc = FSortAscending;
+    TTaskDocument &document = TaskDocument();
     switch (FSortColumn) {
     case 1:
         if (asc)
-            TaskList().Sort(TTaskCompareStartDateAsc());
+            document.Sort(TTaskCompareStartDateAsc());
         else
-            TaskList().Sort(TTaskCompareStartDateDesc());
+            document.Sort(TTaskCompareStartDateDesc());
         break;
     case 2:
         if (asc)
-            TaskList().Sort(TTaskCompareTitleAsc());
+            document.Sort(TTaskCompareTitleAsc());
         else
-            TaskList().Sort(TTaskCompareTitleDesc());
+            document.Sort(TTaskCompareTitleDesc());
         break;
     default:
         if (asc)
-            TaskList().Sort(TTaskCompareDueDateAsc());
+            document.Sort(TTaskCompareDueDateAsc());
         else
-            TaskList().Sort(TTaskCompareDueDateDesc());
+            document.Sort(TTaskCompareDueDateDesc());
         break;
     }
 }
@@ -57,8 +59,6 @@ void TForm1::RebuildListViewFromData()
         ListView1->SelectRow(previousRow);
     else if (ListView1->SelectedRow() < 0 && rows > 0)
         ListView1->SelectRow(0);
-    // Every change of the list ends with a rebuild of the rows.
-    SyncCalendarFeed();
 }
 
 void TForm1::UpdateFormTitle()
@@ -79,6 +79,12 @@ void TForm1::UpdateSortNotify()
         return;
     ClearNotifications();
     NotifyDueTasks(TaskList());
+}
+
+void TForm1::OnTasksChanged()
+{
+    UpdateSortNotify();
+    SyncCalendarFeed();
 }
 
 void TForm1::SortByHeader(int column, bool &ascendingNext)
@@ -107,12 +113,7 @@ int TForm1::TaskIndexOfRow(int row) const
 {
     if (row < 0)
         return -1;
-    const int tag = ListView1->Rows()->Tag(row);
-    if (tag != 0)
-        return tag - 1;
-    if (row < RowTaskIndexes().size())
-        return RowTaskIndexes().at(row);
-    return -1;
+    return ListView1->Rows()->Tag(row) - 1;
 }
 
 int TForm1::SelectedTaskIndex() const

@@ -4,6 +4,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/SlideDrawer.h"
 
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "net/NetSync.h"
 #include "net/UpdateHelper.h"
@@ -11,7 +12,7 @@
 #include "system/LogHelper.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QProgressBar>
 
@@ -24,8 +25,7 @@ namespace {
 constexpr int kQuitNetBudgetMs = 15000;
 int g_quitNetBudgetMs = kQuitNetBudgetMs;
 
-// The window's side of a transfer: the busy indicator, and the event processing that keeps the
-// window painting and answering while the transfer runs.
+// The window's side of a transfer: the busy indicator, painted at once.
 class TWindowNetView final : public INetSyncView
 {
 public:
@@ -33,9 +33,7 @@ public:
 
     void ShowWaitAnimation() override { SetIndicator(true); }
     void HideWaitAnimation() override { SetIndicator(false); }
-    void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
     void ResetColourFilter() override { m_form.ResetColourFilter(); }
-    void UpdateSortNotify() override { m_form.UpdateSortNotify(); }
 
 private:
     void SetIndicator(bool on)
@@ -44,8 +42,7 @@ private:
         m_indicator->setVisible(on);
         if (on)
             m_indicator->raise();
-        // Painted at once, not when the transfer is over.
-        QCoreApplication::processEvents();
+        m_indicator->repaint();
     }
 
     TForm1 &m_form;
@@ -74,11 +71,29 @@ TFtpSettings TForm1::FtpSettingsShown() const
                         edtFTPPass->text(), CalendarFeedUploads()};
 }
 
-void TForm1::RunNetSave(const TNetRunOptions &options)
+INetSyncView &TForm1::NetView()
 {
-    TWindowNetView view(*this, AniIndicator1);
-    ::NetSaveToFTP(FtpSettingsShown(), TaskList(), view, options);
-    CloseIfQuitWaited();
+    if (!FNetView)
+        FNetView = std::make_unique<TWindowNetView>(*this, AniIndicator1);
+    return *FNetView;
+}
+
+TNetDone TForm1::AfterTransfer(std::function<void(bool)> then)
+{
+    // The window may be gone by the time a transfer ends.
+    return [window = QPointer<TForm1>(this), then = std::move(then)](bool ok) {
+        if (!window)
+            return;
+        if (then)
+            then(ok);
+        window->CloseIfQuitWaited();
+    };
+}
+
+bool TForm1::RunNetSave(const TNetRunOptions &options, std::function<void(bool)> then)
+{
+    return StartNetSaveToFTP(FtpSettingsShown(), TaskDocument(), NetView(), options,
+                             AfterTransfer(std::move(then)));
 }
 
 void TForm1::NetSaveToFTP()
@@ -88,22 +103,19 @@ void TForm1::NetSaveToFTP()
 
 void TForm1::NetLoadFromFTP()
 {
-    TWindowNetView view(*this, AniIndicator1);
-    ::NetLoadFromFTP(FtpSettingsShown(), TaskList(), view);
-    CloseIfQuitWaited();
+    StartNetLoadFromFTP(FtpSettingsShown(), TaskDocument(), NetView(), TNetRunOptions(),
+                        AfterTransfer());
 }
 
 void TForm1::btnNetSaveDrawerClick()
 {
     NetSaveToFTP();
-    UpdateSortNotify();
     MultiView1->Close();
 }
 
 void TForm1::btnNetLoadDrawerClick()
 {
     NetLoadFromFTP();
-    UpdateSortNotify();
     MultiView1->Close();
 }
 
@@ -119,10 +131,8 @@ void TForm1::btnNetLoadClick()
 
 void TForm1::CloseIfQuitWaited()
 {
-    // Only once the outermost transfer has ended: a refused nested one ends first.
-    if (!FCloseAfterTransfer || NetTransferRunning())
+    if (!FQuitRequested || FClosing || NetTransferRunning())
         return;
-    FCloseAfterTransfer = false;
     close();
 }
 

@@ -61,7 +61,7 @@ void TForm1::LoadSettingsAndShowInForm()
     chkCalendarUpload->setChecked(false);
     ShowNotStartedTasks = false;
     ShowCompletedTasks = false;
-    CalendarSyncEnabled = false;
+    SetCalendarSync(false);
 
     const TSettings settings = LoadSettings();
     if (settings.IsValid) {
@@ -76,7 +76,7 @@ void TForm1::LoadSettingsAndShowInForm()
         chkAutoNetLoadSave->setChecked(settings.FTPAutoLoad);
         edtTimeout->setValue(settings.Timeout); // the box keeps it within 500 to 15000
         chkCalendarSync->setChecked(settings.CalendarSync);
-        CalendarSyncEnabled = settings.CalendarSync;
+        SetCalendarSync(settings.CalendarSync);
         edtLocalHolidays->setText(settings.LocalHolidays);
         chkCalendarUpload->setChecked(settings.CalendarUpload);
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
@@ -129,7 +129,7 @@ void TForm1::btnShowPassClick()
 
 void TForm1::chkCalendarSyncChange()
 {
-    CalendarSyncEnabled = chkCalendarSync->isChecked();
+    SetCalendarSync(chkCalendarSync->isChecked());
     // Ticking writes the feed of the whole list at once; unticking leaves the last one in place.
     FCalendarFeed.Feed().MarkStale();
     SyncCalendarFeed();

@@ -11,7 +11,7 @@
 #include "dates/StringHelper.h"
 #include "model/TaskCommands.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,7 +28,7 @@ int TForm1::EditingTaskIndex() const
 bool TForm1::OpenTaskPopup(qint64 id)
 {
     const int index = IndexOfTaskID(TaskList(), id);
-    if (index < 0 || ListChangeRefused())
+    if (index < 0)
         return false;
     SelectTaskRow(index);
     FEditingTaskID = id;
@@ -39,8 +39,6 @@ bool TForm1::OpenTaskPopup(qint64 id)
 
 void TForm1::OpenSelectedTaskPopup()
 {
-    if (ListChangeRefused())
-        return;
     FIsNewTask = false;
     Popup1->Open();
 }
@@ -116,43 +114,28 @@ void TForm1::ClosePopup()
 
 void TForm1::btnOKpopupClick()
 {
-    const int index = EditingTaskIndex();
-    if (index < 0 || ListChangeRefused())
+    const qint64 id = FEditingTaskID;
+    if (EditingTaskIndex() < 0)
         return;
-    PushUndoSnapshot(TaskList());
-    TTaskItem task = TaskList().Item(index);
-    if (!edtItem->text().isEmpty())
-        task.SetTitle(edtItem->text());
+    TTaskEdit edit;
+    edit.Title = edtItem->text();
     // Dates are stored as typed, and only when they read as dates; a start date cannot be
     // cleared here.
     if (IsValidDateText(edtStartDate->text()))
-        task.StartDate = edtStartDate->text();
+        edit.StartDate = edtStartDate->text();
     if (IsValidDateText(edtDueDate->text()))
-        task.DueDate = edtDueDate->text();
-    const int colour = GetPopupColourSelected();
-    if (colour != -1)
-        task.ImageIndex = colour;
+        edit.DueDate = edtDueDate->text();
+    edit.Colour = GetPopupColourSelected();
     // The code of a task that leaves green stays, without effect.
-    if (btnGreen->isChecked())
-        task.Recurring = FormatRecurrence(IndexToRecurrenceType(cmbRecurType->currentIndex()),
+    if (btnGreen->isChecked()) {
+        edit.SetRecurring = true;
+        edit.Recurring = FormatRecurrence(IndexToRecurrenceType(cmbRecurType->currentIndex()),
                                           cmbRecurNumber->value());
-    TaskList().SetItem(index, task);
-
-    if (CalendarSyncEnabled && !task.DueDate.isEmpty()) {
-        const bool isNew = FIsNewTask;
-        GuardCalendarHook([&] {
-            if (isNew)
-                AddCalendarEvent(task.Title, StrToDateOrNow(task.DueDate));
-            else
-                UpdateCalendarEvent(FOldTaskTitle, StrToDateOrNow(FOldTaskDueDate), task.Title,
-                                    StrToDateOrNow(task.DueDate));
-        });
     }
-    if (FIsNewTask)
-        SortTasks();
+    const bool isNew = FIsNewTask;
     ClosePopup();
-    UpdateSortNotify();
-    SelectTaskByID(task.InternalID);
+    TaskDocument().SavePopup(id, edit, isNew, FOldTaskTitle, FOldTaskDueDate);
+    SelectTaskByID(id);
 }
 
 void TForm1::btnCancelPopupClick()
@@ -163,7 +146,7 @@ void TForm1::btnCancelPopupClick()
 
 void TForm1::btnDeleteClick()
 {
-    if (EditingTaskIndex() < 0 || ListChangeRefused())
+    if (EditingTaskIndex() < 0)
         return;
     DeleteTaskByID(FEditingTaskID);
     ClosePopup();
@@ -171,24 +154,22 @@ void TForm1::btnDeleteClick()
 
 void TForm1::btnDuplicateClick()
 {
-    if (edtItem->text().isEmpty() || ListChangeRefused())
+    if (edtItem->text().isEmpty())
         return;
     const int index = EditingTaskIndex();
     const QString code = index >= 0 ? TaskList().At(index).Recurring : QString();
-    PushUndoSnapshot(TaskList());
     // An empty or unreadable date field gives today.
-    TTaskItem copy = TTaskItem::Create(GetPopupColourSelected(), edtItem->text(), code,
-                                       StrToDateOrNow(edtDueDate->text()).date(),
-                                       StrToDateOrNow(edtStartDate->text()).date());
-    TaskList().Add(copy);
+    const TTaskItem copy = TTaskItem::Create(GetPopupColourSelected(), edtItem->text(), code,
+                                             StrToDateOrNow(edtDueDate->text()).date(),
+                                             StrToDateOrNow(edtStartDate->text()).date());
     ClosePopup();
-    UpdateSortNotify();
+    TaskDocument().AddTask(copy);
 }
 
 void TForm1::btnPostponeClick()
 {
     // The dialog is modal: its answer is applied while the popup is still open.
-    if (EditingTaskIndex() >= 0 && !ListChangeRefused())
+    if (EditingTaskIndex() >= 0)
         RunPostponeDialog(FEditingTaskID);
     ClosePopup();
 }
@@ -196,7 +177,7 @@ void TForm1::btnPostponeClick()
 void TForm1::btnSimulateClickClick()
 {
     // The same action as Return on the list, aimed at the popup's task.
-    if (EditingTaskIndex() >= 0 && !ListChangeRefused())
+    if (EditingTaskIndex() >= 0)
         AdvanceTaskByID(FEditingTaskID);
     // Like every other way out of the popup: a flag left set would swallow the user's next click.
     ClosePopup();

@@ -9,6 +9,7 @@
 #include "model/FileHelper.h"
 #include "model/TaskCommands.h"
 #include "model/TaskFileHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "net/NetHelper.h"
 #include "net/NetSync.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -31,6 +31,9 @@
 
 void TForm1::FormShow()
 {
+    // Shown again while a quit is under way (or after it): nothing more to start.
+    if (FQuitRequested)
+        return;
     if (FirstShow)
         StartUpListView();
     else
@@ -52,30 +55,23 @@ void TForm1::StartUpListView()
 
     WriteLog(Cat().sStartupSettings, etInfo);
     LoadSettingsAndShowInForm();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
 
     WriteLog(Cat().sStartupTasks, etInfo);
     // The local file first, always: a server load that fails, or that the user outlasts, then
-    // leaves the list as the file had it, and nothing typed meanwhile can replace it.
-    LoadTasks(TaskList(), firstStart);
-    if (chkAutoNetLoadSave->isChecked()) {
-        SortTasks();
-        UpdateSortNotify();
-        NetLoadFromFTP();
-    }
-    // A close that came while the server was busy ends the start-up here: nothing may be shown
-    // after the window has withdrawn its reminder.
-    if (FClosing)
-        return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (FClosing)
-        return;
+    // leaves the list as the file had it.
+    TTaskList loaded;
+    if (LoadTasks(loaded, firstStart))
+        TaskDocument().ReplaceAll(loaded);
+    FirstShow = false;
 
     WriteLog(Cat().sStartupSorting, etInfo);
-    SortTasks();
     UpdateSortNotify();
-    FirstShow = false;
     SyncCalendarFeed();
+    // The server's list is merged in when it arrives; the window is live meanwhile, and what the
+    // user does then is kept.
+    if (chkAutoNetLoadSave->isChecked())
+        NetLoadFromFTP();
     WriteLog(Cat().sStartupEnd, etInfo);
 
     if (FShowTutorial)
@@ -108,30 +104,47 @@ bool TForm1::FormCloseQuery()
 {
     if (FClosing)
         return true;
-    // The quit's time for the network runs from the first request.
-    if (!FQuitClock.isValid())
+    if (!FQuitRequested) {
+        FQuitRequested = true;
+        // The quit's time for the network runs from the first request; past it, whatever
+        // transfer still runs is cancelled.
         FQuitClock.start();
+        QTimer::singleShot(QuitNetTimeLeftMs(), this, [this] {
+            if (!NetTransferRunning())
+                return;
+            WriteLog(QStringLiteral("Main: the quit's time for the network is over; the FTP "
+                                    "transfer is cancelled"),
+                     etInfo);
+            CancelNetTransfer();
+        });
+        FQuitWait.start();
+    }
     if (NetTransferRunning()) {
-        // The transfer may still replace the list: close once it has ended, within the quit's
-        // time for the network; past that it is cancelled.
-        if (!FCloseAfterTransfer) {
-            FCloseAfterTransfer = true;
+        // Its result is merged in when it ends; the close comes back then.
+        if (!FQuitWaitLogged) {
+            FQuitWaitLogged = true;
             WriteLog(QStringLiteral("Main: quit waits for the running FTP transfer"), etInfo);
-            FQuitWait.start();
-            QTimer::singleShot(QuitNetTimeLeftMs(), this, [this] {
-                if (!NetTransferRunning())
-                    return;
-                WriteLog(
-                    QStringLiteral(
-                        "Main: the quit's time for the network is over; the FTP transfer is cancelled"),
-                    etInfo);
-                CancelNetTransfer();
-            });
         }
         return false;
     }
+    if (!FirstShow && !FQuitUploadDone && chkAutoNetLoadSave->isChecked()) {
+        FQuitUploadDone = true;
+        CloseOpenDialogs();
+        SaveSettingsShowedInForm();
+        FSettingsSavedAtQuit = true;
+        // The local file first: whatever the network does next, the list is on disk.
+        SaveTasks(TaskList());
+        TNetRunOptions options;
+        options.OverallTimeoutMs = QuitNetTimeLeftMs();
+        options.ShowMessages = false; // nothing may hold the quit
+        options.SaveLocalFirst = false;
+        if (options.OverallTimeoutMs > 0 && RunNetSave(options))
+            return false; // the close comes back when the upload has ended
+        if (options.OverallTimeoutMs <= 0)
+            WriteLog(QStringLiteral("Main: no time left at quit for the automatic FTP save"),
+                     etInfo);
+    }
     FClosing = true;
-    FCloseAfterTransfer = false;
     FQuitWait.stop();
     CloseOpenDialogs();
     FormSaveState();
@@ -164,23 +177,13 @@ void TForm1::FormSaveState()
         ClearNotifications();
         return;
     }
-    SaveSettingsShowedInForm();
-    // The local file first, once: whatever the network does next, the list is on disk.
+    if (!FSettingsSavedAtQuit)
+        SaveSettingsShowedInForm();
+    FSettingsSavedAtQuit = true;
+    // The list as it stands, the last thing written: also what was made while the quit's
+    // upload ran.
     SaveTasks(TaskList());
     SyncCalendarFeed();
-    if (chkAutoNetLoadSave->isChecked()) {
-        if (!FQuitClock.isValid())
-            FQuitClock.start();
-        TNetRunOptions options;
-        options.OverallTimeoutMs = QuitNetTimeLeftMs();
-        options.ShowMessages = false; // nothing may hold the quit
-        options.SaveLocalFirst = false;
-        if (options.OverallTimeoutMs > 0)
-            RunNetSave(options);
-        else
-            WriteLog(QStringLiteral("Main: no time left at quit for the automatic FTP save"),
-                     etInfo);
-    }
     ClearNotifications();
 }
 

@@ -1,5 +1,8 @@
 #include "ui/MainWindow.h"
 
+#include "model/TaskDocument.h"
+#include "net/NetSync.h"
+
 #include "ui/Anchors.h"
 #include "ui/ColourFilterSquare.h"
 #include "ui/GlyphButton.h"
@@ -44,10 +47,14 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     FShowTutorial = [](QWidget *owner, bool force) { ShowTutorial(owner, force); };
     FormCreate();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TForm1::OnAboutToQuit);
+    // The one place that turns a change of the list into what the window shows.
+    connect(&TaskDocument(), &TTaskDocument::Changed, this, &TForm1::OnTasksChanged);
 }
 
 TForm1::~TForm1()
 {
+    AbortNetTransferNow();
+    TaskDocument().SetCalendarHooks(nullptr);
     SetLogMemoSink(nullptr, {});
     SetUserMessagePresenter({});
 }
@@ -186,5 +193,6 @@ void TForm1::OnAboutToQuit()
     if (FClosing)
         return;
     FClosing = true;
+    AbortNetTransferNow();
     FormSaveState();
 }

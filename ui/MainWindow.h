@@ -5,6 +5,7 @@
 
 #include "model/TaskCommands.h"
 #include "net/NetSync.h"
+#include "settings/CalendarHelper.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -95,8 +96,9 @@ public:
     QStringList CalendarFeedUploads() const;
     QString CalendarFeedHelp() const; // the Info tab's section on the feed, in the current language
 
-    // FTP synchronisation and the update check (MainNet.cpp). A transfer keeps the window
-    // processing events; a close asked for meanwhile waits until the transfer has ended.
+    // FTP synchronisation and the update check (MainNet.cpp). A transfer runs in steps on the
+    // event loop while the window stays live; a close asked for meanwhile waits until it has
+    // ended, within the quit's time for the network.
     void NetSaveToFTP();
     void NetLoadFromFTP();
     void btnNetSaveDrawerClick();
@@ -122,9 +124,6 @@ public:
     void btnUndoClick();
     void PostPoneSelectedRow();
     qint64 SelectedTaskID() const; // 0 when no task is selected
-    // True, with a log line, while an FTP transfer runs: it may replace the list when it ends, so
-    // commands that change the list wait for it to end.
-    bool ListChangeRefused();
 
     // Status colours and the filter buttons (MainColours.cpp).
     void ClickOnSquareColour();
@@ -266,18 +265,29 @@ private:
 
     QString sHelpTextItalian; // the design text of Memo1, captured at creation
     bool FClosing = false;    // a close is in progress or done: later requests are ignored
-    bool FStateSaved = false;
     IDocumentOpener *FDocumentOpener = nullptr;
     TTutorialHook FShowTutorial;
 
+    // Every change of the list ends here: sort, rows, title, reminder and calendar feed.
+    void OnTasksChanged();
+    void SetCalendarSync(bool on);
+    TCurrentCalendarHooks FCalendarDispatch; // what the document calls while calendar sync is on
+
     void CloseIfQuitWaited();
     void CloseOpenDialogs();
-    bool FCloseAfterTransfer = false; // a close came while a transfer ran
-    QElapsedTimer FQuitClock;         // from the first close request
-    QTimer FQuitWait;                 // closes the window once the transfer has ended
+    bool FQuitRequested = false;       // a close was asked for; it may wait for the network
+    bool FQuitWaitLogged = false;
+    bool FQuitUploadDone = false;      // the quit's automatic upload was started (or skipped)
+    bool FSettingsSavedAtQuit = false; // once per quit
+    QElapsedTimer FQuitClock;          // from the first close request
+    QTimer FQuitWait;                  // closes the window once the transfer has ended
     int QuitNetTimeLeftMs() const;
     TFtpSettings FtpSettingsShown() const;
-    void RunNetSave(const TNetRunOptions &options);
+    INetSyncView &NetView();
+    // What runs when a transfer started by the window ends (unless the window is gone).
+    TNetDone AfterTransfer(std::function<void(bool)> then = {});
+    bool RunNetSave(const TNetRunOptions &options, std::function<void(bool)> then = {});
+    std::unique_ptr<INetSyncView> FNetView;
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.
     std::shared_ptr<TUpdateChecker> FUpdateChecker;

@@ -4,6 +4,7 @@
 
 #include "ui/InputQueryDialog.h"
 
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "model/WizardHelper.h"
 #include "settings/LangHelper.h"
@@ -15,10 +16,6 @@ void TForm1::cmbWizardClosePopup()
 {
     if (cmbWizard->currentIndex() < 0)
         return;
-    if (ListChangeRefused()) {
-        cmbWizard->setCurrentIndex(-1);
-        return;
-    }
     FWizardSelectedText = cmbWizard->currentText();
     // Shows nothing again, so that the same line can be picked once more.
     cmbWizard->setCurrentIndex(-1);
@@ -38,10 +35,9 @@ void TForm1::OnInputQueryAddWizard_Close(bool ok, const QStringList &values)
 {
     if (ok && !values.isEmpty() && !values.first().isEmpty()) {
         try {
-            AddTasksFromWizard(TaskList(), values.first(), FWizardSelectedText, DateEdit1->date());
+            TaskDocument().AddWizardPlan(values.first(), FWizardSelectedText, DateEdit1->date());
         } catch (const std::exception &error) {
             ShowErrorMessage(error); // the tasks added so far stay
         }
     }
-    UpdateSortNotify(); // also after Cancel or an empty title
 }

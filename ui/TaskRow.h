@@ -5,7 +5,8 @@
 
 // What one row of the task list shows: the named objects' contents and the row's style.
 struct TTaskRow {
-    int Tag = 0; // task index + 1; 0 means no task
+    int Tag = 0;       // task index + 1 at the last rebuild; 0 means no task
+    qint64 TaskID = 0; // the task's InternalID; 0 means no task
     int ImageIndex = 0;
     QString Title;
     QString DueDate;
