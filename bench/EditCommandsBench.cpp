@@ -4,7 +4,7 @@
 
 #include "dates/Clock.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "ui/MainWindow.h"
 #include "ui/TaskListView.h"
 
@@ -25,16 +25,16 @@ TTaskListView *List()
 
 void FillTasks(int count)
 {
-    TaskList().Clear();
-    ClearUndoStack();
+    TTaskList list;
     QRandomGenerator random(42);
     const QDate today = Today();
     for (int i = 0; i < count; ++i) {
         const QDate due = today.addDays(random.bounded(-400, 1100));
         const QDate start = random.bounded(2) ? due.addDays(-random.bounded(30)) : QDate();
-        TaskList().Add(TTaskItem::Create(1 + random.bounded(5), QStringLiteral("Task %1").arg(i),
+        list.Add(TTaskItem::Create(1 + random.bounded(5), QStringLiteral("Task %1").arg(i),
                                          QString(), due, start));
     }
+    TaskDocument().ResetForTesting(list);
     g_form->UpdateSortNotify();
     QCoreApplication::processEvents();
 }

@@ -6,6 +6,7 @@
 #include "dates/StringHelper.h"
 #include "model/FileHelper.h"
 #include "model/TaskFileHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "ui/MainWindow.h"
 
@@ -22,15 +23,16 @@ namespace {
 
 void FillTasks(int count)
 {
-    TaskList().Clear();
+    TTaskList list;
     QRandomGenerator random(42);
     const QDate today = Today();
     for (int i = 0; i < count; ++i) {
         const QDate due = today.addDays(random.bounded(-400, 1100));
         const QDate start = random.bounded(2) ? due.addDays(-random.bounded(30)) : QDate();
-        TaskList().Add(TTaskItem::Create(random.bounded(6), QStringLiteral("Task %1").arg(i),
+        list.Add(TTaskItem::Create(random.bounded(6), QStringLiteral("Task %1").arg(i),
                                          QString(), due, start));
     }
+    TaskDocument().ResetForTesting(list);
 }
 
 // The window, made in main and kept hidden (no start-up, no tutorial).

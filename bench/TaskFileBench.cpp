@@ -5,7 +5,7 @@
 #include "model/FileHelper.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 
 #include <benchmark/benchmark.h>

@@ -34,9 +34,9 @@ TTaskList MakeList(int count)
 }
 
 // One command: a re-dated task (which moves in the sort), an added task or a deleted one.
-void Command(TTaskList &list, QRandomGenerator &rng, int n)
+void Command(TUndoStack &undo, TTaskList &list, QRandomGenerator &rng, int n)
 {
-    PushUndoSnapshot(list);
+    undo.Push(list);
     const int kind = n % 3;
     if (kind == 0) {
         const int i = rng.bounded(list.Count());
@@ -55,17 +55,16 @@ void Command(TTaskList &list, QRandomGenerator &rng, int n)
 void BM_UndoStackMemory(benchmark::State &state)
 {
     for (auto _ : state) {
-        ClearUndoStack();
+        TUndoStack undo;
         TTaskList list = MakeList(10000);
         const size_t listOnly = HeapInUse();
         QRandomGenerator rng(2);
         for (int n = 0; n < 1000; ++n)
-            Command(list, rng, n);
+            Command(undo, list, rng, n);
         const size_t withSnapshots = HeapInUse();
         state.counters["snapshots_MB"] = (double(withSnapshots) - double(listOnly))
             / (1024.0 * 1024.0);
-        state.counters["depth"] = UndoStackDepth();
-        ClearUndoStack();
+        state.counters["depth"] = undo.Depth();
     }
 }
 

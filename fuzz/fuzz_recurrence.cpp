@@ -7,7 +7,7 @@
 #include "dates/StringHelper.h"
 #include "model/ListOperations.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -50,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const EConvertError &) {
         FUZZ_CHECK(list.At(0) == before, code);
     }
-    UndoLastChange(list);
-    FUZZ_CHECK(list.Count() == 1 && list.At(0) == before, code);
-    ClearUndoStack();
+    FUZZ_CHECK(list.Count() == 1, code);
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "dates/StringHelper.h"
 #include "model/TaskCommands.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 
 #include <QMap>
 
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    TTaskList list;
+    TTaskDocument doc;
+    TTaskList startList;
     const char *lines[] = {"1\tA\t10/03/2026\t01/03/2026\t",
                            "4\tB\t10/03/2026\t\t",
                            "5\tC\t31/01/2026\t\t1m",
@@ -50,12 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            "2\tA\t11/03/2026\t\t",
                            "5\tG\t01/01/2026\t\t7000y"};
     for (const char *line : lines)
-        list.Add(TTaskItem::FromLine(QString::fromUtf8(line)));
+        startList.Add(TTaskItem::FromLine(QString::fromUtf8(line)));
     QList<qint64> ids;
     for (int i = 0; i < list.Count(); ++i)
         ids << list.At(i).InternalID;
+    doc.ResetForTesting(startList);
+    const TTaskList &list = doc.Tasks();
     const QStringList start = Lines(list);
-    ClearUndoStack();
 
     // Three bytes a step: the rule, its task, and an amount.
     int steps = 0;
@@ -64,24 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qint64 id = ids.at(data[at + 1] % ids.size());
         const int amount = int(int8_t(data[at + 2]));
         const QMap<qint64, QString> before = ById(list);
-        const int depth = UndoStackDepth();
+        const int depth = doc.UndoDepth();
         try {
             switch (rule) {
-            case 0: StepTaskColour(list, id); break;
-            case 1: AdvanceTask(list, id); break;
-            case 2:
-                RedateTask(list, id, TTaskDateField::Due, QDate(2026, 1, 1).addDays(amount * 37));
-                break;
-            case 3:
-                RedateTask(list, id, TTaskDateField::Start, QDate(2026, 1, 1).addDays(amount));
-                break;
+            case 0: doc.StepColour(id); break;
+            case 1: doc.Advance(id); break;
+            case 2: doc.Redate(id, TTaskDateField::Due, QDate(2026, 1, 1).addDays(amount * 37)); break;
+            case 3: doc.Redate(id, TTaskDateField::Start, QDate(2026, 1, 1).addDays(amount)); break;
             case 4:
-                PostponeTaskByID(list, id, amount * (data[at + 1] & 0x80 ? 1000 : 1),
-                                 QStringLiteral("dwmy").mid(data[at + 1] % 4, 1));
+                doc.Postpone(id, amount * (data[at + 1] & 0x80 ? 1000 : 1),
+                             QStringLiteral("dwmy").mid(data[at + 1] % 4, 1));
                 break;
-            case 5: DeleteCompletedTasks(list); break;
-            case 6: list.Sort(TTaskCompareDueDateAsc()); break;
-            default: list.Sort(TTaskCompareTitleDesc()); break;
+            case 5: doc.DeleteCompleted(); break;
+            case 6: doc.Sort(TTaskCompareDueDateAsc()); break;
+            default: doc.Sort(TTaskCompareTitleDesc()); break;
             }
         } catch (const EConvertError &) {
             // Refused: the task is as it was (its snapshot was taken first).
@@ -102,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                .arg(it.value()));
         }
         FUZZ_CHECK(after.size() <= before.size(), QStringLiteral("a rule added a task"));
-        FUZZ_CHECK(UndoStackDepth() <= depth + 1,
+        FUZZ_CHECK(doc.UndoDepth() <= depth + 1,
                    QStringLiteral("rule %1 took more than one step").arg(rule));
         // Dates written by a rule always read back.
         if (rule >= 1 && rule <= 4 && after.contains(id) && after.value(id) != before.value(id)) {
@@ -112,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                        task.ToLine());
         }
     }
-    while (UndoStackDepth() > 0)
-        UndoLastChange(list);
+    while (doc.Undo()) {
+    }
     FUZZ_CHECK(Lines(list) == start, QStringLiteral("undo did not restore the start"));
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "model/FileHelper.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 
 #include <QFile>
 
@@ -67,6 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TTaskList reread = ValidTasks(DecodeTaskLines(saved));
     FUZZ_CHECK(SameTasks(loaded, reread), QString::fromUtf8(saved));
     FUZZ_CHECK(EncodeTaskLines(reread) == saved, QString::fromUtf8(saved));
-    ClearUndoStack();
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "model/WizardHelper.h"
 
 #include <QDate>
@@ -26,14 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QDate chosen = QDate(2026, 1, 1).addDays((int(data[0]) << 8 | data[1]) - 32768);
     const QString text = FuzzText(data + 2, size - 2);
 
-    TTaskList list;
-    list.Add(TTaskItem::FromLine(QStringLiteral("1\tbefore\t05/04/2026")));
+    TTaskDocument doc;
+    doc.AddTask(TTaskItem::FromLine(QStringLiteral("1\tbefore\t05/04/2026")));
+    const TTaskList &list = doc.Tasks();
     const TTaskList before = list;
     // Every line of the table, the way the wizard's list offers them.
     for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
         const int start = list.Count();
         const QStringList fields = SplitWizardLine(line);
-        AddTasksFromWizard(list, QStringLiteral("Rossi"), line, chosen);
+        doc.AddWizardPlan(QStringLiteral("Rossi"), line, chosen);
         const int added = list.Count() - start;
         FUZZ_CHECK(added >= 0 && added <= std::max<qsizetype>(0, (fields.size() - 1) / 2), line);
         for (int i = start; i < list.Count(); ++i) {
@@ -42,9 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(task.StartDate.isEmpty() || IsValidDateText(task.StartDate), task.ToLine());
             FUZZ_CHECK(!task.Title.contains(u'\n') && !task.Title.contains(u'\r'), task.Title);
         }
-        UndoLastChange(list);
+        doc.Undo();
         FUZZ_CHECK(list.Count() == before.Count() && list.At(0) == before.At(0), line);
     }
-    ClearUndoStack();
     return 0;
 }

@@ -1,13 +1,15 @@
-// The task rules the window applies, aimed at a task by its identifier: the task found wherever
-// the list has put it, one undo step per rule, and a task that has gone left alone.
+// The task rules the window applies through the task document, aimed at a task by its identifier:
+// the task found wherever the list has put it, one undo step and one change signal per command,
+// and a task that has gone left alone.
 #include "dates/StringHelper.h"
 #include "model/TaskCommands.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 #include "tests/common/TestEnv.h"
 
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,15 +26,25 @@ TTaskItem Make(int colour, const QString &title, const QString &due, const QStri
 // Three tasks; the one under test sits in the middle, then the list is reversed so that no
 // index remembered before the reversal would find it.
 struct TFixture {
-    TTaskList list;
+    TTaskDocument doc;
+    const TTaskList &list = doc.Tasks();
     qint64 id = 0;
+    QSignalSpy changed{&doc, &TTaskDocument::Changed};
     explicit TFixture(const TTaskItem &task)
     {
-        list.Add(Make(1, QStringLiteral("first"), QStringLiteral("01/02/2026")));
-        list.Add(task);
-        list.Add(Make(2, QStringLiteral("last"), QStringLiteral("03/02/2026")));
+        TTaskList start;
+        start.Add(Make(1, QStringLiteral("first"), QStringLiteral("01/02/2026")));
+        start.Add(task);
+        start.Add(Make(2, QStringLiteral("last"), QStringLiteral("03/02/2026")));
         id = task.InternalID;
-        list.Sort(TTaskCompareTitleDesc());
+        start.Sort(TTaskCompareTitleDesc());
+        doc.ResetForTesting(start);
+        changed.clear();
+    }
+    // The identifiers the last change signal named.
+    QVector<qint64> LastChanged() const
+    {
+        return changed.isEmpty() ? QVector<qint64>() : changed.last().at(0).value<QVector<qint64>>();
     }
     TTaskItem Task() const { return list.Item(IndexOfTaskID(list, id)); }
     QString Others() const
@@ -62,8 +74,6 @@ private slots:
         LoadEnglishMessages();
     }
 
-    void init() { ClearUndoStack(); }
-
     // clang-format off
     void advanceAndStep_data()
     {
@@ -87,19 +97,24 @@ private slots:
         QFETCH(QString, stepped);
         {
             TFixture fx(TTaskItem::FromLine(line));
-            QVERIFY(AdvanceTask(fx.list, fx.id));
+            QVERIFY(fx.doc.Advance(fx.id));
             QCOMPARE(fx.Task().ToLine(), advanced);
             QCOMPARE(fx.Others(), kOthers);
-            QCOMPARE(UndoStackDepth(), 1);
-            UndoLastChange(fx.list);
+            QCOMPARE(fx.doc.UndoDepth(), 1);
+            QCOMPARE(fx.changed.count(), 1);
+            QCOMPARE(fx.LastChanged(), QVector<qint64>{fx.id});
+            QVERIFY(fx.doc.Undo());
             QCOMPARE(fx.Task().ToLine(), line);
+            QCOMPARE(fx.doc.UndoDepth(), 0);
+            QCOMPARE(fx.changed.count(), 2);
         }
         {
             TFixture fx(TTaskItem::FromLine(line));
-            QCOMPARE(StepTaskColour(fx.list, fx.id), !stepped.isEmpty());
+            QCOMPARE(fx.doc.StepColour(fx.id), !stepped.isEmpty());
             QCOMPARE(fx.Task().ToLine(), stepped.isEmpty() ? line : stepped);
             QCOMPARE(fx.Others(), kOthers);
-            QCOMPARE(UndoStackDepth(), stepped.isEmpty() ? 0 : 1);
+            QCOMPARE(fx.doc.UndoDepth(), stepped.isEmpty() ? 0 : 1);
+            QCOMPARE(fx.changed.count(), stepped.isEmpty() ? 0 : 1);
         }
     }
 
@@ -107,47 +122,63 @@ private slots:
     {
         TFixture fx(Make(3, QStringLiteral("Hearing"), QStringLiteral("10/03/2026"),
                          QStringLiteral("01/03/2026")));
-        QString old;
-        QVERIFY(RedateTask(fx.list, fx.id, TTaskDateField::Due, QDate(2026, 4, 2), &old));
-        QCOMPARE(old, QStringLiteral("10/03/2026"));
-        QVERIFY(RedateTask(fx.list, fx.id, TTaskDateField::Start, QDate(2026, 3, 20)));
-        QVERIFY(PostponeTaskByID(fx.list, fx.id, 2, QStringLiteral("w")));
+        QVERIFY(fx.doc.Redate(fx.id, TTaskDateField::Due, QDate(2026, 4, 2)));
+        QCOMPARE(fx.Task().DueDate, QStringLiteral("02/04/2026"));
+        QVERIFY(fx.doc.Redate(fx.id, TTaskDateField::Start, QDate(2026, 3, 20)));
+        QVERIFY(fx.doc.Postpone(fx.id, 2, QStringLiteral("w")));
         QCOMPARE(fx.Task().ToLine(), QStringLiteral("3\tHearing\t16/04/2026\t03/04/2026\t"));
         QCOMPARE(fx.Others(), kOthers);
-        QCOMPARE(UndoStackDepth(), 3);
+        QCOMPARE(fx.doc.UndoDepth(), 3);
+        QCOMPARE(fx.changed.count(), 3);
         // An unknown unit keeps the dates; the command still counts as one step.
-        QVERIFY(PostponeTaskByID(fx.list, fx.id, 1, QStringLiteral("x")));
+        QVERIFY(fx.doc.Postpone(fx.id, 1, QStringLiteral("x")));
         QCOMPARE(fx.Task().ToLine(), QStringLiteral("3\tHearing\t16/04/2026\t03/04/2026\t"));
-        QCOMPARE(UndoStackDepth(), 4);
+        QCOMPARE(fx.doc.UndoDepth(), 4);
+        // The rule itself tells the old date text.
+        TTaskList list = fx.list;
+        QString old;
+        QVERIFY(RedateTask(list, fx.id, TTaskDateField::Due, QDate(2026, 5, 1), &old));
+        QCOMPARE(old, QStringLiteral("16/04/2026"));
     }
 
     void aTaskThatHasGoneIsLeftAlone()
     {
         TFixture fx(Make(1, QStringLiteral("Gone"), QStringLiteral("10/03/2026")));
-        fx.list.Delete(IndexOfTaskID(fx.list, fx.id));
+        QVERIFY(fx.doc.DeleteTask(fx.id));
+        fx.doc.ClearUndoForTesting();
+        fx.changed.clear();
         const qint64 id = fx.id;
-        QVERIFY(!AdvanceTask(fx.list, id));
-        QVERIFY(!StepTaskColour(fx.list, id));
-        QVERIFY(!RedateTask(fx.list, id, TTaskDateField::Due, QDate(2026, 1, 1)));
-        QVERIFY(!PostponeTaskByID(fx.list, id, 1, QStringLiteral("d")));
-        QCOMPARE(UndoStackDepth(), 0);
+        QVERIFY(!fx.doc.Advance(id));
+        QVERIFY(!fx.doc.StepColour(id));
+        QVERIFY(!fx.doc.Redate(id, TTaskDateField::Due, QDate(2026, 1, 1)));
+        QVERIFY(!fx.doc.Postpone(id, 1, QStringLiteral("d")));
+        QVERIFY(!fx.doc.DeleteTask(id));
+        QVERIFY(!fx.doc.SavePopup(id, TTaskEdit(), false, QString(), QString()));
+        QCOMPARE(fx.doc.UndoDepth(), 0);
+        QCOMPARE(fx.changed.count(), 0);
         QCOMPARE(fx.list.Count(), 2);
     }
 
     void deleteCompletedKeepsTheOpenOnes()
     {
         TempHome home;
-        TTaskList list;
+        TTaskList start;
         for (int colour : {0, 1, 0, 5, 0, -1})
-            list.Add(Make(colour, QStringLiteral("t%1").arg(list.Count()),
-                          QStringLiteral("10/03/2026")));
-        DeleteCompletedTasks(list);
+            start.Add(Make(colour, QStringLiteral("t%1").arg(start.Count()),
+                           QStringLiteral("10/03/2026")));
+        TTaskDocument doc;
+        doc.ResetForTesting(start);
+        QSignalSpy changed(&doc, &TTaskDocument::Changed);
+        doc.DeleteCompleted();
+        const TTaskList &list = doc.Tasks();
         QCOMPARE(list.Count(), 3);
         for (int i = 0; i < list.Count(); ++i)
             QVERIFY(list.At(i).ImageIndex != 0);
-        QCOMPARE(UndoStackDepth(), 1);
-        DeleteCompletedTasks(list); // none completed: still one step
-        QCOMPARE(UndoStackDepth(), 2);
+        QCOMPARE(doc.UndoDepth(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(0).value<QVector<qint64>>().size(), 3);
+        doc.DeleteCompleted(); // none completed: still one step
+        QCOMPARE(doc.UndoDepth(), 2);
     }
 
     void wizardLines_data()

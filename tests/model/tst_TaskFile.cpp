@@ -4,7 +4,7 @@
 #include "model/FileHelper.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/TestEnv.h"
@@ -43,7 +43,6 @@ private slots:
         LoadEnglishMessages();
     }
 
-    void init() { ClearUndoStack(); }
 
     // A missing file is shown, except at the very first start, where only the log tells.
     void missingFile_data()
@@ -80,7 +79,6 @@ private slots:
         QDir().mkpath(home.dataFolder() + "/tasks.tsv"); // a folder where the file should be
         QVERIFY(!LoadTasksFromFile(GetTasksFilePath(), list));
         QCOMPARE(Titles(list), QStringList{"kept"});
-        QCOMPARE(UndoStackDepth(), 0);
         QCOMPARE(capture.shown.size(), 1);
     }
 
@@ -191,14 +189,17 @@ private slots:
     {
         TempHome home;
         WriteAll(home.dataFolder() + "/tasks.tsv", "1\tfrom file\t05/04/2026\n");
-        TTaskList list;
-        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
-        QCOMPARE(UndoStackDepth(), 0);
-        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
-        QCOMPARE(UndoStackDepth(), 1);
-        list.Clear();
-        UndoLastChange(list);
-        QCOMPARE(Titles(list), QStringList{"from file"});
+        TTaskDocument doc;
+        TTaskList loaded;
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), loaded));
+        doc.ReplaceAll(loaded);
+        QCOMPARE(doc.UndoDepth(), 0);
+        doc.ReplaceAll(loaded);
+        QCOMPARE(doc.UndoDepth(), 1);
+        doc.DeleteTask(doc.Tasks().At(0).InternalID);
+        QVERIFY(doc.Undo());
+        QVERIFY(doc.Undo());
+        QCOMPARE(Titles(doc.Tasks()), QStringList{"from file"});
     }
 
     void writesTheExactFormat()

@@ -14,6 +14,8 @@ class TestUndoAndMoves : public QObject
 {
     Q_OBJECT
 
+    TUndoStack undo;
+
 private slots:
     void initTestCase()
     {
@@ -21,7 +23,7 @@ private slots:
         LoadEnglishMessages();
     }
 
-    void init() { ClearUndoStack(); }
+    void init() { undo.Clear(); }
 
     void addDeleteUndoUndo()
     {
@@ -29,18 +31,18 @@ private slots:
         TMessageCapture capture;
         TTaskList list;
         list.Add(MakeTask("existing", "01/01/2026"));
-        PushUndoSnapshot(list);
+        undo.Push(list);
         list.Add(MakeTask("added", "02/01/2026"));
-        PushUndoSnapshot(list);
+        undo.Push(list);
         list.Delete(1);
         QCOMPARE(capture.logged, (QStringList{"Added an undo snapshot", "Added an undo snapshot"}));
 
-        UndoLastChange(list);
+        undo.Undo(list);
         QCOMPARE(Titles(list), (QStringList{"existing", "added"}));
-        UndoLastChange(list);
+        undo.Undo(list);
         QCOMPARE(Titles(list), QStringList{"existing"});
-        QCOMPARE(UndoStackDepth(), 0);
-        UndoLastChange(list); // nothing left: nothing happens, nothing is logged
+        QCOMPARE(undo.Depth(), 0);
+        undo.Undo(list); // nothing left: nothing happens, nothing is logged
         QCOMPARE(Titles(list), QStringList{"existing"});
         QCOMPARE(capture.logged.size(), 2);
     }
@@ -52,12 +54,12 @@ private slots:
         list.Add(MakeTask("a", "01/01/2026"));
         list.Add(MakeTask("b", "01/01/2026"));
         const qint64 id = list.At(1).InternalID;
-        PushUndoSnapshot(list);
+        undo.Push(list);
         TTaskItem task = list.Item(1);
         task.Title = "edited";
         list.SetItem(1, task);
         list.Sort(TTaskCompareTitleDesc());
-        UndoLastChange(list);
+        undo.Undo(list);
         QCOMPARE(IndexOfTaskID(list, id), 1);
         QCOMPARE(list.At(1).Title, QStringLiteral("b"));
     }
@@ -79,16 +81,16 @@ private slots:
         TTaskList list;
         for (int i = 0; i < pushed; ++i) {
             list.Add(MakeTask(QString::number(i), "01/01/2026"));
-            PushUndoSnapshot(list);
+            undo.Push(list);
         }
-        UndoLastChange(list);
-        QCOMPARE(UndoStackDepth(), Fetch<int>("left"));
+        undo.Undo(list);
+        QCOMPARE(undo.Depth(), Fetch<int>("left"));
         QCOMPARE(list.Count(), pushed); // the newest snapshot held all of them
         if (pushed == 150) {
             // Every undo that leaves 100 or more also drops the oldest: undoing to the bottom
             // ends at the snapshot of 26 tasks (the ones of 1 to 25 tasks were dropped).
-            while (UndoStackDepth() > 0)
-                UndoLastChange(list);
+            while (undo.Depth() > 0)
+                undo.Undo(list);
             QCOMPARE(list.Count(), 26);
         }
     }
@@ -137,9 +139,7 @@ private slots:
         QCOMPARE(list.At(1).StartDate, Fetch<QString>("newStart"));
         QCOMPARE(list.At(1).ImageIndex, 5);
         QCOMPARE(list.At(1).Recurring, before.Recurring);
-        QCOMPARE(UndoStackDepth(), 1); // always one snapshot, even when nothing moved
-        UndoLastChange(list);
-        QCOMPARE(list.At(1), before);
+        QCOMPARE(undo.Depth(), 0); // the task document takes the snapshot, not the rule
     }
 
     // Conversion and index errors reach the caller after the snapshot; the task stays as it was.
@@ -190,7 +190,6 @@ private slots:
         else
             QVERIFY_THROWS_EXCEPTION(EConvertError, run());
         QCOMPARE(list.At(0), before);
-        QCOMPARE(UndoStackDepth(), 1);
     }
 };
 

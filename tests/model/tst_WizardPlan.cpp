@@ -7,7 +7,7 @@
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
 #include "model/TaskModel.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "model/WizardHelper.h"
 #include "settings/LangHelper.h"
 #include "tests/common/TestEnv.h"
@@ -117,11 +117,11 @@ private slots:
         for (const QString &line : lines) {
             for (const QDate &chosen :
                  {QDate(2026, 3, 2), QDate(2026, 7, 20), QDate(2026, 9, 3), QDate(2027, 1, 4)}) {
-                TTaskList list;
-                ClearUndoStack();
+                TTaskDocument doc;
+                const TTaskList &list = doc.Tasks();
                 const TWizardPlan plan = PlanTasksFromWizard(QStringLiteral("Case"), line, chosen);
-                AddTasksFromWizard(list, QStringLiteral("Case"), line, chosen);
-                QCOMPARE(UndoStackDepth(), 1);
+                doc.AddWizardPlan(QStringLiteral("Case"), line, chosen);
+                QCOMPARE(doc.UndoDepth(), 1);
                 QCOMPARE(list.Count(), int(plan.Tasks.size()));
                 const QString text = WizardPlanText(plan, true);
                 for (int i = 0; i < list.Count(); ++i) {

@@ -5,7 +5,7 @@
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
 #include "model/TaskModel.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "model/WizardHelper.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -152,21 +152,23 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QStringList, tasks);
 
-        TTaskList list;
+        TTaskDocument doc;
+        const TTaskList &list = doc.Tasks();
         const TTaskItem existing = TTaskItem::Create(3, QStringLiteral("Existing"), QString(),
                                                      QDate(2026, 1, 1), QDate());
-        list.Add(existing);
+        doc.AddTask(existing);
+        doc.ClearUndoForTesting();
 
-        AddTasksFromWizard(list, QStringLiteral("Case 12"), line, chosen);
+        doc.AddWizardPlan(QStringLiteral("Case 12"), line, chosen);
 
-        QCOMPARE(UndoStackDepth(), 1);
+        QCOMPARE(doc.UndoDepth(), 1);
         QCOMPARE(list.Item(0), existing);
         QCOMPARE(DescribeFrom(list, 1), tasks);
         for (int i = 1; i < list.Count(); ++i) {
             QCOMPARE(list.At(i).ImageIndex, 1);
             QVERIFY(list.At(i).Recurring.isEmpty());
         }
-        UndoLastChange(list);
+        QVERIFY(doc.Undo());
         QCOMPARE(list.Count(), 1);
         QVERIFY2(m_log.filter(QStringLiteral("not showed")).isEmpty(),
                  qPrintable(m_log.join(u'\n')));
@@ -197,10 +199,10 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(QString, message);
-        TTaskList list;
-        AddTasksFromWizard(list, QStringLiteral("Case 12"), line, QDate(2026, 3, 2));
-        QCOMPARE(list.Count(), 0);
-        QCOMPARE(UndoStackDepth(), 1); // taken even though nothing is added
+        TTaskDocument doc;
+        doc.AddWizardPlan(QStringLiteral("Case 12"), line, QDate(2026, 3, 2));
+        QCOMPARE(doc.Tasks().Count(), 0);
+        QCOMPARE(doc.UndoDepth(), 1); // taken even though nothing is added
         // Other lines (the undo snapshot) may be logged too; the skip is logged once.
         QCOMPARE(m_log.filter(QStringLiteral("not showed")), QStringList{message});
         QVERIFY(ReadAll(CurrentLogFilePath()).contains("[ERROR] " + message.toUtf8()));

@@ -1,5 +1,8 @@
 #include "tests/net/NetTestSupport.h"
 
+#include "model/TaskDocument.h"
+#include <QEventLoop>
+
 #include "system/LogHelper.h"
 #include "tests/common/TestEnv.h"
 
@@ -94,4 +97,68 @@ QByteArray LogText()
 int LogCount(const QByteArray &text)
 {
     return int(LogText().count(text));
+}
+
+namespace {
+
+template <typename Start>
+bool RunToEnd(Start start)
+{
+    QEventLoop loop;
+    bool ended = false;
+    bool result = false;
+    const bool started = start([&](bool ok) {
+        ended = true;
+        result = ok;
+        loop.quit();
+    });
+    if (!started)
+        return false;
+    if (!ended)
+        loop.exec();
+    return result;
+}
+
+template <typename Run>
+bool OnOwnDocument(TTaskList &list, Run run)
+{
+    TTaskDocument document;
+    document.ResetForTesting(list);
+    const bool ok = run(document);
+    list = document.Tasks();
+    return ok;
+}
+
+} // namespace
+
+bool NetSaveToFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
+                  const TNetRunOptions &options)
+{
+    return RunToEnd([&](TNetDone done) {
+        return StartNetSaveToFTP(settings, document, view, options, std::move(done));
+    });
+}
+
+bool NetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
+                    const TNetRunOptions &options)
+{
+    return RunToEnd([&](TNetDone done) {
+        return StartNetLoadFromFTP(settings, document, view, options, std::move(done));
+    });
+}
+
+bool NetSaveToFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
+                  const TNetRunOptions &options)
+{
+    return OnOwnDocument(list, [&](TTaskDocument &document) {
+        return NetSaveToFTP(settings, document, view, options);
+    });
+}
+
+bool NetLoadFromFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
+                    const TNetRunOptions &options)
+{
+    return OnOwnDocument(list, [&](TTaskDocument &document) {
+        return NetLoadFromFTP(settings, document, view, options);
+    });
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "net/NetSync.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+class TTaskDocument;
+class TTaskList;
 
 // A throw-away certificate authority and the server certificates signed by it, made with the
 // openssl command: "server" names localhost and 127.0.0.1, "wrongname" only wrong.example.
@@ -57,3 +62,16 @@ private:
 // The whole current log file, and how often a text occurs in it.
 QByteArray LogText();
 int LogCount(const QByteArray &text);
+
+// A save or load run to its end, the event loop turning meanwhile, as the program runs them; the
+// result as `done` gives it, false when the start was refused.
+bool NetSaveToFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
+                  const TNetRunOptions &options = TNetRunOptions());
+bool NetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
+                    const TNetRunOptions &options = TNetRunOptions());
+// The same on a list of its own (another installation's): a document holding it runs the
+// transfer, and the list gets the result.
+bool NetSaveToFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
+                  const TNetRunOptions &options = TNetRunOptions());
+bool NetLoadFromFTP(const TFtpSettings &settings, TTaskList &list, INetSyncView &view,
+                    const TNetRunOptions &options = TNetRunOptions());

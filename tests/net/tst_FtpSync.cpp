@@ -12,9 +12,9 @@
 #include "model/FileHelper.h"
 #include "model/SyncBase.h"
 #include "model/TaskFileHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "model/TaskMerge.h"
-#include "model/UndoRedoHelper.h"
 #include "net/FtpClient.h"
 #include "net/NetConfig.h"
 #include "net/NetSync.h"
@@ -28,30 +28,27 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
-// The window's side as the tests see it: what was called, in order, with real event processing.
+// The window's side as the tests see it: what was called, in order.
 class TRecordingView final : public INetSyncView
 {
 public:
-    void ShowWaitAnimation() override { calls << QStringLiteral("show"); }
-    void HideWaitAnimation() override { calls << QStringLiteral("hide"); }
-    void ProcessPendingEvents() override
+    void ShowWaitAnimation() override
     {
-        ++processed;
-        QCoreApplication::processEvents();
+        calls << QStringLiteral("show");
         if (duringTransfer) {
-            const std::function<void()> once = std::move(duringTransfer);
-            duringTransfer = nullptr;
-            once();
+            // From the event loop, while the transfer is under way.
+            QMetaObject::invokeMethod(qApp, std::exchange(duringTransfer, nullptr),
+                                      Qt::QueuedConnection);
         }
     }
+    void HideWaitAnimation() override { calls << QStringLiteral("hide"); }
     void ResetColourFilter() override { calls << QStringLiteral("reset"); }
-    void UpdateSortNotify() override { calls << QStringLiteral("refresh"); }
 
     QStringList calls;
-    int processed = 0;
     std::function<void()> duringTransfer; // runs once, while the first transfer is under way
 };
 
@@ -73,10 +70,11 @@ QStringList Titles(const TTaskList &list)
 
 void SetList(const QStringList &titles)
 {
-    TaskList().Clear();
+    TTaskList list;
     for (const QString &title : titles)
-        TaskList().Add(TTaskItem::FromLine(QStringLiteral("1\t") + title
-                                           + QStringLiteral("\t05/04/2026\t\t")));
+        list.Add(TTaskItem::FromLine(QStringLiteral("1\t") + title
+                                     + QStringLiteral("\t05/04/2026\t\t")));
+    TaskDocument().ResetForTesting(list);
 }
 
 int BackupCount()
@@ -130,7 +128,7 @@ private slots:
         });
         m_shown.clear();
         m_shownWhileRunning = false;
-        TaskList().Clear();
+        TaskDocument().ResetForTesting();
         ClearUndoStack();
         // Each test works in a remote directory of its own.
         m_dir = QStringLiteral("case%1").arg(++m_case);
@@ -145,7 +143,7 @@ private slots:
         SetUserMessagePresenter({});
         SetUserTransferDeadlineForTesting(0);
         SetTrustedCaFileForTesting(QString());
-        TaskList().Clear();
+        TaskDocument().ResetForTesting();
         ClearUndoStack();
         m_home.reset();
     }
@@ -212,18 +210,18 @@ private slots:
         SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
         SaveTasks(TaskList());
         if (!load)
-            TaskList().Add(TTaskItem::FromLine(QStringLiteral("1\tLocal C\t05/04/2026\t\t")));
+            TaskDocument().AddTask(TTaskItem::FromLine(QStringLiteral("1\tLocal C\t05/04/2026\t\t")));
 
         TRecordingView view;
-        QVERIFY(!(load ? NetLoadFromFTP(settings, TaskList(), view)
-                       : NetSaveToFTP(settings, TaskList(), view)));
+        QVERIFY(!(load ? NetLoadFromFTP(settings, TaskDocument(), view)
+                       : NetSaveToFTP(settings, TaskDocument(), view)));
 
         QVERIFY(!watcher.waitForNewConnection(200));
         QCOMPARE(LogCount("[INFO] Error missing FTP host, user or pass"), 1);
         QVERIFY(m_shown.isEmpty());
         if (load) {
             QCOMPARE(Titles(TaskList()), (QStringList{"Local A", "Local B"}));
-            QCOMPARE(view.calls, (QStringList{"show", "refresh", "hide"}));
+            QCOMPARE(view.calls, (QStringList{"show", "hide"}));
         } else {
             // The local save comes first and happens all the same.
             QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
@@ -243,10 +241,10 @@ private slots:
         QFETCH(bool, tls);
         TRecordingView view;
         SetList({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
-        QVERIFY(NetSaveToFTP(Settings(tls), TaskList(), view));
+        QVERIFY(NetSaveToFTP(Settings(tls), TaskDocument(), view));
         // A second save replaces the remote file rather than adding to it.
         SetList({QStringLiteral("Only")});
-        QVERIFY(NetSaveToFTP(Settings(tls), TaskList(), view));
+        QVERIFY(NetSaveToFTP(Settings(tls), TaskDocument(), view));
 
         const QByteArray local = ReadAll(GetTasksFilePath());
         QCOMPARE(local, EncodeTaskLines(TaskList()));
@@ -257,7 +255,6 @@ private slots:
         QVERIFY(m_shown.isEmpty());
         QCOMPARE(view.calls.first(), QStringLiteral("show"));
         QCOMPARE(view.calls.last(), QStringLiteral("hide"));
-        QVERIFY(view.processed > 0);
     }
 
     void loadReplacesListAndLocalFile_data()
@@ -277,7 +274,7 @@ private slots:
         const QByteArray localBefore = ReadAll(GetTasksFilePath());
 
         TRecordingView view;
-        QVERIFY(NetLoadFromFTP(Settings(tls), TaskList(), view));
+        QVERIFY(NetLoadFromFTP(Settings(tls), TaskDocument(), view));
 
         QCOMPARE(Titles(TaskList()), (QStringList{"Remote 1", "Remote 2", "Remote 3"}));
         QCOMPARE(ReadAll(GetTasksFilePath()), remote);
@@ -286,16 +283,15 @@ private slots:
                                         .entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
         QCOMPARE(ReadAll(GetDataFolder() + u'/' + backups.first()), localBefore);
         QVERIFY(!QFile::exists(NetLoadTempFilePath()));
-        QCOMPARE(view.calls, (QStringList{"show", "reset", "refresh", "hide"}));
+        QCOMPARE(view.calls, (QStringList{"show", "reset", "hide"}));
         QCOMPARE(LogCount(QByteArray("[INFO] Loading file stream with size = ")
                           + QByteArray::number(remote.size()) + '\n'),
                  1);
         QCOMPARE(LogCount("[INFO] Data loaded from net"), 1);
         QVERIFY(m_shown.isEmpty());
 
-        QCOMPARE(UndoStackDepth(), 1);
-        UndoLastChange(TaskList());
-        QCOMPARE(Titles(TaskList()), (QStringList{"Local A", "Local B"}));
+        // Undo does not reach back across a sync: it would bring back what the sync replaced.
+        QCOMPARE(UndoStackDepth(), 0);
     }
 
     // clang-format off
@@ -373,7 +369,7 @@ private slots:
         TRecordingView view;
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        QVERIFY(!NetLoadFromFTP(settings, TaskDocument(), view));
         // Not a speed target: without time-outs a dead server would hold the window for minutes.
         QVERIFY2(elapsed.elapsed() < 20000, qPrintable(QString::number(elapsed.elapsed())));
 
@@ -382,7 +378,7 @@ private slots:
         QCOMPARE(BackupCount(), backupsBefore);
         QCOMPARE(UndoStackDepth(), 0);
         QVERIFY(!QFile::exists(NetLoadTempFilePath()));
-        QCOMPARE(view.calls, (QStringList{"show", "refresh", "hide"}));
+        QCOMPARE(view.calls, (QStringList{"show", "hide"}));
         const QByteArray log = LogText();
         if (fault == QLatin1String("empty")) {
             // The reader then finds no file to read, and says so itself.
@@ -421,7 +417,7 @@ private slots:
         closed.close();
 
         TRecordingView view;
-        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        QVERIFY(!NetLoadFromFTP(settings, TaskDocument(), view));
         QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading data from net  ")});
         QCOMPARE(Titles(TaskList()), list);
         QCOMPARE(UndoStackDepth(), 0);
@@ -455,7 +451,7 @@ private slots:
         SetList({QStringLiteral("Local A")});
 
         TRecordingView view;
-        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY(!NetSaveToFTP(settings, TaskDocument(), view));
 
         QCOMPARE(m_shown, QStringList{QStringLiteral("Error saving data to net  ")});
         const QByteArray log = LogText();
@@ -477,11 +473,11 @@ private slots:
         view.duringTransfer = [&] {
             QVERIFY(NetTransferRunning());
             TRecordingView inner;
-            nestedSave = NetSaveToFTP(Settings(true), TaskList(), inner);
-            nestedLoad = NetLoadFromFTP(Settings(true), TaskList(), inner);
+            nestedSave = NetSaveToFTP(Settings(true), TaskDocument(), inner);
+            nestedLoad = NetLoadFromFTP(Settings(true), TaskDocument(), inner);
             QVERIFY(inner.calls.isEmpty());
         };
-        QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
+        QVERIFY(NetSaveToFTP(Settings(true), TaskDocument(), view));
 
         QVERIFY(!nestedSave);
         QVERIFY(!nestedLoad);
@@ -504,10 +500,10 @@ private slots:
         QVERIFY(WriteAll(RemoteFile(true), TaskLines(QStringList(2000, QStringLiteral("Old")))));
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
-        QVERIFY(!NetLoadFromFTP(stalled, TaskList(), view));
+        QVERIFY(!NetLoadFromFTP(stalled, TaskDocument(), view));
 
-        QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
-        QVERIFY(NetLoadFromFTP(Settings(true), TaskList(), view));
+        QVERIFY(NetSaveToFTP(Settings(true), TaskDocument(), view));
+        QVERIFY(NetLoadFromFTP(Settings(true), TaskDocument(), view));
         QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
         QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading data from net  ")});
     }
@@ -519,20 +515,19 @@ private slots:
 
         UseHome(first);
         SetList({QStringLiteral("Hearing"), QStringLiteral("Brief"), QStringLiteral("Call")});
-        QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
+        QVERIFY(NetSaveToFTP(Settings(true), TaskDocument(), view));
         const QByteArray firstFile = ReadAll(GetTasksFilePath());
 
         UseHome(second);
         SetList({QStringLiteral("Second's own")});
         SaveTasks(TaskList());
-        QVERIFY(NetLoadFromFTP(Settings(true), TaskList(), view));
+        QVERIFY(NetLoadFromFTP(Settings(true), TaskDocument(), view));
         QCOMPARE(Titles(TaskList()), (QStringList{"Hearing", "Brief", "Call"}));
         QCOMPARE(ReadAll(GetTasksFilePath()), firstFile);
         QVERIFY(QFile::exists(first.dataFolder() + QStringLiteral("/tasks.tsv")));
         QVERIFY(GetTasksFilePath().startsWith(second.path()));
 
-        UndoLastChange(TaskList());
-        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Second's own")});
+        QCOMPARE(UndoStackDepth(), 0);
         QVERIFY(m_shown.isEmpty());
         UseHome(*m_home);
     }
@@ -682,16 +677,16 @@ private slots:
     {
         SetList({QStringLiteral("Hearing"), QStringLiteral("Brief")});
         TRecordingView view;
-        QVERIFY(NetSaveToFTP(Settings(true), TaskList(), view));
+        QVERIFY(NetSaveToFTP(Settings(true), TaskDocument(), view));
         QVERIFY(
             WriteAll(RemoteFile(true), "1\tHearing\t09/04/2026\t\t\n1\tBrief\t05/04/2026\t\t\n"));
-        TTaskItem mine = TaskList().Item(IndexOfTitle(TaskList(), QStringLiteral("Hearing")));
-        mine.DueDate = QStringLiteral("12/04/2026");
-        TaskList().SetItem(IndexOfTitle(TaskList(), QStringLiteral("Hearing")), mine);
+        const qint64 mine =
+            TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Hearing"))).InternalID;
+        TaskDocument().Redate(mine, TTaskDateField::Due, QDate(2026, 4, 12));
         const qint64
             briefID = TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID;
 
-        QVERIFY(NetLoadFromFTP(Settings(true), TaskList(), view));
+        QVERIFY(NetLoadFromFTP(Settings(true), TaskDocument(), view));
 
         QCOMPARE(SortedTitles(TaskList()), (QStringList{"Brief", "Hearing", "Hearing"}));
         QStringList dues;
@@ -707,8 +702,8 @@ private slots:
                           "server 0, local changes kept 2, tasks in two versions 1\n"),
                  1);
         QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
-        QCOMPARE(UndoStackDepth(), 1);
-        QCOMPARE(view.calls, (QStringList{"show", "hide", "show", "reset", "refresh", "hide"}));
+        QCOMPARE(UndoStackDepth(), 0);
+        QCOMPARE(view.calls, (QStringList{"show", "hide", "show", "reset", "hide"}));
     }
 
     // An empty list beside a base that holds tasks (the local file lost or unreadable at start)
@@ -717,12 +712,12 @@ private slots:
     {
         SetList({QStringLiteral("A"), QStringLiteral("B")});
         TRecordingView view;
-        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view));
         QFile::remove(GetTasksFilePath());
-        TaskList().Clear();
-        QVERIFY(NetLoadFromFTP(Settings(false), TaskList(), view));
+        TaskDocument().ResetForTesting();
+        QVERIFY(NetLoadFromFTP(Settings(false), TaskDocument(), view));
         QCOMPARE(SortedTitles(TaskList()), (QStringList{"A", "B"}));
-        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view));
         QCOMPARE(SortedTitles(RemoteFile(false)), (QStringList{"A", "B"}));
     }
 
@@ -732,13 +727,13 @@ private slots:
     {
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
-        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view));
         QVERIFY(QFile::exists(SyncBaseFilePath()));
         QVERIFY(!QFileInfo(SyncBaseFilePath()).fileName().startsWith(QStringLiteral("tasks_")));
         QVERIFY(WriteAll(RemoteFile(false), TaskLines({"Theirs"})));
         TFtpSettings other = Settings(false);
         other.User = QStringLiteral("noclobber");
-        QVERIFY(NetLoadFromFTP(other, TaskList(), view));
+        QVERIFY(NetLoadFromFTP(other, TaskDocument(), view));
         QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Theirs")});
         QCOMPARE(LogCount("[INFO] Merged with the server: "), 0);
     }
@@ -762,7 +757,7 @@ private slots:
         settings.User = user;
         SetList({QStringLiteral("New 1"), QStringLiteral("New 2")});
         TRecordingView view;
-        QVERIFY(NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY(NetSaveToFTP(settings, TaskDocument(), view));
         QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
         QVERIFY(!QFile::exists(RemoteFile(true) + QStringLiteral(".part")));
         QVERIFY(m_shown.isEmpty());
@@ -782,10 +777,10 @@ private slots:
         QFETCH(QByteArray, remote);
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
-        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view)); // the base
+        QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view)); // the base
         QVERIFY(WriteAll(RemoteFile(false), remote));
-        AddTask(TaskList(), QStringLiteral("Mine too"));
-        QVERIFY(NetSaveToFTP(Settings(false), TaskList(), view));
+        TaskDocument().AddTask(TTaskItem::FromLine(QStringLiteral("1\tMine too\t05/04/2026\t\t")));
+        QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view));
         QCOMPARE(ReadAll(RemoteFile(false)), EncodeTaskLines(TaskList()));
         QVERIFY(m_shown.isEmpty());
     }
@@ -798,7 +793,7 @@ private slots:
         settings.User = QStringLiteral("norename");
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
-        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY(!NetSaveToFTP(settings, TaskDocument(), view));
         QCOMPARE(m_shown, QStringList{QStringLiteral("Error saving data to net  ")});
         QVERIFY(LogText().contains("[ERROR] Error saving data to net  "));
         QCOMPARE(ReadAll(RemoteFile(true)), old);
@@ -827,14 +822,14 @@ private slots:
         settings.User = QStringLiteral("racer");
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
-        QVERIFY(NetSaveToFTP(settings, TaskList(), view)); // the base
-        AddTask(TaskList(), QStringLiteral("Mine too"));
+        QVERIFY(NetSaveToFTP(settings, TaskDocument(), view)); // the base
+        TaskDocument().AddTask(TTaskItem::FromLine(QStringLiteral("1\tMine too\t05/04/2026\t\t")));
         if (missing)
             QVERIFY(QFile::remove(RemoteFile(false)));
         QVERIFY(WriteAll(m_plainRoot.filePath(m_dir + QStringLiteral("/race.count")),
                          QByteArray::number(changes)));
 
-        QCOMPARE(NetSaveToFTP(settings, TaskList(), view), saved);
+        QCOMPARE(NetSaveToFTP(settings, TaskDocument(), view), saved);
         if (saved) {
             QCOMPARE(SortedTitles(RemoteFile(false)), (QStringList{"Mine", "Mine too", "Racer 1"}));
             QCOMPARE(SortedTitles(TaskList()), (QStringList{"Mine", "Mine too", "Racer 1"}));
@@ -857,8 +852,8 @@ private slots:
         QVERIFY(WriteAll(RemoteFile(true), TaskLines({"Remote"})));
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
-        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
-        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        QVERIFY(!NetSaveToFTP(settings, TaskDocument(), view));
+        QVERIFY(!NetLoadFromFTP(settings, TaskDocument(), view));
         QCOMPARE(LogCount("refuses to protect file data"), 2);
         QCOMPARE(ReadAll(RemoteFile(true)), TaskLines({"Remote"}));
         QVERIFY(!QFile::exists(RemoteFile(true) + QStringLiteral(".part")));
@@ -891,7 +886,7 @@ private slots:
         options.OverallTimeoutMs = 1200;
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view, options));
+        QVERIFY(!NetLoadFromFTP(settings, TaskDocument(), view, options));
         // The per-step limits (3 s) would end neither in time; the trickle not at all.
         QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY2(LogText().contains("timed out"), LogText().constData());
@@ -900,7 +895,7 @@ private slots:
         // The default deadline of a transfer the user started, as tests may set it.
         SetUserTransferDeadlineForTesting(1200);
         elapsed.restart();
-        QVERIFY(!NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY(!NetSaveToFTP(settings, TaskDocument(), view));
         QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(m_shown,
                  (QStringList{"Error loading data from net  ", "Error saving data to net  "}));
@@ -909,7 +904,7 @@ private slots:
         TNetRunOptions atQuit;
         atQuit.OverallTimeoutMs = 600;
         atQuit.ShowMessages = false;
-        QVERIFY(!NetSaveToFTP(settings, TaskList(), view, atQuit));
+        QVERIFY(!NetSaveToFTP(settings, TaskDocument(), view, atQuit));
         QCOMPARE(m_shown.size(), 2);
         QCOMPARE(LogCount("[ERROR] Error saving data to net  "), 2);
     }
@@ -930,7 +925,7 @@ private slots:
             }).detach();
         };
         elapsed.start();
-        QVERIFY(!NetLoadFromFTP(settings, TaskList(), view));
+        QVERIFY(!NetLoadFromFTP(settings, TaskDocument(), view));
         QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(LogCount("[WARNING] FTP: transfer cancelled\n"), 1);
         QVERIFY(LogText().contains("[ERROR] Error loading data from net  cancelled"));
@@ -940,7 +935,7 @@ private slots:
         CancelNetTransfer();
         QCOMPARE(LogCount("FTP: transfer cancelled"), 1);
         settings.User = QStringLiteral("alice");
-        QVERIFY(NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY(NetSaveToFTP(settings, TaskDocument(), view));
     }
 
     // Other local files go up next to the task file in the same way; a failed one is logged and
@@ -953,7 +948,7 @@ private slots:
         settings.ExtraUploads = {extra, GetDataFolder() + QStringLiteral("/missing.ics")};
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
-        QVERIFY(NetSaveToFTP(settings, TaskList(), view));
+        QVERIFY(NetSaveToFTP(settings, TaskDocument(), view));
         QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
         QCOMPARE(ReadAll(m_tlsRoot.filePath(m_dir + QStringLiteral("/calendar.ics"))),
                  ReadAll(extra));

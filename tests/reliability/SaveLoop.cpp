@@ -4,7 +4,7 @@
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "model/TaskModel.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 #include "tests/reliability/Generations.h"
 

@@ -10,7 +10,7 @@
 #include "model/FileHelper.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
 

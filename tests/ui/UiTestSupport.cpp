@@ -3,7 +3,7 @@
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "ui/MainWindow.h"
 
 #include <QDir>
@@ -43,9 +43,7 @@ QByteArray SettingsFile(const QStringList &lines)
 TWindowFixture::TWindowFixture(const QByteArray &tasks, const QByteArray &settings)
 {
     PinClockAndLocale();
-    TaskList().Clear();
-    RowTaskIndexes().clear();
-    ClearUndoStack();
+    TaskDocument().ResetForTesting();
     SetNotificationPresenter(&presenter);
     WriteAll(dataFile(QStringLiteral("wizard.csv")), QByteArrayLiteral("Test;first;10"));
     if (!tasks.isNull())

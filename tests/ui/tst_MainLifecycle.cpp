@@ -3,6 +3,7 @@
 
 #include "BuildConfig.h"
 #include "model/FileHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "platform/DocumentOpener.h"
 #include "settings/CalendarHelper.h"
@@ -431,7 +432,7 @@ private slots:
         TWindowFixture fx(OneTask());
         fx.Start();
         TForm1 &form = fx.form();
-        TaskList().Add(TTaskItem::Create(2, QStringLiteral("Added"), {}, TestToday(), QDate()));
+        TaskDocument().AddTask(TTaskItem::Create(2, QStringLiteral("Added"), {}, TestToday(), QDate()));
         W<QAbstractButton>(form, "btnHamburger")->click();
         W<QAbstractButton>(form, "btnRefresh")->click();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 2 tasks"));

@@ -289,12 +289,12 @@ private slots:
                  QStringLiteral("Tidora... 7 tasks"));
         QCOMPARE(Titles(form), (QStringList{"Overdue", "Today", "Tomorrow", "Later", "weekly"}));
 
-        // Tags and RowTaskIndexes lead back to the tasks.
+        // Each row names its task by index and identifier.
         const TTaskRowModel *rows = List(form)->Rows();
         for (int r = 0; r < rows->rowCount(); ++r) {
             const int index = form.TaskIndexOfRow(r);
             QCOMPARE(rows->Row(r).Tag, index + 1);
-            QCOMPARE(RowTaskIndexes().at(r), index);
+            QCOMPARE(rows->Row(r).TaskID, TaskList().At(index).InternalID);
             QCOMPARE(TaskList().At(index).Title, rows->Row(r).Title);
         }
         QCOMPARE(form.SelectedTaskIndex(), form.TaskIndexOfRow(0));

@@ -7,7 +7,7 @@
 #include "dates/HolidayCalendar.h"
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "model/WizardHelper.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"

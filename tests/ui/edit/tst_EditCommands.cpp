@@ -5,7 +5,7 @@
 
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "model/WizardHelper.h"
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"

@@ -4,7 +4,7 @@
 
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 #include "ui/GradientRect.h"
 #include "ui/InputQueryDialog.h"

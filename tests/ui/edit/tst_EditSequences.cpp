@@ -6,7 +6,7 @@
 #include "tests/ui/edit/EditTestSupport.h"
 
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "ui/InputQueryDialog.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"

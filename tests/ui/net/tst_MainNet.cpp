@@ -4,7 +4,7 @@
 
 #include "BuildConfig.h"
 #include "model/TaskList.h"
-#include "model/UndoRedoHelper.h"
+#include "model/TaskDocument.h"
 #include "net/NetConfig.h"
 #include "net/NetSync.h"
 #include "net/UpdateHelper.h"
@@ -143,9 +143,9 @@ private slots:
                  3);
         QCOMPARE(form.CurrentColourFilter(), -1);
         QCOMPARE(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))), ReadAll(Remote()));
-        QCOMPARE(UndoStackDepth(), undoSteps + 1);
-        UndoLastChange(TaskList());
-        QCOMPARE(Titles(), (QStringList{"Mine A", "Mine B"}));
+        // A sync clears the undo history: undoing it would undo the other installation's work.
+        QVERIFY(undoSteps > 0);
+        QCOMPARE(UndoStackDepth(), 0);
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
     }
 
@@ -159,7 +159,7 @@ private slots:
             QCOMPARE(Titles(), (QStringList{"Hearing", "Brief"}));
             QCOMPARE(ReadAll(first.dataFile(QStringLiteral("tasks.tsv"))), ReadAll(Remote()));
 
-            TaskList().Add(TTaskItem::FromLine(QString::fromUtf8(
+            TaskDocument().AddTask(TTaskItem::FromLine(QString::fromUtf8(
                 TaskLine(4, QStringLiteral("Call the client"), TestToday().addDays(9)).trimmed())));
             first.form().UpdateSortNotify();
             W<QAbstractButton>(first.form(), "btnQuit")->click();
@@ -258,7 +258,7 @@ private slots:
         QTimer::singleShot(0, &form, [&] {
             if (!NetTransferRunning())
                 return;
-            TaskList().Add(TTaskItem::FromLine(QString::fromUtf8(
+            TaskDocument().AddTask(TTaskItem::FromLine(QString::fromUtf8(
                 TaskLine(3, QStringLiteral("Late task"), TestToday().addDays(2)).trimmed())));
             W<QAbstractButton>(form, "btnQuit")->click();
             openAfterTheQuit = form.isVisible();
