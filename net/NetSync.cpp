@@ -164,6 +164,7 @@ void LogMerge(const TMergeCounts &counts, QStringList &messages)
 
 class TSyncRun;
 TSyncRun *g_run = nullptr; // the running save or load (UI thread only)
+int g_endsToCome = 0;      // runs whose messages and `done` are still queued (UI thread only)
 
 // One save or load as a chain of steps. Each network step runs on a worker thread; its result
 // comes back through the event loop to the next step, which runs on the user-interface thread
@@ -518,6 +519,7 @@ private:
     void Complete()
     {
         deleteLater();
+        ++g_endsToCome;
         QMetaObject::invokeMethod(
             qApp,
             [messages = m_messages, done = m_done, ok = m_ok, cancelled = m_cancelled,
@@ -526,6 +528,7 @@ private:
                                                : QStringLiteral("NetLoad")] {
                 if (show && !cancelled)
                     ShowMessagesSafely(messages, operation);
+                --g_endsToCome;
                 if (done)
                     done(ok);
             },
@@ -588,6 +591,11 @@ bool FtpLoginComplete(const TFtpSettings &settings)
 bool NetTransferRunning()
 {
     return g_transferRunning;
+}
+
+bool NetTransferBusy()
+{
+    return g_transferRunning || g_endsToCome > 0;
 }
 
 void CancelNetTransfer()

@@ -33,7 +33,11 @@ public:
 
     void ShowWaitAnimation() override { SetIndicator(true); }
     void HideWaitAnimation() override { SetIndicator(false); }
-    void ResetColourFilter() override { m_form.ResetColourFilter(); }
+    void ResetColourFilter() override
+    {
+        m_form.ResetColourFilter();
+        m_form.RebuildListViewFromData();
+    }
 
 private:
     void SetIndicator(bool on)

@@ -4,6 +4,7 @@
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "net/NetSync.h"
 #include "ui/MainWindow.h"
 
 #include <QDir>
@@ -65,6 +66,8 @@ void TWindowFixture::Start()
 {
     m_form->show();
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->IsFirstShow(), 10000);
+    // The start-up's load from the server, when it makes one, to its end.
+    WaitForNetTransfer();
 }
 
 QStringList TWindowFixture::LogMessages() const
@@ -89,4 +92,9 @@ int TWindowFixture::CountLog(const QString &message) const
 int TWindowFixture::BackupCount() const
 {
     return QDir(home.dataFolder()).entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files).size();
+}
+
+void WaitForNetTransfer(int timeoutMs)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!NetTransferBusy(), timeoutMs);
 }

@@ -61,3 +61,6 @@ public:
 private:
     std::unique_ptr<TForm1> m_form;
 };
+
+// Until the running FTP transfer, its messages included, has ended (the event loop turns).
+void WaitForNetTransfer(int timeoutMs = 30000);

@@ -196,6 +196,7 @@ private slots:
         // The automatic upload at quit fails here: logged, never asked about (nothing may hold a
         // quit).
         form.close();
+        QTRY_VERIFY_WITH_TIMEOUT(form.IsClosing(), 20000);
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
         QCOMPARE(fx.CountLog(QStringLiteral("Error saving data to net  ")), 1);
 

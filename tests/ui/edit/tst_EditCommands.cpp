@@ -56,6 +56,9 @@ QStringList Snapshot()
 void CloseCalendar(TForm1 &form)
 {
     W<QDateEdit>(form, "DateEdit1")->calendarWidget()->window()->hide();
+    // What the closing calendar queued runs before the user's next action, as it does between
+    // two real events.
+    QCoreApplication::sendPostedEvents();
     form.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &form);
 }

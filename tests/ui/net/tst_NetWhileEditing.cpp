@@ -3,17 +3,23 @@
 #include "tests/net/NetTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include "dates/StringHelper.h"
 #include "model/TaskList.h"
 #include "net/NetConfig.h"
 #include "net/NetSync.h"
 #include "settings/LangHelper.h"
+#include "ui/InputQueryDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TaskListView.h"
+#include "ui/TaskRowModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
@@ -122,42 +128,127 @@ private slots:
                      1);
     }
 
-    // The user adds a task while the start-up load waits for a server that never answers: the
-    // command is held back, and when the load fails the list is the local file's.
-    void commandsWaitWhileTheStartUpLoadRuns()
+    // Every command that changes the list, made while a load or a save trickles in from a real
+    // server: the change lands at once, survives the transfer's end (whose result is merged into
+    // the list as it then stands) and is in tasks.tsv after the next save.
+    void commandsLandDuringATransfer_data()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        TWindowFixture fx(LocalTasks(), SilentServerSettings(server.serverPort()));
-        TForm1 &form = fx.form();
-        QueueMessageBoxAnswerForTesting(QMessageBox::Ok);
-        QStringList seenDuringTheLoad;
-        bool refused = false;
-        QTimer::singleShot(300, &form, [&] {
-            if (!NetTransferRunning())
-                return;
-            seenDuringTheLoad = Titles();
-            auto *list = form.findChild<TTaskListView *>(QStringLiteral("ListView1"));
-            list->setFocus();
-            QTest::keyClick(list, Qt::Key_F3);
-            QTest::keyClick(list, Qt::Key_Delete);
-            form.btnAddClick();
-            refused = TaskList().Count() == 2;
-        });
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("load");
+        for (const char *command : {"key add", "mouse square", "popup save", "popup duplicate",
+                                    "wizard", "calculator", "undo", "delete completed"}) {
+            QTest::addRow("%s during a load", command) << QString::fromLatin1(command) << true;
+            QTest::addRow("%s during a save", command) << QString::fromLatin1(command) << false;
+        }
+    }
+
+    void commandsLandDuringATransfer()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, load);
+        QTemporaryDir root;
+        TPythonServer ftp;
+        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
+                 qPrintable(ftp.errors()));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
+        const QByteArray local = TaskLine(1, QStringLiteral("Brief"), TestToday().addDays(3))
+            + TaskLine(4, QStringLiteral("Hearing"), TestToday().addDays(5))
+            + TaskLine(0, QStringLiteral("Done"), TestToday().addDays(-2));
+        // The server has one task more: a load brings it in while the command's change stays.
+        QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")),
+                         local + TaskLine(2, QStringLiteral("From the office"), TestToday())));
+        TWindowFixture fx(local, SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
+                                               QStringLiteral("FTPDir=shared"),
+                                               QStringLiteral("FTPUser=trickle"),
+                                               QStringLiteral("FTPPassword=secret")}));
         fx.Start();
+        TForm1 &form = fx.form();
+        auto *list = form.findChild<TTaskListView *>(QStringLiteral("ListView1"));
+        const auto select = [&](const QString &title) {
+            for (int r = 0; r < list->Rows()->rowCount(); ++r) {
+                if (list->Rows()->Row(r).Title == title)
+                    list->SelectRow(r);
+            }
+            list->setFocus();
+        };
+        const auto setTitle = [&](const QString &title) {
+            form.findChild<QLineEdit *>(QStringLiteral("edtItem"))->setText(title);
+        };
+        if (command == QLatin1String("undo")) {
+            // The change the undo takes back, made before the transfer.
+            select(QStringLiteral("Brief"));
+            QTest::keyClick(list, Qt::Key_Delete);
+            QCOMPARE(TaskList().Count(), 2);
+        }
 
-        QCOMPARE(seenDuringTheLoad, (QStringList{"Local due today", "Local later"}));
-        QVERIFY(refused);
-        QVERIFY(
-            fx.CountLog(QStringLiteral("Main: the task list waits for the running FTP transfer"))
-            >= 1);
-        QCOMPARE(Titles(), (QStringList{"Local due today", "Local later"}));
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
-                 QStringList{QStringLiteral("Error loading data from net  ")});
+        // The transfer starts; the command comes while it trickles.
+        if (load)
+            form.btnNetLoadClick();
+        else
+            form.btnNetSaveClick();
+        QVERIFY(NetTransferRunning());
+        QTest::qWait(200);
+        QVERIFY(NetTransferRunning());
+        QString expected; // a line that must be in the list and the file afterwards
+        if (command == QLatin1String("key add")) {
+            QTest::keyClick(list, Qt::Key_F3);
+            setTitle(QStringLiteral("Typed meanwhile"));
+            form.btnOKpopupClick();
+            expected = QStringLiteral("1\tTyped meanwhile\t");
+        } else if (command == QLatin1String("mouse square")) {
+            select(QStringLiteral("Hearing"));
+            form.ListView1ItemClickEx(list->SelectedRow(), QStringLiteral("Image"));
+            expected = QStringLiteral("0\tHearing\t");
+        } else if (command == QLatin1String("popup save")) {
+            select(QStringLiteral("Brief"));
+            QTest::keyClick(list, Qt::Key_F2);
+            setTitle(QStringLiteral("Brief, amended"));
+            form.btnOKpopupClick();
+            expected = QStringLiteral("1\tBrief, amended\t");
+        } else if (command == QLatin1String("popup duplicate")) {
+            select(QStringLiteral("Hearing"));
+            QTest::keyClick(list, Qt::Key_F2);
+            setTitle(QStringLiteral("Hearing, copy"));
+            form.btnDuplicateClick();
+            expected = QStringLiteral("4\tHearing, copy\t");
+        } else if (command == QLatin1String("wizard")) {
+            QueueInputQueryAnswerForTesting(true, {QStringLiteral("Rossi")});
+            auto *combo = form.findChild<QComboBox *>(QStringLiteral("cmbWizard"));
+            combo->setCurrentIndex(0);
+            form.cmbWizardClosePopup();
+            expected = QStringLiteral("\tRossi first\t");
+        } else if (command == QLatin1String("calculator")) {
+            form.AddTaskFromCalculator(QStringLiteral("Appeal"), TestToday().addDays(30));
+            expected = QStringLiteral("1\tAppeal\t") + DateToText(TestToday().addDays(30));
+        } else if (command == QLatin1String("undo")) {
+            QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+            expected = QStringLiteral("1\tBrief\t");
+        } else if (command == QLatin1String("delete completed")) {
+            form.btnDeleteCompletedDrawerClick();
+        }
+        const auto holds = [&](const QStringList &lines) {
+            if (command == QLatin1String("delete completed"))
+                return !lines.join(u'\n').contains(QStringLiteral("\tDone\t"));
+            return lines.join(u'\n').contains(expected);
+        };
+        const auto listLines = [] {
+            QStringList lines;
+            for (int i = 0; i < TaskList().Count(); ++i)
+                lines << TaskList().At(i).ToLine();
+            return lines;
+        };
+        QVERIFY2(holds(listLines()), qPrintable(listLines().join(u'|')));
+        QVERIFY(NetTransferRunning()); // the command did not wait for it
 
-        // Now the list is the user's again.
-        form.btnAddClick();
-        QCOMPARE(TaskList().Count(), 3);
+        WaitForNetTransfer(60000);
+        QVERIFY2(holds(listLines()), qPrintable(listLines().join(u'|')));
+        if (load)
+            QVERIFY(listLines().join(u'\n').contains(QStringLiteral("\tFrom the office\t")));
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+        form.btnSaveClick();
+        const QStringList saved = QString::fromUtf8(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))))
+                                      .split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(holds(saved), qPrintable(saved.join(u'|')));
     }
 
     // A quit while the start-up load waits: the window closes once the load has ended, the
