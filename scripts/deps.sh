@@ -10,6 +10,7 @@ PKGS=(
   dbus gnome-keyring
   python3-pyftpdlib python3-openssl python3-dbus python3-icalendar openssl
   poppler-utils fonts-dejavu-core
+  xdg-utils file
   desktop-file-utils appstream
   clang libclang-rt-14-dev
 )
