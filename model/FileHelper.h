@@ -12,6 +12,12 @@ QString GetTasksFilePath();
 QString GetWizardFilePath();
 QString GetManualFilePath();
 
-// Writes the built-in manual (resource ":/RCMANUAL") to GetManualFilePath() unless a file is
-// already there. Throws std::runtime_error when the file cannot be written.
+// The built-in manual of a language code of the catalogue: ":/RCMANUAL_IT" for "it", else
+// ":/RCMANUAL_EN".
+QString BuiltInManualPath(const QString &languageCode);
+
+// Writes the built-in manual in the language of the catalogue applied last (BuiltInManualPath of
+// Cat().LanguageCode) to GetManualFilePath(), replacing a file there that differs from it (an
+// older manual, the other language's, a damaged copy); an identical file is not written again.
+// Throws std::runtime_error when the file cannot be written.
 void ExtractManual();

@@ -9,7 +9,8 @@ PKGS=(
   libgtest-dev libbenchmark-dev
   dbus gnome-keyring
   python3-pyftpdlib python3-openssl python3-dbus python3-icalendar openssl
-  poppler-utils fonts-dejavu-core
+  poppler-utils fonts-dejavu-core qpdf
+  xdg-utils file
   desktop-file-utils appstream
   clang libclang-rt-14-dev
 )

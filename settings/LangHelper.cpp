@@ -47,6 +47,10 @@ void LoadItalianMessages()
     c.sAskDownloadNewVersion = QStringLiteral(
         "Vuoi scaricare la nuova versione disponibile sul sito");
     c.sUnableToOpenFile = QStringLiteral("Impossibile aprire il file ");
+    c.sNoPdfViewer = QStringLiteral(
+        "Non è stato trovato nessun programma per leggere i file PDF.\n"
+        "Il manuale è in:\n%1\n"
+        "Installa un lettore PDF oppure apri il file con un programma a tua scelta.");
     c.sErrorSavingFile = QStringLiteral("Errore nel salvataggio del file ");
     c.sUndoSnapshotAdded = QStringLiteral("Aggiungo un undo snapshot");
     c.sNextWorkingDay = QStringLiteral(" : il primo giorno successivo non festivo è ");
@@ -148,6 +152,10 @@ void LoadEnglishMessages()
     c.sRecurrenceUnit = c.sPostponeUnit;
     c.sAskDownloadNewVersion = QStringLiteral("Do you want to download new version on site");
     c.sUnableToOpenFile = QStringLiteral("Unable to open file ");
+    c.sNoPdfViewer = QStringLiteral(
+        "No PDF viewer was found.\n"
+        "The manual is at:\n%1\n"
+        "Install a PDF viewer or open the file with a program of your choice.");
     c.sErrorSavingFile = QStringLiteral("Error saving file ");
     c.sUndoSnapshotAdded = QStringLiteral("Added an undo snapshot");
     c.sNextWorkingDay = QStringLiteral(" : first next day not-holiday is ");

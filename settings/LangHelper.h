@@ -20,6 +20,8 @@ struct TCatalogue {
     QString sRecurrenceUnit;
     QString sAskDownloadNewVersion;
     QString sUnableToOpenFile;
+    // "%1": the manual's path; shown when the desktop has no program for PDF files.
+    QString sNoPdfViewer;
     QString sErrorSavingFile;
     QString sUndoSnapshotAdded;
     QString sNextWorkingDay;

@@ -355,10 +355,12 @@ def tutorial3():
            callout(1, 480, 152), text(500, 157, "the hearing date", 13, MUTED),
            callout(2, 224, 152), text(244, 157, "a procedure", 13, MUTED),
            callout(3, 640, 152), text(660, 157, "a title", 13, MUTED),
-           text(48, 196, "Each step becomes a task, counted from the hearing and moved off weekends,", 14, INK),
-           text(48, 216, "public holidays and August (a deadline in August moves back 31 days).", 14, INK)]
-    steps = [("Comparsa", "−70", "30/07/2026", ""),
-             ("I memoria", "−40", "29/07/2026", "29/08 is in August: 31 days back"),
+           text(48, 196, "Each step becomes a task, counted from the hearing without the days of August", 14, INK),
+           text(48, 216, "(the summer suspension), then moved off weekends and public holidays.", 14, INK)]
+    # Every date here is what AddDeadlineOffset gives; tests/resources/tst_TutorialDates.cpp
+    # checks them, so change that table along with these rows.
+    steps = [("Comparsa", "−70", "29/06/2026", "August not counted"),
+             ("I memoria", "−40", "29/07/2026", "August not counted"),
              ("II memoria", "−20", "18/09/2026", ""),
              ("III memoria", "−10", "28/09/2026", ""),
              ("Udienza", "0", "08/10/2026", "the hearing itself")]

@@ -1,6 +1,7 @@
 // Start-up, shutdown and the drawer's buttons.
 #include "ui/MainWindow.h"
 
+#include "ui/MessageBoxes.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
@@ -211,8 +213,13 @@ void TForm1::btnCloseDrawerClick()
 
 void TForm1::btnHelpClick()
 {
-    if (FDocumentOpener)
-        FDocumentOpener->OpenURL(GetManualFilePath(), QStringLiteral("application/pdf"));
+    if (!FDocumentOpener)
+        return;
+    const QString manual = GetManualFilePath();
+    // With no PDF program the desktop would take the request and show nothing: say where it is.
+    if (FDocumentOpener->OpenDocument(manual, QStringLiteral("application/pdf"))
+        == TOpenResult::NoHandler)
+        ShowMessageBox(this, Cat().sNoPdfViewer.arg(QDir::toNativeSeparators(manual)));
 }
 
 void TForm1::btnSiteLinkClick()

@@ -1,27 +1,50 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 #include "model/FileHelper.h"
+#include "settings/LangHelper.h"
 #include "tests/common/TestEnv.h"
 
 namespace {
 
-QByteArray BuiltInManual()
+QByteArray BuiltInManual(const QString &language)
 {
-    QFile resource(QStringLiteral(":/RCMANUAL"));
+    QFile resource(BuiltInManualPath(language));
     return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
 }
 
-// Runs a poppler tool and returns its standard output; fails the test when it cannot run.
-QString RunPoppler(const QString &tool, const QStringList &args)
+void LoadMessages(const QString &language)
+{
+    if (language == QLatin1String("it"))
+        LoadItalianMessages();
+    else
+        LoadEnglishMessages();
+}
+
+// The title line of each language's manual.
+QString ManualTitle(const QString &language)
+{
+    return language == QLatin1String("it") ? QStringLiteral("Manuale di Tidora")
+                                           : QStringLiteral("Tidora user manual");
+}
+
+// Runs a tool (poppler's, qpdf) and returns its standard output; fails the test when it cannot
+// run.
+QString RunTool(const QString &tool, const QStringList &args)
 {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty()) {
-        QTest::qFail(qPrintable(tool + QStringLiteral(" (poppler-utils) is not installed")),
+        QTest::qFail(qPrintable(tool + QStringLiteral(" (poppler-utils, qpdf) is not installed")),
                      __FILE__, __LINE__);
         return {};
     }
@@ -41,22 +64,62 @@ int PageCount(const QString &pdf)
 {
     const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)\\s*$"),
                                    QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = pages.match(RunPoppler(QStringLiteral("pdfinfo"), {pdf}));
+    const QRegularExpressionMatch m = pages.match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // The first non-blank line of one page's text.
 QString FirstLineOfPage(const QString &pdf, int page)
 {
-    const QString text = RunPoppler(QStringLiteral("pdftotext"),
-                                    {QStringLiteral("-f"), QString::number(page),
-                                     QStringLiteral("-l"), QString::number(page),
-                                     QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                     QStringLiteral("-")});
+    const QString text = RunTool(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                  QString::number(page), QStringLiteral("-enc"),
+                                  QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     for (const QString &line : text.split(QLatin1Char('\n')))
         if (!line.trimmed().isEmpty())
             return line.trimmed();
     return {};
+}
+
+struct TOutlineItem {
+    QString title;
+    int page = 0; // from 1
+    int depth = 0;
+};
+
+// The PDF's outline in reading order, as qpdf reads it.
+QList<TOutlineItem> Outline(const QString &pdf)
+{
+    const QJsonDocument json = QJsonDocument::fromJson(
+        RunTool(QStringLiteral("qpdf"),
+                {QStringLiteral("--json=2"), QStringLiteral("--json-key=outlines"), pdf})
+            .toUtf8());
+    QList<TOutlineItem> items;
+    std::function<void(const QJsonArray &, int)> walk = [&](const QJsonArray &level, int depth) {
+        for (const QJsonValue &v : level) {
+            const QJsonObject o = v.toObject();
+            items.append({o.value(QLatin1String("title")).toString(),
+                          o.value(QLatin1String("destpageposfrom1")).toInt(), depth});
+            walk(o.value(QLatin1String("kids")).toArray(), depth + 1);
+        }
+    };
+    walk(json.object().value(QLatin1String("outlines")).toArray(), 0);
+    return items;
+}
+
+// The headings of a manual source ("# 1. Getting started" -> depth 0, "1. Getting started").
+QList<TOutlineItem> SourceHeadings(const QString &language)
+{
+    QList<TOutlineItem> headings;
+    const QString source = QStringLiteral(TIDORA_MANUAL_SOURCES "/manual_") + language
+        + QStringLiteral(".md");
+    const QRegularExpression heading(QStringLiteral("^(#+)\\s+(.+?)\\s*$"));
+    for (const QString &line : QString::fromUtf8(ReadAll(source)).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = heading.match(line);
+        if (m.hasMatch())
+            headings.append({m.captured(2), 0, int(m.capturedLength(1)) - 1});
+    }
+    return headings;
 }
 
 } // namespace
@@ -66,54 +129,136 @@ class TestManual : public QObject
     Q_OBJECT
 
 private slots:
-    void extractedManualIsAMultiPagePdf();
-    void existingFileIsKept_data();
-    void existingFileIsKept();
+    void cleanup() { LoadEnglishMessages(); }
+    void userGetsTheManualOfTheirLanguage_data();
+    void userGetsTheManualOfTheirLanguage();
+    void outlineNamesTheSections_data();
+    void outlineNamesTheSections();
+    void differingCopyIsReplaced_data();
+    void differingCopyIsReplaced();
+    void identicalCopyIsLeftAlone();
     void missingFileIsWrittenAgain_data();
     void missingFileIsWrittenAgain();
 };
 
-void TestManual::extractedManualIsAMultiPagePdf()
+void TestManual::userGetsTheManualOfTheirLanguage_data()
 {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("Italian user") << "it"
+                                  << "en";
+    QTest::newRow("English user") << "en"
+                                  << "it";
+}
+
+void TestManual::userGetsTheManualOfTheirLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, other);
     TempHome home;
+    LoadMessages(language);
     ExtractManual();
     const QString path = home.dataFolder() + QStringLiteral("/tidora.pdf");
     QCOMPARE(GetManualFilePath(), path);
 
     const QByteArray bytes = ReadAll(path);
-    QVERIFY(!bytes.isEmpty());
-    QCOMPARE(bytes, BuiltInManual());
+    QCOMPARE(bytes, BuiltInManual(language));
+    QVERIFY(bytes != BuiltInManual(other));
     QVERIFY(bytes.startsWith("%PDF-"));
     QVERIFY(bytes.right(64).contains("%%EOF"));
 
-    // Several pages per language, and the Italian part opens a page of its own.
+    // Several pages, opening on this language's title; the other language's is on none.
     const int pages = PageCount(path);
-    QVERIFY2(pages >= 8, qPrintable(QString::number(pages)));
-    QCOMPARE(FirstLineOfPage(path, 1), QStringLiteral("Tidora user manual"));
-    int italianPage = 0;
-    for (int page = 2; page <= pages && italianPage == 0; ++page)
-        if (FirstLineOfPage(path, page) == QLatin1String("Manuale di Tidora"))
-            italianPage = page;
-    QVERIFY2(italianPage > 2 && italianPage < pages, qPrintable(QString::number(italianPage)));
+    QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+    QCOMPARE(FirstLineOfPage(path, 1), ManualTitle(language));
+    for (int page = 1; page <= pages; ++page)
+        QVERIFY(FirstLineOfPage(path, page) != ManualTitle(other));
 }
 
-void TestManual::existingFileIsKept_data()
+void TestManual::outlineNamesTheSections_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("it") << "it";
+    QTest::newRow("en") << "en";
+}
+
+// Every heading of the source is in the outline, nested as in the source, and leads to the page
+// that shows it.
+void TestManual::outlineNamesTheSections()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("manual.pdf"));
+    QVERIFY(WriteAll(pdf, BuiltInManual(language)));
+
+    const QList<TOutlineItem> outline = Outline(pdf);
+    const QList<TOutlineItem> headings = SourceHeadings(language);
+    QVERIFY(headings.size() >= 10);
+    QCOMPARE(outline.size(), headings.size());
+    for (int i = 0; i < outline.size(); ++i) {
+        QCOMPARE(outline.at(i).title, headings.at(i).title);
+        QCOMPARE(outline.at(i).depth, headings.at(i).depth);
+        const QString text = RunTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-f"), QString::number(outline.at(i).page),
+                                      QStringLiteral("-l"), QString::number(outline.at(i).page),
+                                      QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                      QStringLiteral("-")});
+        // Long titles wrap, and the writer joins "fi" into one glyph.
+        QVERIFY2(text.normalized(QString::NormalizationForm_KC)
+                     .simplified()
+                     .contains(outline.at(i).title),
+                 qPrintable(outline.at(i).title + QStringLiteral(" not on page ")
+                            + QString::number(outline.at(i).page)));
+    }
+    // The sections come in order through the document.
+    for (int i = 1; i < outline.size(); ++i)
+        QVERIFY(outline.at(i).page >= outline.at(i - 1).page);
+    QVERIFY(outline.last().page > outline.first().page);
+}
+
+void TestManual::differingCopyIsReplaced_data()
 {
     QTest::addColumn<QByteArray>("existing");
     QTest::newRow("damaged manual") << QByteArray("%PDF-1.4\ntruncated");
     QTest::newRow("not a pdf at all") << QByteArray("my own notes");
     QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("the other language's manual") << BuiltInManual(QStringLiteral("en"));
+    QByteArray sameSize = BuiltInManual(QStringLiteral("it"));
+    sameSize[sameSize.size() / 2] = char(sameSize.at(sameSize.size() / 2) ^ 1);
+    QTest::newRow("one byte changed") << sameSize;
 }
 
-void TestManual::existingFileIsKept()
+void TestManual::differingCopyIsReplaced()
 {
     QFETCH(QByteArray, existing);
     TempHome home;
+    LoadItalianMessages();
     const QString path = home.dataFolder() + QStringLiteral("/tidora.pdf");
     QVERIFY(WriteAll(path, existing));
     ExtractManual();
-    QVERIFY(QFile::exists(path));
-    QCOMPARE(ReadAll(path), existing);
+    QCOMPARE(ReadAll(path), BuiltInManual(QStringLiteral("it")));
+}
+
+void TestManual::identicalCopyIsLeftAlone()
+{
+    TempHome home;
+    LoadItalianMessages();
+    ExtractManual();
+    const QString path = home.dataFolder() + QStringLiteral("/tidora.pdf");
+    const QDateTime written(QDate(2025, 1, 2), QTime(3, 4, 5));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    const QFileInfo before(path);
+
+    ExtractManual();
+
+    const QFileInfo after(path);
+    QCOMPARE(after.lastModified(), written);
+    QCOMPARE(after.birthTime(), before.birthTime());
+    QCOMPARE(ReadAll(path), BuiltInManual(QStringLiteral("it")));
 }
 
 void TestManual::missingFileIsWrittenAgain_data()
@@ -127,6 +272,7 @@ void TestManual::missingFileIsWrittenAgain()
 {
     QFETCH(bool, removeFolder);
     TempHome home;
+    LoadEnglishMessages();
     const QString path = home.dataFolder() + QStringLiteral("/tidora.pdf");
     ExtractManual();
     QVERIFY(QFile::exists(path));
@@ -137,7 +283,7 @@ void TestManual::missingFileIsWrittenAgain()
     QVERIFY(!QFile::exists(path));
 
     ExtractManual();
-    QCOMPARE(ReadAll(path), BuiltInManual());
+    QCOMPARE(ReadAll(path), BuiltInManual(QStringLiteral("en")));
 }
 
 QTEST_GUILESS_MAIN(TestManual)

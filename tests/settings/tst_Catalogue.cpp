@@ -21,7 +21,7 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sAddTaskFromWizard), TIDORA_ENTRY(sErrorNetLoad), TIDORA_ENTRY(sErrorNetSave),
     TIDORA_ENTRY(sPostpone), TIDORA_ENTRY(sPostponeAmount), TIDORA_ENTRY(sPostponeUnit),
     TIDORA_ENTRY(sRecurringTask), TIDORA_ENTRY(sRecurrenceAmount), TIDORA_ENTRY(sRecurrenceUnit),
-    TIDORA_ENTRY(sAskDownloadNewVersion), TIDORA_ENTRY(sUnableToOpenFile),
+    TIDORA_ENTRY(sAskDownloadNewVersion), TIDORA_ENTRY(sUnableToOpenFile), TIDORA_ENTRY(sNoPdfViewer),
     TIDORA_ENTRY(sErrorSavingFile), TIDORA_ENTRY(sUndoSnapshotAdded), TIDORA_ENTRY(sNextWorkingDay),
     TIDORA_ENTRY(sPreviousWorkingDay), TIDORA_ENTRY(sAppVersion), TIDORA_ENTRY(sVersionOnSite),
     TIDORA_ENTRY(sErrorBackup), TIDORA_ENTRY(sErrorLoadingSettings), TIDORA_ENTRY(sSettingsLoaded),
