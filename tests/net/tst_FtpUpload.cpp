@@ -124,6 +124,38 @@ private slots:
         QCOMPARE(Files(), (QStringList{"tasks.tsv", "wait.held"}));
     }
 
+    // The same with the two uploads really overlapping: A trickles its file up while B saves.
+    // Whichever renames first wins; the other finds the file changed. Never a mix of both.
+    void overlappingUploadsNeverMix()
+    {
+        QVERIFY(WriteAll(Remote(), Lines(QStringLiteral("Old"), 2)));
+        TFtpFileState stateA, stateB;
+        const QByteArray seenA = FtpDownload(Target(QStringLiteral("slowup")),
+                                             QStringLiteral("tasks.tsv"), Quick(), &stateA);
+        const QByteArray seenB = FtpDownload(Target(QStringLiteral("alice")),
+                                             QStringLiteral("tasks.tsv"), Quick(), &stateB);
+        const QByteArray mineA = Lines(QStringLiteral("Installation A"), 1000); // about 2 s
+        const QByteArray mineB = Lines(QStringLiteral("Installation B"), 3);
+        auto a = std::async(std::launch::async, [&] {
+            return Outcome([&] {
+                FtpUploadReplacing(Target(QStringLiteral("slowup")), QStringLiteral("tasks.tsv"),
+                                   mineA, Quick(), &stateA, &seenA);
+            });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(Files().size() > 1, 30000); // A's upload has begun
+        const QString b = Outcome([&] {
+            FtpUploadReplacing(Target(QStringLiteral("alice")), QStringLiteral("tasks.tsv"), mineB,
+                               Quick(), &stateB, &seenB);
+        });
+        const QStringList outcomes = {a.get(), b};
+        const QByteArray remote = ReadAll(Remote());
+        QVERIFY(remote == mineA || remote == mineB);
+        QCOMPARE(outcomes,
+                 remote == mineA ? (QStringList{"done", "remote changed"})
+                                 : (QStringList{"remote changed", "done"}));
+        QCOMPARE(Files(), QStringList{QStringLiteral("tasks.tsv")});
+    }
+
     // A remote file that changed since the download is never replaced, also where size and time
     // stay the same (the bytes are compared where the server's times are whole seconds or
     // minutes); the temporary file goes.
