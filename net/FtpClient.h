@@ -28,7 +28,8 @@ public:
     using EFtpError::EFtpError;
 };
 
-// The remote file is no longer what the caller last saw: nothing was renamed over it.
+// The remote file is no longer what the caller last saw: nothing was renamed over it, and the
+// upload's temporary file was deleted.
 class EFtpRemoteChanged : public EFtpError
 {
 public:
@@ -67,6 +68,22 @@ struct TFtpFileState {
     bool operator!=(const TFtpFileState &o) const { return !(*this == o); }
 };
 
+// The upload was renamed in, but the file read back right after is not what was sent: another
+// installation's rename landed just before or after this one's. Bytes and State are the file as
+// read back (State.Exists false: there was none), so the caller can merge them before it keeps
+// anything as the server's copy. A kind of EFtpRemoteChanged: "download and merge again" is the
+// right answer to both.
+class EFtpReadBackDiffers : public EFtpRemoteChanged
+{
+public:
+    EFtpReadBackDiffers(const QString &message, const QByteArray &bytes, const TFtpFileState &state)
+        : EFtpRemoteChanged(message), Bytes(bytes), State(state)
+    {
+    }
+    QByteArray Bytes;
+    TFtpFileState State;
+};
+
 // Splits the server text into host and port. Throws EFtpError for a port outside 1..65535.
 void ParseFtpServer(const QString &server, QString *host, int *port);
 
@@ -90,13 +107,39 @@ void ParseFtpServer(const QString &server, QString *host, int *port);
 QByteArray FtpDownload(const TFtpTarget &target, const QString &remoteName,
                        const TFtpOptions &options = TFtpOptions(), TFtpFileState *state = nullptr);
 
-// The name a file is uploaded under before it is renamed over its real name.
-QString FtpPartName(const QString &remoteName);
+// A fresh token for the names of one upload: 16 hexadecimal digits from the system's random
+// source, so no two installations or attempts ever share a temporary name.
+QString NewFtpUploadToken();
 
-// Uploads the bytes as FtpPartName(RemoteName), then renames that over RemoteName on the same
-// connection, so a reader never sees half a file. A server that refuses to rename onto an existing
-// name gets the old file deleted and the rename again. With Expected, the remote file is first
-// checked to be still in that state; otherwise EFtpRemoteChanged and nothing is renamed.
-void FtpUploadReplacing(const TFtpTarget &target, const QString &remoteName,
-                        const QByteArray &bytes, const TFtpOptions &options = TFtpOptions(),
-                        const TFtpFileState *expected = nullptr);
+// The names an upload works with next to RemoteName: the file it uploads before renaming it in
+// ("tasks.tsv.<token>.part"), and the name the previous file is kept under while a server that
+// will not rename onto an existing name gets the new one ("tasks.tsv.<token>.old").
+QString FtpPartName(const QString &remoteName, const QString &token);
+QString FtpKeptName(const QString &remoteName, const QString &token);
+
+// Replaces RemoteName by the bytes so that a reader never sees half a file and the server never
+// holds less than one whole copy:
+//
+// 1. The bytes go up as FtpPartName(RemoteName, a new token).
+// 2. On the same connection, right before the rename: RemoteName must still be in the Expected
+//    state (SIZE and MDTM; and when the server's MDTM has no fraction of a second, also its bytes,
+//    read again and compared with ExpectedBytes when given), else EFtpRemoteChanged. The
+//    temporary file must hold exactly the bytes' size, else EFtpError. Then RNFR/RNTO.
+// 3. A server that refuses to rename onto an existing name: RemoteName is checked again and
+//    renamed to FtpKeptName, the new file renamed in, and only then the kept one deleted. If the
+//    second rename fails the kept file is renamed back and the upload fails. A refused delete of
+//    the kept file only logs a Warning (the upload stands).
+// 4. RemoteName is read back: when it differs from the bytes, EFtpReadBackDiffers.
+// 5. Temporary and kept files of earlier failed uploads (our names, older than their age limit
+//    going by MDTM, or the old fixed name "<RemoteName>.part") are deleted, logged, best effort.
+//
+// Any failure before the rename deletes this upload's temporary file (best effort). Without
+// Expected nothing is compared (the upload replaces whatever is there). ExpectedBytes must be the
+// whole file the download that gave Expected received; leave it out when that download did not
+// get the file (too large). Returns the state of RemoteName as read back. All of it counts against
+// the options' TotalTimeoutMs; the steps that put a kept file back run even after a cancel.
+TFtpFileState FtpUploadReplacing(const TFtpTarget &target, const QString &remoteName,
+                                 const QByteArray &bytes,
+                                 const TFtpOptions &options = TFtpOptions(),
+                                 const TFtpFileState *expected = nullptr,
+                                 const QByteArray *expectedBytes = nullptr);

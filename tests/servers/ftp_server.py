@@ -12,15 +12,33 @@ Users, all with the password "secret" and ROOT as their home:
   racer      after each upload of a "*.part" file, while a file "race.count" beside it holds a
              number above 0, adds a task line to "tasks.tsv" there and counts down: another
              installation saving between this one's download and its rename
+  nornto     may name a file to rename (RNFR) but every rename itself (RNTO) is refused
+  stuckpart  may not rename a "*.part" file at all, nor anything onto an existing name
+  nodelete   may not delete anything
+  keeper     may not rename onto an existing name, nor delete anything
+  waiter     after each upload of a "*.part" file, while a file "wait.hold" beside it exists,
+             writes "wait.held" there and holds every further command of this user until a file
+             "wait.go" appears there; then removes "wait.hold" and "wait.go" and goes on. A test
+             can so let another installation run a whole save inside this one's (a forced order,
+             no timing involved)
+  coarse     MDTM answers with the seconds set to 00 (a server whose times are whole minutes)
+  shortstore each uploaded "*.part" file is cut to half its size once received
+  overtaker  right after each rename onto a name that is no "*.part" or "*.old", while a file
+             "overtake.tsv" lies beside it, moves that file over the renamed one: another
+             installation's rename landing just after this one's
+  slowup     uploads are received at 16 KiB/s (plain server only)
+  slowdown   downloads are sent at 16 KiB/s (plain server only)
 With --tls the server asks for explicit TLS on the control and the data connections, so no
 login or file crosses in clear. With --tls-noprot it offers TLS for the login but refuses to
 protect the data connection (PROT P), and would carry files in clear.
 """
 import os
+import shutil
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -64,12 +82,28 @@ class HalfwayFaults:
         return False
 
 
+# The folder in which each held "waiter" user waits for its "wait.go".
+HELD = {}
+
+
 class RenameRules:
-    """Refuses a rename onto an existing name for the user "noclobber"; the "racer" changes the
-    task file under an upload."""
+    """The faults of renames, deletes, MDTM and received files, chosen by the user name."""
 
     def on_file_received(self, file):
-        if self.username != 'racer' or not file.endswith('.part'):
+        if not file.endswith('.part'):
+            return
+        if self.username == 'shortstore':
+            with open(file, 'r+b') as f:
+                f.truncate(os.path.getsize(file) // 2)
+            return
+        if self.username == 'waiter':
+            folder = os.path.dirname(file)
+            if os.path.exists(os.path.join(folder, 'wait.hold')):
+                HELD[self.username] = folder
+                with open(os.path.join(folder, 'wait.held'), 'w') as f:
+                    f.write(os.path.basename(file))
+            return
+        if self.username != 'racer':
             return
         folder = os.path.dirname(file)
         counter = os.path.join(folder, 'race.count')
@@ -84,16 +118,55 @@ class RenameRules:
         with open(os.path.join(folder, 'tasks.tsv'), 'ab') as f:
             f.write(('3\tRacer %d\t07/04/2026\t\t\n' % left).encode())
 
+    def process_command(self, cmd, *args, **kwargs):
+        folder = HELD.get(self.username)
+        if folder is not None:
+            if not os.path.exists(os.path.join(folder, 'wait.go')):
+                self.ioloop.call_later(0.05, self.process_command, cmd, *args,
+                                       _errback=self.handle_error, **kwargs)
+                return
+            del HELD[self.username]
+            for name in ('wait.hold', 'wait.go'):
+                os.remove(os.path.join(folder, name))
+        return super().process_command(cmd, *args, **kwargs)
+
     def ftp_RNTO(self, path):
-        if self.username == 'noclobber' and self.fs.lexists(path):
+        source = self._rnfr
+        refused = ((self.username in ('noclobber', 'keeper', 'stuckpart')
+                    and self.fs.lexists(path))
+                   or self.username == 'nornto'
+                   or (self.username == 'stuckpart' and source and source.endswith('.part')))
+        if refused:
             self._rnfr = None
-            self.respond("553 Destination exists.")
+            self.respond("553 Destination exists." if self.fs.lexists(path)
+                         else "553 Renaming not allowed.")
             return
-        return super().ftp_RNTO(path)
+        result = super().ftp_RNTO(path)
+        overtake = os.path.join(os.path.dirname(path), 'overtake.tsv')
+        if (result and self.username == 'overtaker' and not path.endswith(('.part', '.old'))
+                and os.path.exists(overtake)):
+            os.replace(overtake, path)
+        return result
+
+    def ftp_MDTM(self, path):
+        if self.username != 'coarse':
+            return super().ftp_MDTM(path)
+        if not self.fs.isfile(self.fs.realpath(path)):
+            self.respond("550 %s is not retrievable" % self.fs.fs2ftp(path))
+            return
+        stamp = time.strftime("%Y%m%d%H%M", time.gmtime(self.fs.getmtime(path)))
+        self.respond("213 %s00" % stamp)
+        return path
 
 
-class PlainDTP(HalfwayFaults, DTPHandler):
-    pass
+class PlainDTP(HalfwayFaults, ThrottledDTPHandler):
+    """Throttles the transfers of "slowup" and "slowdown"; everyone else runs at full speed."""
+
+    def __init__(self, sock, cmd_channel):
+        # Set before the base class sizes its buffers after the limits.
+        self.read_limit = 16384 if cmd_channel.username == 'slowup' else 0
+        self.write_limit = 16384 if cmd_channel.username == 'slowdown' else 0
+        super().__init__(sock, cmd_channel)
 
 
 def make_handler(tls, protect_data=True):
@@ -133,9 +206,13 @@ def main():
     if len(sys.argv) >= 5 and sys.argv[2] in ('--tls', '--tls-noprot'):
         tls = (sys.argv[3], sys.argv[4])
     authorizer = DummyAuthorizer()
-    for user in ('alice', 'cut', 'stall', 'trickle', 'noclobber', 'racer'):
+    for user in ('alice', 'cut', 'stall', 'trickle', 'noclobber', 'racer', 'nornto',
+                 'stuckpart', 'waiter', 'coarse', 'shortstore', 'overtaker', 'slowup',
+                 'slowdown'):
         authorizer.add_user(user, 'secret', root, perm='elradfmwMT')
     authorizer.add_user('norename', 'secret', root, perm='elradmwMT')
+    for user in ('nodelete', 'keeper'):
+        authorizer.add_user(user, 'secret', root, perm='elrafmwMT')
     handler = make_handler(tls, protect_data=sys.argv[2:3] != ['--tls-noprot'])
     handler.authorizer = authorizer
     # The stock server waits 3 s before refusing a login, as long as the client's reply time-out.
