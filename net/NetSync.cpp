@@ -271,14 +271,16 @@ private:
     void DownloadForSave()
     {
         const TFtpTarget target = TargetOf(m_settings);
+        auto whole = std::make_shared<bool>(true);
         OnWorker(
-            [target](const TFtpOptions &ftp, TFtpFileState *state) {
+            [target, whole](const TFtpOptions &ftp, TFtpFileState *state) {
                 try {
                     return FtpDownload(target, RemoteTasksFileName(), ftp, state);
                 } catch (const EFtpFileMissing &) {
                     *state = TFtpFileState(); // a missing file is an empty one
                     return QByteArray();
                 } catch (const EFtpTooLarge &e) {
+                    *whole = false;
                     // Not a task file this program wrote: nothing to merge, the save replaces it.
                     WriteLog(QStringLiteral("Sync: ") + e.message()
                                  + QStringLiteral("; not merged"),
@@ -286,14 +288,16 @@ private:
                     return QByteArray();
                 }
             },
-            [this](const TStepResult &step) {
+            [this, whole](const TStepResult &step) {
                 if (step.Error)
                     std::rethrow_exception(step.Error);
-                MergeAndUpload(step);
+                MergeAndUpload(step, *whole);
             });
     }
 
-    void MergeAndUpload(const TStepResult &download)
+    // `whole`: the download holds the server's file entirely, so the upload can compare bytes
+    // where the server's clock is too coarse to show a change.
+    void MergeAndUpload(const TStepResult &download, bool whole)
     {
         const QStringList serverLines = CanonicalTaskLines(download.Bytes);
         // An empty server file while the base holds tasks is not "all deleted": no merge.
@@ -318,9 +322,12 @@ private:
         const QByteArray upload = EncodeTaskLines(m_document.Tasks());
         const TFtpTarget target = TargetOf(m_settings);
         const TFtpFileState expected = download.State;
+        const std::optional<QByteArray> expectedBytes =
+            whole ? std::optional<QByteArray>(download.Bytes) : std::nullopt;
         OnWorker(
-            [target, upload, expected](const TFtpOptions &ftp, TFtpFileState *) {
-                FtpUploadReplacing(target, RemoteTasksFileName(), upload, ftp, &expected);
+            [target, upload, expected, expectedBytes](const TFtpOptions &ftp, TFtpFileState *) {
+                FtpUploadReplacing(target, RemoteTasksFileName(), upload, ftp, &expected,
+                                   expectedBytes ? &*expectedBytes : nullptr);
                 return QByteArray();
             },
             [this, upload, serverLines](const TStepResult &step) {
