@@ -3,6 +3,7 @@
 #include "dates/StringHelper.h"
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
+#include "model/TaskIdentity.h"
 #include "model/TaskList.h"
 #include "model/UndoRedoHelper.h"
 #include "settings/LangHelper.h"
@@ -86,6 +87,9 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
                 loaded.Add(task);
         }
         lines.reset();
+        // Lines from before identities were kept (or copied by hand) get one now, kept from the
+        // next save on.
+        AssignMissingStableIDs(loaded);
         if (!list.IsEmpty())
             PushUndoSnapshot(list);
         list = std::move(loaded);
