@@ -374,8 +374,9 @@ void AssembleFeed(TOut &out, const TBuiltFeed &feed, const TFeedState &state)
 // The state of the events as built now: an event whose content is what `previous` knows keeps its
 // stamp and sequence; any other takes `stamp`, and its sequence rises when its date moved.
 TFeedState NextFeedState(const TBuiltFeed &feed, const TFeedState &previous,
-                         const QByteArray &stamp)
+                         const QByteArray &stamp, bool *changed = nullptr)
 {
+    bool differs = previous.size() != static_cast<qsizetype>(feed.List.size());
     TFeedState next;
     next.reserve(static_cast<qsizetype>(feed.List.size()));
     for (const TBuiltEvent &event : feed.List) {
@@ -388,13 +389,17 @@ TFeedState NextFeedState(const TBuiltFeed &feed, const TFeedState &previous,
         if (known != previous.constEnd() && known->Digest == e.Digest) {
             e.Stamp = known->Stamp;
             e.Sequence = known->Sequence;
+            differs = differs || known->Date != e.Date;
         } else {
+            differs = true;
             e.Stamp = stamp;
             e.Sequence = known == previous.constEnd() ? 0
                                                       : known->Sequence + (known->Date != e.Date);
         }
         next.insert(uid, e);
     }
+    if (changed)
+        *changed = differs;
     return next;
 }
 
@@ -507,7 +512,8 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         if (!m_built)
             m_built = std::make_unique<TBuiltFeed>();
         BuildEvents(*m_built, list, texts, now);
-        TFeedState next = NextFeedState(*m_built, *m_state, StampValue(now));
+        bool stateChanged = false;
+        TFeedState next = NextFeedState(*m_built, *m_state, StampValue(now), &stateChanged);
         // Built into the buffer of the previous build: a feed of thousands of tasks then costs no
         // fresh memory (whose first touch, page by page, would cost more than the building).
         AssembleFeed(m_scratch, *m_built, next);
@@ -533,7 +539,7 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         }
         // The state follows the feed. Should writing it fail, the next run rebuilds it from the
         // feed.
-        if (!m_stateWritten || next != *m_state) {
+        if (!m_stateWritten || stateChanged) {
             QString stateReason;
             if (TryWriteFileAtomically(CalendarFeedStatePath(path), EncodeFeedState(next),
                                        &stateReason))

@@ -50,7 +50,12 @@ QByteArray EncodeFeedState(const TFeedState &state)
         out += '\t';
         out += QByteArray::number(e.Sequence);
         out += '\t';
-        out += e.Date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        int y = 0, m = 0, d = 0;
+        e.Date.getDate(&y, &m, &d);
+        const int digits[] = {y / 1000 % 10, y / 100 % 10, y / 10 % 10, y % 10,
+                              m / 10 % 10,   m % 10,        d / 10 % 10,  d % 10};
+        for (const int digit : digits)
+            out += static_cast<char>('0' + digit);
         out += '\n';
     }
     return out;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -310,6 +311,7 @@ struct TSide {
     const TTaskList *List = nullptr;
     std::vector<QString> ID;
     QHash<QString, int> IndexOf;
+    std::vector<QString> Keys; // by index, made when first needed
 
     explicit TSide(const TTaskList &list) : List(&list), ID(size_t(list.Count()))
     {
@@ -325,6 +327,17 @@ struct TSide {
     }
 
     bool Has(const QString &id) const { return !id.isEmpty() && IndexOf.contains(id); }
+
+    // The content key of a task, made once.
+    const QString &Key(int index, const TTaskContent &content)
+    {
+        if (Keys.empty())
+            Keys.resize(ID.size());
+        QString &key = Keys[size_t(index)];
+        if (key.isNull())
+            key = content.Key(List->At(index));
+        return key;
+    }
     int Find(const QString &id) const { return id.isEmpty() ? -1 : IndexOf.value(id, -1); }
 
     void SetID(int index, const QString &id)
@@ -356,14 +369,14 @@ void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
     QHash<QString, std::vector<int>> free;
     for (int j = 0; j < b.List->Count(); ++j)
         if (!a.Has(b.ID[size_t(j)]))
-            free[content.Key(b.List->At(j))].push_back(j);
+            free[b.Key(j, content)].push_back(j);
     if (free.isEmpty())
         return;
     std::vector<bool> used(size_t(b.List->Count()), false);
     for (const int i : unmatched) {
         if (b.Has(a.ID[size_t(i)]))
             continue;
-        const auto bucket = free.constFind(content.Key(a.List->At(i)));
+        const auto bucket = free.constFind(a.Key(i, content));
         if (bucket == free.constEnd())
             continue;
         for (const int j : *bucket) {
@@ -382,6 +395,12 @@ void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
             break;
         }
     }
+}
+
+bool SameFieldTexts(const TTaskItem &a, const TTaskItem &b)
+{
+    return a.ImageIndex == b.ImageIndex && a.Title == b.Title && a.DueDate == b.DueDate
+        && a.StartDate == b.StartDate && a.Recurring == b.Recurring;
 }
 
 // The field-by-field merge of a task both sides kept: false when a field was changed to
@@ -446,8 +465,11 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
         const int si = s.Find(id);
         if (bi >= 0)
             baseSeen[size_t(bi)] = true;
-        TTaskItem kept = mine;
-        kept.StableID = id;
+        std::optional<TTaskItem> changedTask; // when the merge changes the local task
+        if (id != mine.StableID) {
+            changedTask = mine;
+            changedTask->StableID = id;
+        }
         if (si < 0) {
             if (bi >= 0 && content.Same(mine, base.At(bi))) {
                 ++counts.RemovedByServer; // deleted there, untouched here
@@ -467,11 +489,15 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
             } else {
                 const TTaskItem &was = base.At(bi);
                 TTaskItem merged;
-                if (MergeFields(was, mine, theirs, content, &merged)) {
+                if (SameFieldTexts(theirs, was)) {
+                    // Nothing changed there: the local task as it is (the common case).
+                } else if (MergeFields(was, mine, theirs, content, &merged)) {
                     merged.StableID = id;
-                    if (merged != kept)
+                    const TTaskItem &current = changedTask ? *changedTask : mine;
+                    if (merged != current) {
                         ++counts.FromServer;
-                    kept = merged;
+                        changedTask = std::move(merged);
+                    }
                 } else {
                     secondVersion[size_t(si)] = true;
                     ++counts.TwoVersions;
@@ -480,8 +506,8 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
                     ++counts.LocalKept;
             }
         }
-        changed = changed || kept != mine;
-        result.Merged.Add(kept);
+        changed = changed || changedTask;
+        result.Merged.Add(changedTask ? *changedTask : mine);
     }
     for (int j = 0; j < server.Count(); ++j) {
         const QString &id = s.ID[size_t(j)];

@@ -81,9 +81,12 @@ bool IsStableID(QStringView text)
 {
     if (text.size() != 32)
         return false;
-    for (const QChar c : text)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+    const char16_t *p = text.utf16();
+    for (int i = 0; i < 32; ++i) {
+        const unsigned c = p[i];
+        if (c - u'0' > 9u && c - u'a' > 5u)
             return false;
+    }
     return true;
 }
 
