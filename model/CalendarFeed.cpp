@@ -374,8 +374,13 @@ void AssembleFeed(TOut &out, const TBuiltFeed &feed, const TFeedState &state)
 // The state of the events as built now: an event whose content is what `previous` knows keeps its
 // stamp and sequence; any other takes `stamp`, and its sequence rises when its date moved.
 TFeedState NextFeedState(const TBuiltFeed &feed, const TFeedState &previous,
-                         const QByteArray &stamp, bool *changed = nullptr)
+                         const QByteArray &stamp, bool *changed = nullptr,
+                         QList<QByteArray> *order = nullptr)
 {
+    if (order) {
+        order->clear();
+        order->reserve(static_cast<qsizetype>(feed.List.size()));
+    }
     bool differs = previous.size() != static_cast<qsizetype>(feed.List.size());
     TFeedState next;
     next.reserve(static_cast<qsizetype>(feed.List.size()));
@@ -397,6 +402,8 @@ TFeedState NextFeedState(const TBuiltFeed &feed, const TFeedState &previous,
                                                       : known->Sequence + (known->Date != e.Date);
         }
         next.insert(uid, e);
+        if (order)
+            order->append(uid);
     }
     if (changed)
         *changed = differs;
@@ -513,7 +520,9 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
             m_built = std::make_unique<TBuiltFeed>();
         BuildEvents(*m_built, list, texts, now);
         bool stateChanged = false;
-        TFeedState next = NextFeedState(*m_built, *m_state, StampValue(now), &stateChanged);
+        QList<QByteArray> order; // the events' UIDs in the feed's order
+        TFeedState next = NextFeedState(*m_built, *m_state, StampValue(now), &stateChanged,
+                                        &order);
         // Built into the buffer of the previous build: a feed of thousands of tasks then costs no
         // fresh memory (whose first touch, page by page, would cost more than the building).
         AssembleFeed(m_scratch, *m_built, next);
@@ -541,7 +550,7 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         // feed.
         if (!m_stateWritten || stateChanged) {
             QString stateReason;
-            if (TryWriteFileAtomically(CalendarFeedStatePath(path), EncodeFeedState(next),
+            if (TryWriteFileAtomically(CalendarFeedStatePath(path), EncodeFeedState(next, order),
                                        &stateReason))
                 m_stateWritten = true;
             else

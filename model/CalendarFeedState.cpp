@@ -38,10 +38,15 @@ QByteArray EncodeFeedState(const TFeedState &state)
     // In UID order, so that the same state always gives the same bytes.
     QList<QByteArray> uids = state.keys();
     std::sort(uids.begin(), uids.end());
+    return EncodeFeedState(state, uids);
+}
+
+QByteArray EncodeFeedState(const TFeedState &state, const QList<QByteArray> &uids)
+{
     QByteArray out = kHeader;
     out.reserve(out.size() + uids.size() * 110);
     for (const QByteArray &uid : uids) {
-        const TFeedEventState &e = state.value(uid);
+        const TFeedEventState &e = *state.constFind(uid);
         out += uid;
         out += '\t';
         out += e.Digest.toHex();

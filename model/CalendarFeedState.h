@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -34,6 +35,8 @@ QString CalendarFeedStatePath(const QString &feedPath);
 // The state file's contents, and back. Decoding gives nothing for contents that are not a whole
 // state file of this version (a damaged or foreign file is never half read).
 QByteArray EncodeFeedState(const TFeedState &state);
+// The same with the events in the order of `uids` (each a key of `state`; the feed's own order).
+QByteArray EncodeFeedState(const TFeedState &state, const QList<QByteArray> &uids);
 std::optional<TFeedState> DecodeFeedState(const QByteArray &bytes);
 
 // The state a feed file the program wrote stands for: each event's UID, stamp, sequence, date and
