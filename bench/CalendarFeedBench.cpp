@@ -25,6 +25,7 @@ TTaskList MakeList(int count)
         const QDate due = first.addDays(rng.bounded(1500));
         TTaskItem task;
         task.InternalID = i + 1;
+        task.StableID = NewStableID();
         task.ImageIndex = rng.bounded(6);
         task.Title = QStringLiteral("Udienza Forlì n. %1, RG %2; sez. II")
                          .arg(rng.bounded(100000))

@@ -113,8 +113,79 @@ void BM_MergeLists(benchmark::State &state)
     state.counters["heap_per_list"] = double(peak) / double(listBytes);
 }
 
+// The same day's work on tasks with identities: the base and both sides as task lists, each
+// task with its StableID, edits keeping it.
+struct TListSides {
+    TTaskList base, local, server;
+};
+
+TListSides MakeListSides(int count, bool upgrade)
+{
+    QRandomGenerator rng(count);
+    TListSides s;
+    for (int i = 0; i < count; ++i) {
+        TTaskItem task = TTaskItem::FromLine(RandomLine(rng, i));
+        task.StableID = NewStableID();
+        s.base.Add(task);
+    }
+    s.local = s.base;
+    s.server = s.base;
+    int next = count;
+    for (TTaskList *side : {&s.local, &s.server}) {
+        if (upgrade) {
+            // Each installation gave the tasks of a file without identities its own.
+            for (int i = 0; i < side->Count(); ++i) {
+                TTaskItem task = side->Item(i);
+                task.StableID = NewStableID();
+                side->SetItem(i, task);
+            }
+        }
+        for (int i = 0; i < count / 50; ++i) {
+            const int at = rng.bounded(side->Count());
+            TTaskItem task = TTaskItem::FromLine(RandomLine(rng, next++));
+            task.StableID = side->At(at).StableID;
+            side->SetItem(at, task);
+        }
+        for (int i = 0; i < count / 100; ++i)
+            side->Delete(rng.bounded(side->Count()));
+        for (int i = 0; i < 100; ++i) {
+            TTaskItem task = TTaskItem::FromLine(RandomLine(rng, next++));
+            task.StableID = NewStableID();
+            side->Add(task);
+        }
+    }
+    if (upgrade) {
+        for (int i = 0; i < s.base.Count(); ++i) {
+            TTaskItem task = s.base.Item(i);
+            task.StableID.clear();
+            s.base.SetItem(i, task);
+        }
+    }
+    return s;
+}
+
+// The merge by task and field (MergeTaskLists): arg 1 = 0 with identities on every side, 1 for
+// the first merge after an upgrade (a base without identities, each side with its own).
+void BM_MergeTaskLists(benchmark::State &state)
+{
+    TBenchHome home;
+    const TListSides s = MakeListSides(int(state.range(0)), state.range(1) != 0);
+    int merged = 0;
+    for (auto _ : state) {
+        const TTaskMergeResult result = MergeTaskLists(s.base, s.local, s.server);
+        merged = result.Merged.Count();
+        benchmark::DoNotOptimize(merged);
+    }
+    state.counters["merged"] = merged;
+}
+
 } // namespace
 
+BENCHMARK(BM_MergeTaskLists)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanMerge)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeLists)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

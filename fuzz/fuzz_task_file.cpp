@@ -8,16 +8,28 @@
 #include "model/TaskDocument.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace {
 
+// The same tasks. A task of `a` without a StableID, or with one an earlier task of `a` holds,
+// matches whatever StableID the task of `b` got, as long as the StableIDs of `b` are all valid
+// and different.
 bool SameTasks(const TTaskList &a, const TTaskList &b)
 {
     if (a.Count() != b.Count())
         return false;
+    QSet<QString> seenA, seenB;
     for (int i = 0; i < a.Count(); ++i) {
         TTaskItem t = b.At(i);
         t.InternalID = a.At(i).InternalID;
+        const QString &id = a.At(i).StableID;
+        if (id.isEmpty() || seenA.contains(id))
+            t.StableID = id;
+        seenA.insert(id);
+        if (!IsStableID(b.At(i).StableID) || seenB.contains(b.At(i).StableID))
+            return false;
+        seenB.insert(b.At(i).StableID);
         if (!(t == a.At(i)))
             return false;
     }

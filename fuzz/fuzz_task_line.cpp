@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
 
     const QString written = task.ToLine();
-    FUZZ_CHECK(SplitTaskFields(written).size() == 5, written);
+    // Five fields, and the StableID as a sixth when the line held a valid one.
+    FUZZ_CHECK(SplitTaskFields(written).size() == (task.StableID.isEmpty() ? 5 : 6), written);
+    FUZZ_CHECK(task.StableID.isEmpty() || IsStableID(task.StableID), line);
     TTaskItem back = TTaskItem::FromLine(written);
     back.InternalID = task.InternalID;
     FUZZ_CHECK(back == task, line + QStringLiteral(" -> ") + written);

@@ -3,6 +3,7 @@
 #include "dates/Clock.h"
 #include "dates/HolidayCalendar.h"
 #include "dates/StringHelper.h"
+#include "model/CalendarFeedState.h"
 #include "model/FileHelper.h"
 #include "model/TaskDateKey.h"
 #include "model/TaskList.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -26,9 +28,6 @@
 namespace {
 
 constexpr int kLineOctets = 75;
-constexpr int kStampLength = 16; // yyyymmddThhmmssZ
-const QByteArray kPlaceholderStamp = QByteArrayLiteral("00000000T000000Z");
-const QByteArray kStampProperty = QByteArrayLiteral("\r\nDTSTAMP:");
 constexpr int kRed = 4;
 
 // The feed is built in a std::string: its appends are plain copies, many thousand per feed.
@@ -171,9 +170,9 @@ bool ReadableDueDate(const QString &text, QDate &date)
     return date.isValid();
 }
 
-// The working day before `due` (weekends and public holidays skipped), as the reminder's offset
-// from the start of the event: 9 in the morning of that day.
-std::string ReminderTrigger(const QDate &due)
+// The reminder of a red task: 9 in the morning of the working day before `due` (weekends and
+// public holidays skipped).
+QDate ReminderDay(const QDate &due)
 {
     QDate day = due.addDays(-1);
     for (int guard = 0; guard < 31; ++guard) {
@@ -181,6 +180,12 @@ std::string ReminderTrigger(const QDate &due)
             break;
         day = day.addDays(-1);
     }
+    return day;
+}
+
+// The reminder's offset from the start of the event.
+std::string ReminderTrigger(const QDate &due, const QDate &day)
+{
     const qint64 daysBack = day.daysTo(due);
     std::string trigger = "-P";
     if (daysBack > 1)
@@ -195,11 +200,28 @@ struct TFeedEvent {
     int index;       // in the list
 };
 
-// The feed with every DTSTAMP value `stamp`, into `out` (emptied first, its capacity kept);
-// `stampOffsets` (when given) receives where each stamp starts, so that another stamp can be put
-// in place without building again.
-void BuildFeed(TOut &out, const TTaskList &list, const TCalendarFeedTexts &texts,
-               const QByteArray &stamp, std::vector<qsizetype> *stampOffsets)
+} // namespace
+
+// One event as built, without its DTSTAMP, LAST-MODIFIED and SEQUENCE lines: the slice of the
+// event buffer from its UID line to its END:VEVENT line (CRLF included).
+struct TBuiltEvent {
+    size_t From = 0, UidEnd = 0, To = 0;
+    QDate Due;
+};
+
+struct TBuiltFeed {
+    TOut Header;
+    TOut Events; // the events' slices one after the other
+    std::vector<TBuiltEvent> List;
+    QDateTime NextAlarm; // the earliest reminder still ahead; invalid when none
+};
+
+namespace {
+
+// The feed's events in date order: a task's UID is its StableID (or, for a task without one, a
+// digest of its line); a reminder whose moment `now` has passed is left out.
+void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTexts &texts,
+                 const QDateTime &now)
 {
     std::vector<TFeedEvent> events;
     events.reserve(static_cast<size_t>(list.Count()));
@@ -226,14 +248,22 @@ void BuildFeed(TOut &out, const TTaskList &list, const TCalendarFeedTexts &texts
     const std::string stateLabel = Escaped(texts.State) + ": ";
     const std::string recursLabel = "\\n" + Escaped(texts.Recurs) + ": ";
 
+    feed.Header.clear();
+    feed.Header += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tidora//Tidora deadlines//EN\r\n"
+                   "CALSCALE:GREGORIAN\r\nREFRESH-INTERVAL;VALUE=DURATION:PT1H\r\n"
+                   "X-PUBLISHED-TTL:PT1H\r\n";
+    AppendLine(feed.Header, "X-WR-CALNAME:", Escaped(texts.CalendarName));
+
+    TOut &out = feed.Events;
     out.clear();
     out.reserve(events.size() * 320 + 256);
-    out += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tidora//Tidora deadlines//EN\r\n"
-           "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n";
-    AppendLine(out, "X-WR-CALNAME:", Escaped(texts.CalendarName));
+    feed.List.clear();
+    feed.List.reserve(events.size());
+    feed.NextAlarm = QDateTime();
 
     QCryptographicHash sha1(QCryptographicHash::Sha1);
-    QHash<qint64, std::string> triggers; // by due day: red tasks often share one
+    QHash<qint64, std::pair<QDateTime, std::string>> reminders; // by due day: red tasks share one
+    QSet<QString> ids;
     std::string title;
     const TFeedEvent *previous = nullptr;
     int sameLine = 0;
@@ -243,21 +273,26 @@ void BuildFeed(TOut &out, const TTaskList &list, const TCalendarFeedTexts &texts
         previous = &event;
         const TTaskItem &task = list.At(event.index);
 
-        out += "BEGIN:VEVENT\r\nUID:";
-        sha1.reset();
-        sha1.addData(event.line);
-        Append(out, sha1.resultView().first(16).toByteArray().toHex());
-        out += '-';
-        out += std::to_string(sameLine);
-        out += "@tidora\r\nDTSTAMP:";
-        if (stampOffsets)
-            stampOffsets->push_back(static_cast<qsizetype>(out.size()));
-        Append(out, stamp);
-        out += "\r\nDTSTART;VALUE=DATE:";
+        TBuiltEvent built;
+        built.From = out.size();
+        built.Due = event.due;
+        out += "UID:";
+        if (IsStableID(task.StableID) && !ids.contains(task.StableID)) {
+            ids.insert(task.StableID);
+            Append(out, task.StableID.toLatin1());
+        } else {
+            sha1.reset();
+            sha1.addData(event.line);
+            Append(out, sha1.resultView().first(16).toByteArray().toHex());
+            out += '-';
+            out += std::to_string(sameLine);
+        }
+        out += "@tidora\r\n";
+        built.UidEnd = out.size();
+        out += "DTSTART;VALUE=DATE:";
         AppendDate(out, event.due);
-        out += "\r\nDTEND;VALUE=DATE:";
-        AppendDate(out, event.due.addDays(1));
-        out += "\r\n";
+        // A length rather than an end date: the day after 31 December 9999 has no date.
+        out += "\r\nDURATION:P1D\r\n";
         title.clear();
         AppendEscaped(title, task.Title);
         AppendLine(out, "SUMMARY:", title);
@@ -283,61 +318,96 @@ void BuildFeed(TOut &out, const TTaskList &list, const TCalendarFeedTexts &texts
         EndLine(out, description);
         out += "TRANSP:TRANSPARENT\r\n";
         if (task.ImageIndex == kRed) {
-            out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\n";
-            AppendLine(out, "DESCRIPTION:", title);
-            auto trigger = triggers.find(event.due.toJulianDay());
-            if (trigger == triggers.end())
-                trigger = triggers.insert(event.due.toJulianDay(), ReminderTrigger(event.due));
-            out += "TRIGGER:";
-            out += *trigger;
-            out += "\r\nEND:VALARM\r\n";
+            auto reminder = reminders.find(event.due.toJulianDay());
+            if (reminder == reminders.end()) {
+                const QDate day = ReminderDay(event.due);
+                reminder = reminders.insert(event.due.toJulianDay(),
+                                            {QDateTime(day, QTime(9, 0)),
+                                             ReminderTrigger(event.due, day)});
+            }
+            const QDateTime &moment = reminder->first;
+            if (moment > now) { // a reminder whose moment has passed would only nag
+                if (!feed.NextAlarm.isValid() || moment < feed.NextAlarm)
+                    feed.NextAlarm = moment;
+                out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\n";
+                AppendLine(out, "DESCRIPTION:", title);
+                out += "TRIGGER:";
+                out += reminder->second;
+                out += "\r\nEND:VALARM\r\n";
+            }
         }
         out += "END:VEVENT\r\n";
+        built.To = out.size();
+        feed.List.push_back(built);
+    }
+}
+
+QByteArrayView UidOf(const TOut &events, const TBuiltEvent &event)
+{
+    // "UID:" ... CRLF
+    return QByteArrayView(events.data() + event.From + 4,
+                          static_cast<qsizetype>(event.UidEnd - event.From - 6));
+}
+
+// The whole feed: each event with its stamp and sequence from `state` (by UID).
+void AssembleFeed(TOut &out, const TBuiltFeed &feed, const TFeedState &state)
+{
+    out.clear();
+    out.reserve(feed.Header.size() + feed.Events.size() + feed.List.size() * 90 + 32);
+    out += feed.Header;
+    for (const TBuiltEvent &event : feed.List) {
+        const TFeedEventState &e = *state.constFind(UidOf(feed.Events, event).toByteArray());
+        out += "BEGIN:VEVENT\r\n";
+        out.append(feed.Events.data() + event.From, event.UidEnd - event.From);
+        out += "DTSTAMP:";
+        Append(out, e.Stamp);
+        out += "\r\nLAST-MODIFIED:";
+        Append(out, e.Stamp);
+        out += "\r\nSEQUENCE:";
+        out += std::to_string(e.Sequence);
+        out += "\r\n";
+        out.append(feed.Events.data() + event.UidEnd, event.To - event.UidEnd);
     }
     out += "END:VCALENDAR\r\n";
 }
 
-// Whether the file holds the content with its stamps all `stamp`.
-bool SameWithStamp(const QByteArray &file, const std::string &content,
-                   const std::vector<qsizetype> &offsets, const QByteArray &stamp)
+// The state of the events as built now: an event whose content is what `previous` knows keeps its
+// stamp and sequence; any other takes `stamp`, and its sequence rises when its date moved.
+TFeedState NextFeedState(const TBuiltFeed &feed, const TFeedState &previous,
+                         const QByteArray &stamp, bool *changed = nullptr,
+                         QList<QByteArray> *order = nullptr)
 {
-    if (file.size() != static_cast<qsizetype>(content.size()))
-        return false;
-    qsizetype from = 0;
-    for (const qsizetype at : offsets) {
-        if (memcmp(file.constData() + from, content.data() + from, static_cast<size_t>(at - from))
-                != 0
-            || memcmp(file.constData() + at, stamp.constData(), kStampLength) != 0)
-            return false;
-        from = at + kStampLength;
+    if (order) {
+        order->clear();
+        order->reserve(static_cast<qsizetype>(feed.List.size()));
     }
-    return memcmp(file.constData() + from, content.data() + from,
-                  content.size() - static_cast<size_t>(from))
-        == 0;
-}
-
-// The stamp of the feed in the file, or nothing when it holds no event.
-QByteArray StampOf(const QByteArray &file)
-{
-    const qsizetype at = file.indexOf(kStampProperty);
-    if (at < 0)
-        return {};
-    return file.mid(at + kStampProperty.size(), kStampLength);
-}
-
-// Writes the content with `stamp` at every offset, without copying it whole.
-bool WriteStamped(QIODevice &file, const std::string &content,
-                  const std::vector<qsizetype> &offsets, const QByteArray &stamp)
-{
-    qsizetype from = 0;
-    for (const qsizetype at : offsets) {
-        if (file.write(content.data() + from, at - from) != at - from
-            || file.write(stamp) != stamp.size())
-            return false;
-        from = at + kStampLength;
+    bool differs = previous.size() != static_cast<qsizetype>(feed.List.size());
+    TFeedState next;
+    next.reserve(static_cast<qsizetype>(feed.List.size()));
+    for (const TBuiltEvent &event : feed.List) {
+        const QByteArray uid = UidOf(feed.Events, event).toByteArray();
+        TFeedEventState e;
+        e.Digest = FeedEventDigest(QByteArrayView(feed.Events.data() + event.From,
+                                                  static_cast<qsizetype>(event.To - event.From)));
+        e.Date = event.Due;
+        const auto known = previous.constFind(uid);
+        if (known != previous.constEnd() && known->Digest == e.Digest) {
+            e.Stamp = known->Stamp;
+            e.Sequence = known->Sequence;
+            differs = differs || known->Date != e.Date;
+        } else {
+            differs = true;
+            e.Stamp = stamp;
+            e.Sequence = known == previous.constEnd() ? 0
+                                                      : known->Sequence + (known->Date != e.Date);
+        }
+        next.insert(uid, e);
+        if (order)
+            order->append(uid);
     }
-    const qsizetype rest = static_cast<qsizetype>(content.size()) - from;
-    return file.write(content.data() + from, rest) == rest;
+    if (changed)
+        *changed = differs;
+    return next;
 }
 
 // What the feed is made of, cheaply: changes when a task's fields change, whatever the order.
@@ -347,7 +417,7 @@ quint64 ListFingerprint(const TTaskList &list)
     for (int i = 0; i < list.Count(); ++i) {
         const TTaskItem &task = list.At(i);
         const quint64 h = qHashMulti(0, task.ImageIndex, task.Title, task.DueDate, task.StartDate,
-                                     task.Recurring);
+                                     task.Recurring, task.StableID);
         sum += h;
         mixed ^= (h + 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
     }
@@ -385,12 +455,16 @@ QString GetCalendarFeedPath()
 QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &texts,
                              const QDateTime &stamp)
 {
+    TBuiltFeed feed;
+    BuildEvents(feed, list, texts, Now());
     TOut out;
-    BuildFeed(out, list, texts, StampValue(stamp), nullptr);
+    AssembleFeed(out, feed, NextFeedState(feed, TFeedState(), StampValue(stamp)));
     return QByteArray::fromStdString(out);
 }
 
 TCalendarFeed::TCalendarFeed(QString path) : m_path(std::move(path)) {}
+
+TCalendarFeed::~TCalendarFeed() = default;
 
 void TCalendarFeed::LogFailure(const QString &path, const QString &reason)
 {
@@ -406,54 +480,94 @@ QString TCalendarFeed::Path() const
     return m_path.isEmpty() ? GetCalendarFeedPath() : m_path;
 }
 
+QString TCalendarFeed::StatePath() const
+{
+    const QString path = Path();
+    return path.isEmpty() ? QString() : CalendarFeedStatePath(path);
+}
+
+void TCalendarFeed::LoadState(const QString &path)
+{
+    // The state file; when it is missing or unreadable, what the feed file itself tells; else
+    // nothing (every event then gets a new stamp once).
+    std::optional<TFeedState> state;
+    if (const std::optional<QByteArray> bytes = TryReadWholeFile(CalendarFeedStatePath(path)))
+        state = DecodeFeedState(*bytes);
+    if (!state) {
+        if (const std::optional<QByteArray> feed = TryReadWholeFile(path))
+            state = FeedStateFromFeed(*feed);
+    }
+    m_state = std::make_unique<TFeedState>(state ? std::move(*state) : TFeedState());
+    m_stateWritten = false;
+}
+
 TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalendarFeedTexts &texts)
 {
     const QString path = Path();
     if (path.isEmpty())
         return frFailed; // no data folder: nowhere to keep the feed
     try {
+        const QDateTime now = Now();
         const quint64 fingerprint = ListFingerprint(list);
         const bool sameInput = m_inSync && path == m_lastPath && fingerprint == m_lastFingerprint
-            && texts == m_lastTexts;
+            && texts == m_lastTexts && (!m_nextAlarm.isValid() || now < m_nextAlarm);
         if (!m_stale && sameInput && QFile::exists(path))
             return frUnchanged;
 
-        std::vector<qsizetype> offsets;
+        if (!m_state || path != m_lastPath)
+            LoadState(path);
+        if (!m_built)
+            m_built = std::make_unique<TBuiltFeed>();
+        BuildEvents(*m_built, list, texts, now);
+        bool stateChanged = false;
+        QList<QByteArray> order; // the events' UIDs in the feed's order
+        TFeedState next = NextFeedState(*m_built, *m_state, StampValue(now), &stateChanged,
+                                        &order);
         // Built into the buffer of the previous build: a feed of thousands of tasks then costs no
         // fresh memory (whose first touch, page by page, would cost more than the building).
-        BuildFeed(m_scratch, list, texts, kPlaceholderStamp, &offsets);
+        AssembleFeed(m_scratch, *m_built, next);
         const std::string &content = m_scratch;
-        auto remember = [&] {
-            m_inSync = true;
-            m_stale = false;
-            m_lastPath = path;
-            m_lastFingerprint = fingerprint;
-            m_lastTexts = texts;
-            m_failureLogged = false;
-            std::swap(m_lastContent, m_scratch);
-        };
-        // The file is read only when it may hold these very events (not known, or the same as
-        // last written): unchanged events keep the stamp the file has.
-        if (!m_inSync || path != m_lastPath || content == m_lastContent) {
-            if (const std::optional<QByteArray> existing = TryReadWholeFile(path)) {
-                const QByteArray stamp = StampOf(*existing);
-                if (SameWithStamp(*existing, content, offsets,
-                                  stamp.size() == kStampLength ? stamp : kPlaceholderStamp)) {
-                    remember();
-                    return frUnchanged;
-                }
-            }
-        }
 
-        QString reason;
-        const auto write = [&](QIODevice &file) {
-            return WriteStamped(file, content, offsets, StampValue(Now()));
-        };
-        if (TryWriteFileAtomically(path, write, &reason)) {
-            remember();
-            return frWritten;
+        // The file is read only when what it holds is not known.
+        bool same = false;
+        if (m_inSync && path == m_lastPath) {
+            same = content == m_lastContent && QFile::exists(path);
+        } else if (const std::optional<QByteArray> existing = TryReadWholeFile(path)) {
+            same = existing->size() == static_cast<qsizetype>(content.size())
+                && memcmp(existing->constData(), content.data(), content.size()) == 0;
         }
-        LogFailure(path, reason);
+        QString reason;
+        if (!same && !TryWriteFileAtomically(path, QByteArray::fromRawData(content.data(),
+                                                                           static_cast<qsizetype>(
+                                                                               content.size())),
+                                             &reason)) {
+            LogFailure(path, reason);
+            m_stale = true; // try again next time
+            m_inSync = false;
+            return frFailed;
+        }
+        // The state follows the feed. Should writing it fail, the next run rebuilds it from the
+        // feed.
+        if (!m_stateWritten || stateChanged) {
+            QString stateReason;
+            if (TryWriteFileAtomically(CalendarFeedStatePath(path), EncodeFeedState(next, order),
+                                       &stateReason))
+                m_stateWritten = true;
+            else
+                WriteLog(Cat().sErrorSavingFile + CalendarFeedStatePath(path)
+                             + QStringLiteral(" - ") + stateReason,
+                         etWarning);
+        }
+        *m_state = std::move(next);
+        m_inSync = true;
+        m_stale = false;
+        m_lastPath = path;
+        m_lastFingerprint = fingerprint;
+        m_lastTexts = texts;
+        m_nextAlarm = m_built->NextAlarm;
+        m_failureLogged = false;
+        std::swap(m_lastContent, m_scratch);
+        return same ? frUnchanged : frWritten;
     } catch (const std::exception &e) {
         LogFailure(path, QString::fromUtf8(e.what()));
     }

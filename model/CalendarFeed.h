@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 
 class TTaskList;
+struct TBuiltFeed;
+struct TFeedEventState;
 
 // The calendar feed "tidora.ics" (iCalendar, RFC 5545): one all-day event per open task with a
 // readable due date, for calendar apps and phones to subscribe to.
@@ -35,13 +39,17 @@ struct TCalendarFeedTexts {
 QString GetCalendarFeedPath();
 
 // The whole feed for a list: CRLF line ends, lines folded at 75 octets, UTF-8. Events come in
-// date order whatever the list's order, so re-sorting the list leaves the feed unchanged. Every
-// event carries `stamp` (a UTC moment) as its DTSTAMP.
+// date order whatever the list's order, so re-sorting the list leaves the feed unchanged. An
+// event's UID is "<StableID>@tidora"; every event carries `stamp` (a UTC moment) as its DTSTAMP
+// and LAST-MODIFIED, and SEQUENCE 0. Reminders whose moment Now() has passed are left out.
 QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &texts,
                              const QDateTime &stamp);
 
 // Keeps the feed file in step with the list. The file is rewritten (atomically) only when its
-// events changed; DTSTAMP changes with them and stays as it was otherwise.
+// events changed. Each event's DTSTAMP and LAST-MODIFIED give the moment its content last changed
+// (Now() at the Sync that saw the change); its SEQUENCE rises each time its date moves. That
+// memory lives in the state file beside the feed (CalendarFeedStatePath, "tidora.ics.state"),
+// rebuilt from the feed itself when missing or unreadable.
 class TCalendarFeed final
 {
 public:
@@ -49,31 +57,37 @@ public:
 
     // An empty path means GetCalendarFeedPath(), looked up on every Sync.
     explicit TCalendarFeed(QString path = QString());
+    ~TCalendarFeed();
     TCalendarFeed(const TCalendarFeed &) = delete;
     TCalendarFeed &operator=(const TCalendarFeed &) = delete;
 
     // Writes the feed for the list when it differs from the file. A list and texts the same as
-    // at the last Sync cost no building. A failure is logged once until a write succeeds again
-    // (every Sync tries again); it never throws.
+    // at the last Sync cost no building, until a reminder's moment passes. A failure is logged
+    // once until a write succeeds again (every Sync tries again); it never throws.
     TResult Sync(const TTaskList &list, const TCalendarFeedTexts &texts);
 
-    // The list is about to change: the next Sync compares with the file itself, not with what it
-    // last wrote.
+    // The list, or what the events are made of (the holidays that place the reminders), is about
+    // to change: the next Sync builds the events again and compares with the file.
     void MarkStale() { m_stale = true; }
     bool IsStale() const { return m_stale; }
 
     QString Path() const;
+    QString StatePath() const;
 
 private:
     void LogFailure(const QString &path, const QString &reason);
+    void LoadState(const QString &path);
 
     QString m_path;
     bool m_stale = true;
-    // What the file was last found or made to hold: the feed before stamping, and what it was
-    // built from.
+    // What the file was last found or made to hold, and what it was built from.
     bool m_inSync = false;
     std::string m_lastContent;
     std::string m_scratch; // the buffer the next feed is built in
+    std::unique_ptr<TBuiltFeed> m_built;
+    std::unique_ptr<QHash<QByteArray, TFeedEventState>> m_state; // by UID; null until read
+    bool m_stateWritten = false;
+    QDateTime m_nextAlarm; // the next reminder to leave the feed when its moment passes
     bool m_failureLogged = false;
     QString m_lastPath;
     quint64 m_lastFingerprint = 0;

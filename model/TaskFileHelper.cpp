@@ -3,6 +3,7 @@
 #include "dates/StringHelper.h"
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
+#include "model/TaskIdentity.h"
 #include "model/TaskList.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -85,6 +86,9 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
                 loaded.Add(task);
         }
         lines.reset();
+        // Lines from before identities were kept (or copied by hand) get one now, kept from the
+        // next save on.
+        AssignMissingStableIDs(loaded);
         list = std::move(loaded);
         return true;
     } catch (const std::exception &) {

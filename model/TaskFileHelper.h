@@ -8,7 +8,8 @@
 
 class TTaskList;
 
-// The task file "tasks.tsv": one task per line, five tab-separated fields, UTF-8 without a
+// The task file "tasks.tsv": one task per line, five tab-separated fields (and the task's
+// StableID as an optional sixth), UTF-8 without a
 // byte-order mark, a line feed after every line.
 
 // The lines of the file, or nothing (after logging "Error loading " + the path's last 30
@@ -23,8 +24,9 @@ QStringList DecodeTaskLines(const QByteArray &bytes);
 // The file contents of a list: every task's line followed by a line feed, in UTF-8.
 QByteArray EncodeTaskLines(const TTaskList &list);
 
-// Replaces the list by the valid tasks of the file (the task document takes the undo step);
-// true on success. On failure logs the error, shows it when `showFailure`, and leaves the list
+// Replaces the list by the valid tasks of the file, each with a StableID (AssignMissingStableIDs;
+// the task document takes the undo step); true on success. On failure logs the error, shows it
+// when `showFailure`, and leaves the list
 // as it was.
 bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure = true);
 

@@ -6,6 +6,7 @@
 #include "model/TaskFields.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTime>
 
 #include <cmath>
@@ -63,11 +64,38 @@ void ResetTaskIDsForTesting()
     g_nextTaskID = 1;
 }
 
+QString NewStableID()
+{
+    quint64 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    static const char kHex[] = "0123456789abcdef";
+    QString id(32, Qt::Uninitialized);
+    QChar *out = id.data();
+    for (const quint64 word : words)
+        for (int shift = 60; shift >= 0; shift -= 4)
+            *out++ = QLatin1Char(kHex[(word >> shift) & 0xF]);
+    return id;
+}
+
+bool IsStableID(QStringView text)
+{
+    if (text.size() != 32)
+        return false;
+    const char16_t *p = text.utf16();
+    for (int i = 0; i < 32; ++i) {
+        const unsigned c = p[i];
+        if (c - u'0' > 9u && c - u'a' > 5u)
+            return false;
+    }
+    return true;
+}
+
 TTaskItem TTaskItem::Create(int imageIndex, const QString &title, const QString &recurring,
                             const QDate &dueDate, const QDate &startDate)
 {
     TTaskItem task;
     task.InternalID = NewTaskID();
+    task.StableID = NewStableID();
     task.ImageIndex = imageIndex;
     task.SetTitle(title);
     task.DueDate = DateToText(dueDate);
@@ -97,6 +125,8 @@ TTaskItem TTaskItem::FromLine(const QString &line)
         task.StartDate = fields.at(3);
     if (fields.size() >= 5)
         task.Recurring = fields.at(4);
+    if (fields.size() >= 6 && IsStableID(fields.at(5)))
+        task.StableID = fields.at(5);
     return task;
 }
 
@@ -106,11 +136,16 @@ QString TTaskItem::ToLine() const
     const QString fields[] = {EncodeTaskField(Title), EncodeTaskField(DueDate),
                               EncodeTaskField(StartDate), EncodeTaskField(Recurring)};
     QString line = QString::number(ImageIndex);
+    const bool withID = IsStableID(StableID);
     line.reserve(line.size() + 4 + fields[0].size() + fields[1].size() + fields[2].size()
-                 + fields[3].size());
+                 + fields[3].size() + (withID ? 33 : 0));
     for (const QString &field : fields) {
         line += u'\t';
         line += field;
+    }
+    if (withID) {
+        line += u'\t';
+        line += StableID;
     }
     return line;
 }
@@ -123,7 +158,8 @@ void TTaskItem::SetTitle(const QString &title)
 bool TTaskItem::operator==(const TTaskItem &other) const
 {
     return InternalID == other.InternalID && ImageIndex == other.ImageIndex && Title == other.Title
-        && DueDate == other.DueDate && StartDate == other.StartDate && Recurring == other.Recurring;
+        && DueDate == other.DueDate && StartDate == other.StartDate && Recurring == other.Recurring
+        && StableID == other.StableID;
 }
 
 QDateTime TaskDateValue(const QString &text)

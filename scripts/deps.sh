@@ -8,7 +8,7 @@ PKGS=(
   libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
   dbus gnome-keyring
-  python3-pyftpdlib python3-openssl python3-dbus python3-icalendar openssl
+  python3-pyftpdlib python3-openssl python3-dbus python3-icalendar libical-dev openssl
   poppler-utils fonts-dejavu-core qpdf
   xdg-utils file
   desktop-file-utils appstream

@@ -73,11 +73,14 @@ inline QStringList Titles(const TTaskList &list)
     return titles;
 }
 
-// Equal in every field but the identifier, which a file does not keep.
+// Equal in every field but the identifier, which a file does not keep, and the StableID when `a`
+// has none (a task read from a file gets one).
 inline bool SameContent(const TTaskItem &a, const TTaskItem &b)
 {
     TTaskItem c = b;
     c.InternalID = a.InternalID;
+    if (a.StableID.isEmpty())
+        c.StableID.clear();
     return a == c;
 }
 

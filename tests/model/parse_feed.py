@@ -36,13 +36,21 @@ def main():
                                'description': text(sub.get('description')),
                                'trigger_seconds': int(trigger.total_seconds())})
         start = component.decoded('dtstart')
-        end = component.decoded('dtend')
+        if component.get('dtend') is not None:
+            end = component.decoded('dtend')
+        else:
+            try:
+                end = start + component.decoded('duration')
+            except OverflowError:  # the day after 31 December 9999
+                end = None
         events.append({
             'uid': text(component.get('uid')),
             'dtstamp': component.decoded('dtstamp').strftime('%Y%m%dT%H%M%SZ') if component.get('dtstamp') else None,
             'start': start.isoformat(),
             'start_is_date': type(start).__name__ == 'date',
-            'end': end.isoformat(),
+            'end': None if end is None else end.isoformat(),
+            'sequence': int(component.get('sequence', 0)),
+            'last_modified': component.decoded('last-modified').strftime('%Y%m%dT%H%M%SZ') if component.get('last-modified') else None,
             'summary': text(component.get('summary')),
             'categories': cats,
             'description': text(component.get('description')),

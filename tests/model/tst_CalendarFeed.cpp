@@ -5,6 +5,7 @@
 
 #include "dates/Clock.h"
 #include "model/CalendarFeed.h"
+#include "model/CalendarFeedState.h"
 #include "model/TaskList.h"
 #include "system/LogHelper.h"
 
@@ -13,6 +14,10 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QtTest>
+
+#include <libical/ical.h>
+
+#include <memory>
 
 namespace {
 
@@ -27,6 +32,59 @@ TTaskList ListOf(const QStringList &lines)
 void PinClock(const QDateTime &moment)
 {
     SetClockForTesting([moment] { return moment; });
+}
+
+// An event as libical reads it.
+struct TIcalEvent {
+    QString Uid, Summary, Start, Stamp, LastModified;
+    int Sequence = -1;
+    int Alarms = 0;
+};
+
+// Parses the feed with libical, checks it against the format's restrictions and collects its
+// events; the problems found (empty when none).
+QString ReadWithLibical(const QByteArray &feed, QList<TIcalEvent> *events)
+{
+    const std::unique_ptr<icalcomponent, void (*)(icalcomponent *)>
+        calendar(icalparser_parse_string(feed.constData()), icalcomponent_free);
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT)
+        return QStringLiteral("not a calendar");
+    QString problems;
+    if (!icalrestriction_check(calendar.get()))
+        problems += QStringLiteral("restriction check failed; ");
+    const auto errorsOf = [&problems](icalcomponent *component) {
+        for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY);
+             p; p = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY))
+            problems += QString::fromUtf8(icalproperty_get_xlicerror(p)) + QStringLiteral("; ");
+    };
+    errorsOf(calendar.get());
+    for (icalcomponent *e = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+         e; e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+        errorsOf(e);
+        TIcalEvent event;
+        event.Uid = QString::fromUtf8(icalcomponent_get_uid(e));
+        event.Summary = QString::fromUtf8(icalcomponent_get_summary(e));
+        event.Start = QString::fromUtf8(icaltime_as_ical_string(icalcomponent_get_dtstart(e)));
+        event.Stamp = QString::fromUtf8(icaltime_as_ical_string(icalcomponent_get_dtstamp(e)));
+        if (icalproperty *p = icalcomponent_get_first_property(e, ICAL_LASTMODIFIED_PROPERTY))
+            event.LastModified = QString::fromUtf8(
+                icaltime_as_ical_string(icalproperty_get_lastmodified(p)));
+        event.Sequence = icalcomponent_get_sequence(e);
+        event.Alarms = icalcomponent_count_components(e, ICAL_VALARM_COMPONENT);
+        for (icalcomponent *a = icalcomponent_get_first_component(e, ICAL_VALARM_COMPONENT); a;
+             a = icalcomponent_get_next_component(e, ICAL_VALARM_COMPONENT))
+            errorsOf(a);
+        events->append(event);
+    }
+    return problems;
+}
+
+// A task with a known identity.
+TTaskItem TaskWithID(const QString &line)
+{
+    TTaskItem task = TTaskItem::FromLine(line);
+    task.StableID = NewStableID();
+    return task;
 }
 
 const QDateTime kFirstStamp(QDate(2026, 6, 1), QTime(8, 0), Qt::UTC);
@@ -104,6 +162,7 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(bool, listed);
+        PinClock(kFirstStamp); // before every reminder of the table
         TempHome home;
         const QString path = home.path() + QStringLiteral("/tidora.ics");
         TCalendarFeed feed(path);
@@ -210,13 +269,14 @@ private slots:
         QCOMPARE(QFileInfo(path).lastModified(), marker);
         QCOMPARE(ReadAll(path), first);
 
-        // A completed task leaves the feed: new content, new stamp.
+        // A completed task leaves the feed; the other event keeps its stamp.
         TTaskItem b = list.Item(1);
         b.ImageIndex = 0;
         list.SetItem(1, b);
         QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
         const QByteArray second = ReadAll(path);
-        QCOMPARE(second.count("DTSTAMP:20260602T103015Z\r\n"), 1);
+        QCOMPARE(second.count("DTSTAMP:"), 1);
+        QCOMPARE(second.count("DTSTAMP:20260601T080000Z\r\n"), 1);
         QCOMPARE(EventDays(ParseFeedFile(path)), QStringList{QStringLiteral("A@2026-06-15")});
 
         // A file removed by hand comes back.
@@ -229,6 +289,161 @@ private slots:
         const QJsonObject empty = ParseFeedFile(path);
         QVERIFY(!empty.isEmpty());
         QCOMPARE(empty.value(QStringLiteral("events")).toArray().size(), 0);
+    }
+
+    // The feed as libical reads it: the format's restrictions hold, every event has its task's
+    // identity, the title's escapes come back, and 31 December 9999 is a day like another.
+    void libicalReadsTheFeed()
+    {
+        TempHome home;
+        PinClock(kFirstStamp);
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        const QString title = QString::fromUtf8("a\\b, c; d\u2028e \"f\" è");
+        TTaskList list;
+        list.Add(TaskWithID(QStringLiteral("2\t") + title + QStringLiteral("\t15/06/2026\t\t")));
+        list.Add(TaskWithID(QStringLiteral("4\tUltimo\t31/12/9999\t\t")));
+        list.Add(TaskWithID(QStringLiteral("4\tUdienza\t15/06/2026\t\t")));
+        TCalendarFeed feed(path);
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        const QByteArray bytes = ReadAll(path);
+        QCOMPARE(FeedFormatProblem(bytes), QString());
+        QVERIFY(!bytes.contains("METHOD:"));
+        QVERIFY(!bytes.contains("DTEND"));
+        QVERIFY(bytes.contains("\r\nREFRESH-INTERVAL;VALUE=DURATION:PT1H\r\n"));
+        QVERIFY(bytes.contains("\r\nX-PUBLISHED-TTL:PT1H\r\n"));
+
+        QList<TIcalEvent> events;
+        QCOMPARE(ReadWithLibical(bytes, &events), QString());
+        QCOMPARE(events.size(), 3);
+        QMap<QString, TIcalEvent> byUid;
+        for (const TIcalEvent &e : events)
+            byUid.insert(e.Uid, e);
+        for (int i = 0; i < list.Count(); ++i)
+            QVERIFY(byUid.contains(list.At(i).StableID + QStringLiteral("@tidora")));
+        const TIcalEvent first = byUid.value(list.At(0).StableID + QStringLiteral("@tidora"));
+        QCOMPARE(first.Summary, title);
+        QCOMPARE(first.Start, QStringLiteral("20260615"));
+        QCOMPARE(first.Stamp, QStringLiteral("20260601T080000Z"));
+        QCOMPARE(first.LastModified, first.Stamp);
+        QCOMPARE(first.Sequence, 0);
+        const TIcalEvent last = byUid.value(list.At(1).StableID + QStringLiteral("@tidora"));
+        QCOMPARE(last.Start, QStringLiteral("99991231"));
+        QCOMPARE(last.Alarms, 1);
+
+        // The other parser agrees.
+        const QJsonObject parsed = ParseFeedFile(path);
+        QVERIFY(!parsed.isEmpty());
+        QStringList summaries;
+        for (const QJsonValue &e : parsed.value(QStringLiteral("events")).toArray())
+            summaries << e[QStringLiteral("summary")].toString() + u'@'
+                    + e[QStringLiteral("start")].toString();
+        summaries.sort();
+        QStringList expected{title + QStringLiteral("@2026-06-15"),
+                             QStringLiteral("Udienza@2026-06-15"),
+                             QStringLiteral("Ultimo@9999-12-31")};
+        expected.sort();
+        QCOMPARE(summaries, expected);
+    }
+
+    // A title edit, a colour change and a postponement keep each event's UID; only the changed
+    // events get the new stamp, and the postponed one a higher sequence. The next run remembers
+    // through the state file, or, when that is lost or damaged, through the feed itself.
+    void editsKeepTheirIdentityAndMoveOnlyTheirStamps()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        TTaskList list;
+        for (const char *line : {"1\tTitolo\t15/06/2026\t\t", "1\tColore\t16/06/2026\t\t",
+                                 "2\tRinvio\t17/06/2026\t\t", "3\tFermo\t18/06/2026\t\t"})
+            list.Add(TaskWithID(QString::fromUtf8(line)));
+        PinClock(kFirstStamp);
+        TCalendarFeed feed(path);
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        QVERIFY(QFile::exists(CalendarFeedStatePath(path)));
+        QCOMPARE(feed.StatePath(), CalendarFeedStatePath(path));
+
+        PinClock(kSecondStamp);
+        TTaskItem t = list.Item(0);
+        t.Title = QStringLiteral("Titolo nuovo");
+        list.SetItem(0, t);
+        t = list.Item(1);
+        t.ImageIndex = 2;
+        list.SetItem(1, t);
+        t = list.Item(2);
+        t.DueDate = QStringLiteral("24/06/2026");
+        list.SetItem(2, t);
+        feed.MarkStale();
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        const QByteArray bytes = ReadAll(path);
+        QList<TIcalEvent> events;
+        QCOMPARE(ReadWithLibical(bytes, &events), QString());
+        QCOMPARE(events.size(), 4);
+        QMap<QString, TIcalEvent> byUid;
+        for (const TIcalEvent &e : events)
+            byUid.insert(e.Uid, e);
+        const auto event = [&](int i) {
+            return byUid.value(list.At(i).StableID + QStringLiteral("@tidora"));
+        };
+        QCOMPARE(event(0).Summary, QStringLiteral("Titolo nuovo"));
+        QCOMPARE(event(2).Start, QStringLiteral("20260624"));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(event(i).Stamp, QStringLiteral("20260602T103015Z"));
+            QCOMPARE(event(i).LastModified, event(i).Stamp);
+            QCOMPARE(event(i).Sequence, i == 2 ? 1 : 0);
+        }
+        QCOMPARE(event(3).Stamp, QStringLiteral("20260601T080000Z"));
+        QCOMPARE(event(3).Sequence, 0);
+
+        // Later runs: with the state file, without it, with a damaged one.
+        const QDateTime later(QDate(2026, 6, 3), QTime(9, 0), Qt::UTC);
+        PinClock(later);
+        const QString statePath = CalendarFeedStatePath(path);
+        const QByteArray state = ReadAll(statePath);
+        for (const QByteArray &stateFile : {state, QByteArray(), QByteArray("garbage\n")}) {
+            if (stateFile.isEmpty())
+                QFile::remove(statePath);
+            else
+                QVERIFY(WriteAll(statePath, stateFile));
+            TCalendarFeed nextRun(path);
+            QCOMPARE(nextRun.Sync(list, TCalendarFeedTexts::English()),
+                     TCalendarFeed::frUnchanged);
+            QCOMPARE(ReadAll(path), bytes);
+            QCOMPARE(ReadAll(statePath), state);
+        }
+        // A date moved back and forth raises the sequence each time.
+        t = list.Item(2);
+        t.DueDate = QStringLiteral("17/06/2026");
+        list.SetItem(2, t);
+        TCalendarFeed nextRun(path);
+        QCOMPARE(nextRun.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        events.clear();
+        QCOMPARE(ReadWithLibical(ReadAll(path), &events), QString());
+        for (const TIcalEvent &e : events)
+            if (e.Uid == list.At(2).StableID + QStringLiteral("@tidora"))
+                QCOMPARE(e.Sequence, 2);
+    }
+
+    // A reminder whose moment passed leaves the feed at the next refresh, even with no change
+    // to the list.
+    void passedRemindersAreLeftOut()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        TTaskList list;
+        // Due Monday 15 June 2026: the reminder is at 9:00 on Friday 12 June.
+        list.Add(TaskWithID(QStringLiteral("4\tUdienza\t15/06/2026\t\t")));
+        PinClock(QDateTime(QDate(2026, 6, 12), QTime(8, 59)));
+        TCalendarFeed feed(path);
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        QVERIFY(ReadAll(path).contains("BEGIN:VALARM"));
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frUnchanged);
+        PinClock(QDateTime(QDate(2026, 6, 12), QTime(9, 1)));
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        const QByteArray bytes = ReadAll(path);
+        QVERIFY(!bytes.contains("BEGIN:VALARM"));
+        QList<TIcalEvent> events;
+        QCOMPARE(ReadWithLibical(bytes, &events), QString());
+        QCOMPARE(events.size(), 1);
     }
 
     void aFeedThatCannotBeWrittenIsReportedAndTriedAgain()

@@ -17,11 +17,15 @@
 
 namespace {
 
+// The lines of the tasks without their StableIDs (random for lines read without one).
 QStringList Lines(const TTaskList &list)
 {
     QStringList lines;
-    for (int i = 0; i < list.Count(); ++i)
-        lines << list.At(i).ToLine();
+    for (int i = 0; i < list.Count(); ++i) {
+        TTaskItem task = list.At(i);
+        task.StableID.clear();
+        lines << task.ToLine();
+    }
     return lines;
 }
 
@@ -218,7 +222,33 @@ private slots:
         WriteAll(GetTasksFilePath(), "1\ta\tD\t\t\r\n");
         QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
         SaveTasks(list);
-        QCOMPARE(ReadAll(GetTasksFilePath()), QByteArray("1\ta\tD\t\t\n"));
+        QCOMPARE(ReadAll(GetTasksFilePath()),
+                 "1\ta\tD\t\t\t" + list.At(0).StableID.toLatin1() + '\n');
+    }
+
+    // A file without identities gets them at the load and keeps them from the save on; a line
+    // copied by hand (the same identity twice) becomes a task of its own.
+    void stableIDsAreGivenOnceAndKept()
+    {
+        TempHome home;
+        const QByteArray id = "00112233445566778899aabbccddeeff";
+        WriteAll(home.dataFolder() + "/tasks.tsv",
+                 "1\tOld\t05/04/2026\t\t\n"
+                 "2\tKept\t06/04/2026\t\t\t" + id + "\n"
+                 "2\tCopied\t06/04/2026\t\t\t" + id + "\n");
+        TTaskList list;
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
+        QCOMPARE(list.Count(), 3);
+        QCOMPARE(list.At(1).StableID, QString::fromLatin1(id));
+        QVERIFY(IsStableID(list.At(0).StableID));
+        QVERIFY(IsStableID(list.At(2).StableID));
+        QVERIFY(list.At(2).StableID != list.At(1).StableID);
+        SaveTasks(list);
+        TTaskList again;
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), again));
+        for (int i = 0; i < list.Count(); ++i)
+            QCOMPARE(again.At(i).StableID, list.At(i).StableID);
+        QCOMPARE(EncodeTaskLines(again), ReadAll(GetTasksFilePath()));
     }
 
     void emptyListWritesAnEmptyFileAfterABackup()
@@ -250,6 +280,8 @@ private slots:
         for (int i = 0; i < 500; ++i) {
             TTaskItem task = MakeTask(text(10) + "t", text(4) + "1", text(4), rng.bounded(6),
                                       text(3));
+            if (i % 2)
+                task.StableID = NewStableID();
             list.Add(task);
         }
         SaveTasks(list);

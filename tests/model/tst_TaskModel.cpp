@@ -1,6 +1,8 @@
 // The task record: identifiers, construction, the file line in both directions, date values and
 // the six orderings.
 #include "dates/StringHelper.h"
+#include "model/TaskIdentity.h"
+#include "model/TaskList.h"
 #include "model/TaskModel.h"
 #include "settings/LangHelper.h"
 #include "tests/model/ModelTestSupport.h"
@@ -163,12 +165,83 @@ private slots:
             task.DueDate = RandomText(rng, 6) + u'1';
             task.StartDate = RandomText(rng, 6);
             task.Recurring = RandomText(rng, 4);
+            if (rng.bounded(2))
+                task.StableID = NewStableID();
             const QString line = task.ToLine();
             QVERIFY(!line.contains(u'\n') && !line.contains(u'\r'));
             const TTaskItem back = TTaskItem::FromLine(line);
             if (!SameContent(task, back))
                 QFAIL(qPrintable(QStringLiteral("line does not read back: ") + line));
         }
+    }
+
+    // The sixth field is the task's StableID when it is exactly 32 lowercase hex digits.
+    // clang-format off
+    void stableIDField_data()
+    {
+        QTest::addColumn<QString>("sixth");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("32 lowercase hex") << "0123456789abcdef0123456789abcdef" << true;
+        QTest::newRow("capitals") << "0123456789ABCDEF0123456789ABCDEF" << false;
+        QTest::newRow("31 digits") << "0123456789abcdef0123456789abcde" << false;
+        QTest::newRow("33 digits") << "0123456789abcdef0123456789abcdef0" << false;
+        QTest::newRow("not hex") << "0123456789abcdef0123456789abcdeg" << false;
+        QTest::newRow("quoted") << "\"0123456789abcdef0123456789abcdef\"" << true;
+        QTest::newRow("blank after") << "0123456789abcdef0123456789abcdef " << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    // clang-format on
+    void stableIDField()
+    {
+        QFETCH(QString, sixth);
+        QFETCH(bool, taken);
+        const QString five = QStringLiteral("2\tTitle\t05/04/2026\t01/04/2026\t1m");
+        const TTaskItem task = TTaskItem::FromLine(five + u'\t' + sixth);
+        QCOMPARE(task.Recurring, QStringLiteral("1m"));
+        QCOMPARE(task.StableID,
+                 taken ? QStringLiteral("0123456789abcdef0123456789abcdef") : QString());
+        // Written back as the sixth field (unquoted), or not at all.
+        QCOMPARE(task.ToLine(), taken ? five + u'\t' + task.StableID : five);
+        // A seventh field after a valid one changes nothing.
+        QCOMPARE(TTaskItem::FromLine(five + u'\t' + sixth + QStringLiteral("\tmore")).StableID,
+                 task.StableID);
+    }
+
+    void newTasksGetNewStableIDs()
+    {
+        const TTaskItem a = TTaskItem::Create(1, QStringLiteral("a"), {}, QDate(2026, 4, 5), {});
+        const TTaskItem b = TTaskItem::Create(1, QStringLiteral("a"), {}, QDate(2026, 4, 5), {});
+        QVERIFY(IsStableID(a.StableID));
+        QVERIFY(IsStableID(b.StableID));
+        QVERIFY(a.StableID != b.StableID);
+        QVERIFY(a.ToLine().endsWith(u'\t' + a.StableID));
+        // The identity is part of the task's value.
+        TTaskItem c = a;
+        c.StableID = b.StableID;
+        QVERIFY(c != a);
+    }
+
+    // Missing identities are given; a second task with an identity seen earlier gets a new one.
+    void assignMissingStableIDs()
+    {
+        const QString id = NewStableID();
+        const QString tail = QStringLiteral("\t05/04/2026\t\t\t");
+        TTaskList list;
+        for (const QString &line : {QStringLiteral("1\tkept") + tail + id,
+                                    QStringLiteral("1\tnone\t05/04/2026\t\t"),
+                                    QStringLiteral("1\tcopy") + tail + id,
+                                    QStringLiteral("1\tbad") + tail + QStringLiteral("xyz")})
+            list.Add(TTaskItem::FromLine(line));
+        QCOMPARE(AssignMissingStableIDs(list), 3);
+        QCOMPARE(list.At(0).StableID, id);
+        QStringList ids;
+        for (int i = 0; i < list.Count(); ++i) {
+            QVERIFY(IsStableID(list.At(i).StableID));
+            ids << list.At(i).StableID;
+        }
+        ids.removeDuplicates();
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(AssignMissingStableIDs(list), 0);
     }
 
     void taskDateValue_data()

@@ -251,6 +251,65 @@ private slots:
         QVERIFY2(holds(saved), qPrintable(saved.join(u'|')));
     }
 
+    // A quit during any transfer keeps the list: what was added before the quit, or while the
+    // quit's own upload ran, is in tasks.tsv once the window has closed.
+    void aQuitKeepsWhatWasMadeDuringATransfer_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("the start-up load") << QStringLiteral("start-up load");
+        QTest::newRow("a manual load") << QStringLiteral("manual load");
+        QTest::newRow("the quit's own save") << QStringLiteral("quit save");
+    }
+
+    void aQuitKeepsWhatWasMadeDuringATransfer()
+    {
+        QFETCH(QString, during);
+        QTemporaryDir root;
+        TPythonServer ftp;
+        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
+                 qPrintable(ftp.errors()));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
+        QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")),
+                         TaskLine(1, QStringLiteral("Remote"), TestToday())));
+        TForm1::SetQuitNetBudgetForTesting(2000);
+        const bool autoSync = during != QLatin1String("manual load");
+        TWindowFixture fx(LocalTasks(),
+                          SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
+                                        QStringLiteral("FTPDir=shared"),
+                                        QStringLiteral("FTPUser=trickle"),
+                                        QStringLiteral("FTPPassword=secret"),
+                                        QStringLiteral("FTPAutoLoad=") + (autoSync ? u'1' : u'0')}));
+        TForm1 &form = fx.form();
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstShow(), 10000);
+        const auto add = [&] {
+            form.AddTaskFromCalculator(QStringLiteral("Added meanwhile"), TestToday().addDays(7));
+        };
+        const auto quit = [&] {
+            form.findChild<QAbstractButton *>(QStringLiteral("btnQuit"))->click();
+        };
+        if (during == QLatin1String("start-up load")) {
+            QVERIFY(NetTransferRunning());
+            add();
+            quit();
+        } else if (during == QLatin1String("manual load")) {
+            form.btnNetLoadClick();
+            QVERIFY(NetTransferRunning());
+            add();
+            quit();
+        } else {
+            WaitForNetTransfer(60000);
+            quit();
+            QVERIFY(NetTransferRunning()); // the quit's upload has begun
+            QVERIFY(form.isVisible());
+            add();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000);
+        QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("\tAdded meanwhile\t"));
+        QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("\tLocal later\t"));
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+    }
+
     // A quit while the start-up load waits: the window closes once the load has ended, the
     // start-up goes no further, and no reminder is left on screen.
     void aQuitDuringTheStartUpLoadLeavesNoReminder()
