@@ -277,7 +277,9 @@ private slots:
         QVERIFY(NetLoadFromFTP(Settings(tls), TaskDocument(), view));
 
         QCOMPARE(Titles(TaskList()), (QStringList{"Remote 1", "Remote 2", "Remote 3"}));
-        QCOMPARE(ReadAll(GetTasksFilePath()), remote);
+        // The same tasks, each now with the identity it keeps from here on.
+        QCOMPARE(FiveFields(CanonicalTaskLines(ReadAll(GetTasksFilePath()))),
+                 CanonicalTaskLines(remote));
         QCOMPARE(BackupCount(), 1);
         const QStringList backups = QDir(GetDataFolder())
                                         .entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
@@ -523,7 +525,8 @@ private slots:
         SaveTasks(TaskList());
         QVERIFY(NetLoadFromFTP(Settings(true), TaskDocument(), view));
         QCOMPARE(Titles(TaskList()), (QStringList{"Hearing", "Brief", "Call"}));
-        QCOMPARE(ReadAll(GetTasksFilePath()), firstFile);
+        QCOMPARE(FiveFields(CanonicalTaskLines(ReadAll(GetTasksFilePath()))),
+                 CanonicalTaskLines(firstFile));
         QVERIFY(QFile::exists(first.dataFolder() + QStringLiteral("/tasks.tsv")));
         QVERIFY(GetTasksFilePath().startsWith(second.path()));
 
@@ -614,17 +617,17 @@ private slots:
             const int action = int(rng.bounded(6));
             if (action == 0 || (action <= 2 && list.IsEmpty())) {
                 AddTask(list, QStringLiteral("Typed %1").arg(++typed));
-                alive.insert(list.At(list.Count() - 1).ToLine());
+                alive.insert(list.At(list.Count() - 1).ToLine().section(u'\t', 0, 4));
             } else if (action == 1) {
                 const int i = int(rng.bounded(list.Count()));
                 TTaskItem task = list.Item(i);
-                alive.remove(task.ToLine());
+                alive.remove(task.ToLine().section(u'\t', 0, 4));
                 task.Title = QStringLiteral("Edited %1").arg(++typed);
                 list.SetItem(i, task);
-                alive.insert(task.ToLine());
+                alive.insert(task.ToLine().section(u'\t', 0, 4));
             } else if (action == 2) {
                 const int i = int(rng.bounded(list.Count()));
-                alive.remove(list.At(i).ToLine());
+                alive.remove(list.At(i).ToLine().section(u'\t', 0, 4));
                 list.Delete(i);
             } else {
                 QSet<QString> before;
@@ -973,7 +976,17 @@ private:
         atQuit.ShowMessages = false;
         return NetSaveToFTP(Settings(tls), list, m_view, atQuit);
     }
-    QStringList RemoteLines(bool tls) const { return CanonicalTaskLines(ReadAll(RemoteFile(tls))); }
+    // The five fields an older reader sees: the random test follows tasks by their content.
+    static QStringList FiveFields(QStringList lines)
+    {
+        for (QString &line : lines)
+            line = line.section(u'\t', 0, 4);
+        return lines;
+    }
+    QStringList RemoteLines(bool tls) const
+    {
+        return FiveFields(CanonicalTaskLines(ReadAll(RemoteFile(tls))));
+    }
     static void AddTask(TTaskList &list, const QString &title)
     {
         list.Add(TTaskItem::FromLine(QStringLiteral("1\t") + title
@@ -1001,7 +1014,7 @@ private:
         QStringList lines;
         for (int i = 0; i < list.Count(); ++i)
             lines << list.At(i).ToLine();
-        return lines;
+        return FiveFields(lines);
     }
 
     TRecordingView m_view;

@@ -113,7 +113,8 @@ private slots:
         QVERIFY(form.IsCalendarSyncEnabled());
         tabs->setCurrentIndex(0);
         CHECK_FEED(fx, {At("Alpha", Day(0)), At("Bravo", Day(1))});
-        QVERIFY(ReadAll(path).contains("BEGIN:VALARM")); // Bravo is red
+        // Bravo is red, but its reminder (09:00 of the working day before, today) has passed.
+        QVERIFY(!ReadAll(path).contains("BEGIN:VALARM"));
         List(form)->setFocus();
 
         // Add, typed title, saved.

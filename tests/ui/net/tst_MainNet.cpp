@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(form.findChild<TTaskListView *>(QStringLiteral("ListView1"))->Rows()->rowCount(),
                  3);
         QCOMPARE(form.CurrentColourFilter(), -1);
-        QCOMPARE(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))), ReadAll(Remote()));
+        QCOMPARE(WithoutIds(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv")))), ReadAll(Remote()));
         // A sync clears the undo history: undoing it would undo the other installation's work.
         QCOMPARE(UndoStackDepth(), 0);
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
@@ -155,7 +156,8 @@ private slots:
             TWindowFixture first(Tasks({"First's old"}), Settings(true));
             first.Start();
             QCOMPARE(Titles(), (QStringList{"Hearing", "Brief"}));
-            QCOMPARE(ReadAll(first.dataFile(QStringLiteral("tasks.tsv"))), ReadAll(Remote()));
+            QCOMPARE(WithoutIds(ReadAll(first.dataFile(QStringLiteral("tasks.tsv")))),
+                     ReadAll(Remote()));
 
             TaskDocument().AddTask(TTaskItem::FromLine(QString::fromUtf8(
                 TaskLine(4, QStringLiteral("Call the client"), TestToday().addDays(9)).trimmed())));
@@ -172,7 +174,8 @@ private slots:
             TWindowFixture second(Tasks({"Second's own"}), Settings(true));
             second.Start();
             QCOMPARE(Titles(), (QStringList{"Hearing", "Brief", "Call the client"}));
-            QCOMPARE(ReadAll(second.dataFile(QStringLiteral("tasks.tsv"))), ReadAll(Remote()));
+            QCOMPARE(WithoutIds(ReadAll(second.dataFile(QStringLiteral("tasks.tsv")))),
+                     WithoutIds(ReadAll(Remote())));
             // The first load (no base yet) replaced the list, keeping the local file as a backup.
             const QStringList backups = QDir(second.home.dataFolder())
                                             .entryList({QStringLiteral("tasks_*.tsv")},
@@ -369,6 +372,14 @@ private:
              QStringLiteral("FTPUser=") + (user.isEmpty() ? QStringLiteral("alice") : user),
              QStringLiteral("FTPPassword=secret"),
              QStringLiteral("FTPAutoLoad=") + (autoLoad ? u'1' : u'0')});
+    }
+
+    // A task file as an older reader sees it: each line without its identity field.
+    static QByteArray WithoutIds(const QByteArray &bytes)
+    {
+        return QString::fromUtf8(bytes)
+            .remove(QRegularExpression(QStringLiteral("\t[0-9a-f]{32}(?=\n)")))
+            .toUtf8();
     }
 
     QString Remote() const { return m_ftpRoot.filePath(m_dir + QStringLiteral("/tasks.tsv")); }

@@ -306,7 +306,11 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000);
         QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("\tAdded meanwhile\t"));
-        QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("\tLocal later\t"));
+        // Before the quit's save the start-up load had brought the server's list (the first load
+        // takes it); the loads cut short by the quit left the local one.
+        QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv")))
+                    .contains(during == QLatin1String("quit save") ? "\tRemote\t"
+                                                                   : "\tLocal later\t"));
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
     }
 
