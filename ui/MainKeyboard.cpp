@@ -1,6 +1,7 @@
-// Keyboard: the list's key-up handler, the window's, and type-to-search. Keys act on release, as
-// the list's handler first and the window's next; the list's own handling of the same presses
-// (item search, activation) is held back so that a key does one thing.
+// Keyboard: the one table of key commands, the list's key-up handler, the window's, and
+// type-to-search. Keys act on release, as the list's handler first and the window's next; the
+// list's own handling of the same presses (item search, activation) is held back so that a key
+// does one thing.
 #include "ui/MainWindow.h"
 
 #include "ui/PopupPanel.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QShortcut>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -52,6 +54,82 @@ bool IsTextEntry(const QWidget *w)
 
 } // namespace
 
+// Every key command of the window, once. "List" keys act at their release when the list has the
+// focus; "window" keys at their release wherever the focus is in the window (the list's keys reach
+// the window's handler too); a "shortcut" acts at its press from anywhere in the window, whatever
+// control takes the key.
+const std::vector<TForm1::TKeyCommand> &TForm1::KeyCommands()
+{
+    static const std::vector<TKeyCommand> commands{
+        // clang-format off
+        {Qt::Key_Return, false, TKeyScope::List,   [](TForm1 &f) { f.ClickOnSquareColour(); }},
+        {Qt::Key_Escape, false, TKeyScope::List,   [](TForm1 &f) { f.RebuildListViewFromData(); }},
+        {Qt::Key_Delete, false, TKeyScope::List,   [](TForm1 &f) { f.DeleteSelectedRow(); }},
+        {Qt::Key_L,      true,  TKeyScope::List,   [](TForm1 &f) { f.btnNetLoadClick(); }},
+        {Qt::Key_S,      true,  TKeyScope::List,   [](TForm1 &f) { f.btnNetSaveClick(); }},
+        {Qt::Key_Z,      true,  TKeyScope::List,   [](TForm1 &f) { f.btnUndoClick(); }},
+        {Qt::Key_F1,     false, TKeyScope::List,   [](TForm1 &f) { f.TabControl1->setCurrentWidget(f.TabItem3); f.btnHelpClick(); }},
+        {Qt::Key_F2,     false, TKeyScope::List,   [](TForm1 &f) { f.OpenSelectedTaskPopup(); }},
+        {Qt::Key_F3,     false, TKeyScope::List,   [](TForm1 &f) { f.btnAddClick(); }},
+        {Qt::Key_F5,     false, TKeyScope::List,   [](TForm1 &f) { f.UpdateSortNotify(); }},
+        // The check boxes' change handlers refresh the list.
+        {Qt::Key_F6,     false, TKeyScope::List,   [](TForm1 &f) { f.chkShowNotStarted->toggle(); }},
+        {Qt::Key_F7,     false, TKeyScope::List,   [](TForm1 &f) { f.chkShowCompleted->toggle(); }},
+        {Qt::Key_F8,     false, TKeyScope::List,   [](TForm1 &f) { f.PostPoneSelectedRow(); }},
+        {Qt::Key_F9,     false, TKeyScope::List,   [](TForm1 &f) { f.OpenDueDatePicker(); }},
+        {Qt::Key_F10,    false, TKeyScope::List,   [](TForm1 &f) { f.OpenStartDatePicker(); }},
+        {Qt::Key_Plus,   true,  TKeyScope::List,   [](TForm1 &f) { f.btnAddClick(); }},
+        {Qt::Key_Minus,  true,  TKeyScope::List,   [](TForm1 &f) { f.DeleteSelectedRow(); }},
+        // A second Ctrl+Q during the close is ignored there.
+        {Qt::Key_Q,      true,  TKeyScope::Shortcut, [](TForm1 &f) { f.btnQuitClick(); }},
+        {Qt::Key_Escape, false, TKeyScope::Window, [](TForm1 &f) { f.EscapeInWindow(); }},
+        {Qt::Key_1,      true,  TKeyScope::Window, [](TForm1 &f) { f.TabControl1->setCurrentWidget(f.TabItem1); f.ListView1->setFocus(); }},
+        {Qt::Key_2,      true,  TKeyScope::Window, [](TForm1 &f) { f.TabControl1->setCurrentWidget(f.TabItem2); }},
+        {Qt::Key_3,      true,  TKeyScope::Window, [](TForm1 &f) { f.TabControl1->setCurrentWidget(f.TabItem3); }},
+        // A digit typed into a field stays there.
+        {Qt::Key_1,      false, TKeyScope::Window, [](TForm1 &f) { if (!IsTextEntry(f.focusWidget())) f.ListView1->setFocus(); }},
+        {Qt::Key_F12,    false, TKeyScope::Window, [](TForm1 &f) { if (!f.Popup1->IsOpen()) f.btnDeadlineCalculatorClick(); }},
+        // clang-format on
+    };
+    return commands;
+}
+
+void TForm1::RunKeyCommand(TKeyScope scope, const TKeyUp &key)
+{
+    const bool ctrl = IsCtrl(key.Shift);
+    // The first that fits: Ctrl means exactly the Control key; a plain command fires whatever
+    // the modifiers, so a key with a Ctrl command of its own lists that one first.
+    for (const TKeyCommand &command : KeyCommands()) {
+        if (command.Scope == scope && command.Key == key.Key && (!command.Ctrl || ctrl)) {
+            command.Run(*this);
+            return;
+        }
+    }
+}
+
+void TForm1::BindShortcuts()
+{
+    for (const TKeyCommand &command : KeyCommands()) {
+        if (command.Scope != TKeyScope::Shortcut)
+            continue;
+        auto *shortcut = new QShortcut(
+            QKeySequence(command.Key | (command.Ctrl ? int(Qt::CTRL) : 0)), this);
+        const auto run = command.Run;
+        connect(shortcut, &QShortcut::activated, this, [this, run] { run(*this); });
+    }
+}
+
+void TForm1::EscapeInWindow()
+{
+    if (MultiView1->IsOpen())
+        MultiView1->Close();
+    const auto boxes = ListView1->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QLineEdit *box : boxes)
+        box->clear();
+    UpdateFormTitle();
+    ListView1->setFocus();
+}
+
 void TForm1::ListView1KeyUp(TKeyUp &key)
 {
     if (Popup1->IsOpen()) {
@@ -75,49 +153,7 @@ void TForm1::ListView1KeyUp(TKeyUp &key)
         return;
     }
     ListView1->setFocus();
-    const bool ctrl = IsCtrl(key.Shift);
-    switch (key.Key) {
-    case Qt::Key_Return: ClickOnSquareColour(); break;
-    case Qt::Key_Escape: RebuildListViewFromData(); break;
-    case Qt::Key_Delete: DeleteSelectedRow(); break;
-    case Qt::Key_L:
-        if (ctrl)
-            btnNetLoadClick();
-        break;
-    case Qt::Key_Q:
-        if (ctrl)
-            btnQuitClick();
-        break;
-    case Qt::Key_S:
-        if (ctrl)
-            btnNetSaveClick();
-        break;
-    case Qt::Key_Z:
-        if (ctrl)
-            btnUndoClick();
-        break;
-    case Qt::Key_F1:
-        TabControl1->setCurrentWidget(TabItem3);
-        btnHelpClick();
-        break;
-    case Qt::Key_F2: OpenSelectedTaskPopup(); break;
-    case Qt::Key_F3: btnAddClick(); break;
-    case Qt::Key_F5: UpdateSortNotify(); break;
-    case Qt::Key_F6: chkShowNotStarted->toggle(); break; // its change handler refreshes the list
-    case Qt::Key_F7: chkShowCompleted->toggle(); break;
-    case Qt::Key_F8: PostPoneSelectedRow(); break;
-    case Qt::Key_F9: OpenDueDatePicker(); break;
-    case Qt::Key_F10: OpenStartDatePicker(); break;
-    case Qt::Key_Plus:
-        if (ctrl)
-            btnAddClick();
-        break;
-    case Qt::Key_Minus:
-        if (ctrl)
-            DeleteSelectedRow();
-        break;
-    default: break;
-    }
+    RunKeyCommand(TKeyScope::List, key);
     selectFirstRow();
 }
 
@@ -125,32 +161,7 @@ void TForm1::FormKeyUp(TKeyUp &key)
 {
     if (ListView1->SelectedRow() < 0 && ListView1->Rows()->rowCount() > 0)
         ListView1->SelectRow(0);
-    const bool ctrl = IsCtrl(key.Shift);
-    if (key.Key == Qt::Key_Q && ctrl)
-        btnQuitClick(); // a second request during the close is ignored there
-    if (key.Key == Qt::Key_Escape) {
-        if (MultiView1->IsOpen())
-            MultiView1->Close();
-        const auto boxes = ListView1->findChildren<QLineEdit *>(QString(),
-                                                                Qt::FindDirectChildrenOnly);
-        for (QLineEdit *box : boxes)
-            box->clear();
-        UpdateFormTitle();
-        ListView1->setFocus();
-    }
-    if (key.Key == Qt::Key_1) {
-        if (ctrl)
-            TabControl1->setCurrentWidget(TabItem1);
-        // A digit typed into a field stays there.
-        if (ctrl || !IsTextEntry(focusWidget()))
-            ListView1->setFocus();
-    }
-    if (key.Key == Qt::Key_2 && ctrl)
-        TabControl1->setCurrentWidget(TabItem2);
-    if (key.Key == Qt::Key_3 && ctrl)
-        TabControl1->setCurrentWidget(TabItem3);
-    if (key.Key == Qt::Key_F12 && !Popup1->IsOpen())
-        btnDeadlineCalculatorClick();
+    RunKeyCommand(TKeyScope::Window, key);
 }
 
 QLineEdit *TForm1::FindSearchBox(QWidget *parent) const

@@ -26,7 +26,6 @@
 #include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -151,10 +150,9 @@ void TForm1::BindEvents()
     BindEditingEvents();
     // The deadline calculator and the local holidays (MainDeadlines.cpp).
     BindDeadlineEvents();
+    // The keys that act at their press, from the key table (MainKeyboard.cpp).
+    BindShortcuts();
 
-    // Ctrl+Q quits from anywhere in the window.
-    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quit, &QShortcut::activated, this, &TForm1::btnQuitClick);
 }
 
 void TForm1::ChooseLanguage()

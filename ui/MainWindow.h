@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IDocumentOpener;
 class TColourFilterSquare;
@@ -158,6 +159,15 @@ public:
             KeyChar.clear();
         }
     };
+    // The window's key commands, in one table (MainKeyboard.cpp).
+    enum class TKeyScope { List, Window, Shortcut };
+    struct TKeyCommand {
+        int Key;
+        bool Ctrl; // exactly the Control key
+        TKeyScope Scope;
+        void (*Run)(TForm1 &);
+    };
+    static const std::vector<TKeyCommand> &KeyCommands();
     void ListView1ItemClickEx(int row, const QString &objectHit);
     void ListView1MouseDown(Qt::MouseButton button, const QPoint &pos);
     void ListView1KeyUp(TKeyUp &key);
@@ -226,6 +236,9 @@ private:
     void ClosePopup();
     int TaskIndexAtPoint(int x, int y) const;
     void RunPostponeDialog(qint64 id);
+    void RunKeyCommand(TKeyScope scope, const TKeyUp &key);
+    void BindShortcuts();
+    void EscapeInWindow();
     QLineEdit *FindSearchBox(QWidget *parent) const;
     void TypeIntoSearchBox(const QString &character);
     void ShowErrorMessage(const std::exception &error); // the default display of an uncaught error

@@ -134,17 +134,27 @@ private:
     QString m_out, m_lang, m_palette, m_suffix;
 };
 
-// The window with a dialog of it painted where it stands.
+// The window with a dialog of it painted where it stands, whole: a dialog wider or taller than
+// the window widens the picture (the margin stays transparent) instead of being cut off.
 QImage WindowWithDialog(QWidget &window, QWidget &dialog)
 {
-    QImage image = window.grab().toImage();
-    QPainter painter(&image);
-    const QPoint at = dialog.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
-    const QPoint centred((window.width() - dialog.width()) / 2,
-                         (window.height() - dialog.height()) / 2);
+    const QPixmap windowShot = window.grab();
+    const QPixmap dialogShot = dialog.grab();
     const QRect inside(QPoint(0, 0), window.size());
-    painter.fillRect(inside, QColor(0, 0, 0, 60));
-    painter.drawPixmap(inside.contains(QRect(at, dialog.size())) ? at : centred, dialog.grab());
+    QPoint at = dialog.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
+    // Where the platform put it nowhere near the window (offscreen), it is shown centred on it.
+    if (!inside.intersects(QRect(at, dialog.size())))
+        at = QPoint((window.width() - dialog.width()) / 2, (window.height() - dialog.height()) / 2);
+    const QRect area = inside | QRect(at, dialog.size());
+    const qreal ratio = windowShot.devicePixelRatio();
+    QImage image((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QPoint origin = -area.topLeft();
+    painter.drawPixmap(origin, windowShot);
+    painter.fillRect(inside.translated(origin), QColor(0, 0, 0, 60));
+    painter.drawPixmap(origin + at, dialogShot);
     return image;
 }
 
