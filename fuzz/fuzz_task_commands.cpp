@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            "5\tG\t01/01/2026\t\t7000y"};
     for (const char *line : lines)
         startList.Add(TTaskItem::FromLine(QString::fromUtf8(line)));
+    doc.ResetForTesting(startList);
+    const TTaskList &list = doc.Tasks();
     QList<qint64> ids;
     for (int i = 0; i < list.Count(); ++i)
         ids << list.At(i).InternalID;
-    doc.ResetForTesting(startList);
-    const TTaskList &list = doc.Tasks();
     const QStringList start = Lines(list);
 
     // Three bytes a step: the rule, its task, and an amount.

@@ -6,7 +6,10 @@
 #include "tests/ui/edit/EditTestSupport.h"
 
 #include "model/TaskList.h"
+#include "model/SyncBase.h"
 #include "model/TaskDocument.h"
+#include "tests/net/NetTestSupport.h"
+#include "ui/MessageBoxes.h"
 #include "ui/InputQueryDialog.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
@@ -15,6 +18,8 @@
 
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -85,10 +90,22 @@ class TSequence
 public:
     TSequence(TForm1 &form, quint32 seed) : m_form(form), m_random(seed), m_seed(seed) {}
 
+    // From that step on, a load (Ctrl+L on the list) is started as soon as the list has the
+    // focus; the server's file trickles in while the steps go on. -1: none.
+    void StartTransferAt(int step) { m_transferAt = step; }
+    QString Transfer() const { return m_transfer; }
+
     // Runs the steps; false with m_failure set at the first broken rule.
     bool Run()
     {
         for (int step = 0; step < kSteps; ++step) {
+            if (m_transferAt >= 0 && step >= m_transferAt && m_transfer.isEmpty()
+                && QApplication::focusWidget() == List(m_form)
+                && !W<TPopupPanel>(m_form, "Popup1")->IsOpen()) {
+                Stroke(Qt::Key_L, Qt::ControlModifier);
+                m_transfer = QStringLiteral("load at step ") + QString::number(step);
+                m_trail << m_transfer;
+            }
             const QMap<qint64, QString> before = ById();
             const qint64 target = Target();
             const QString name = Step();
@@ -283,6 +300,8 @@ private:
     TForm1 &m_form;
     QRandomGenerator m_random;
     quint32 m_seed;
+    int m_transferAt = -1;
+    QString m_transfer;
     qint64 m_clicked = 0;
     qint64 m_calendarTarget = 0;
     QStringList m_trail;
@@ -294,6 +313,8 @@ private:
 class TestEditSequences : public QObject
 {
     Q_OBJECT
+
+    TSyncBase m_base;
 
 private slots:
     void init()
@@ -317,15 +338,48 @@ private slots:
     void everyStepChangesOnlyItsTargetAndUndoGivesBackTheStart()
     {
         QFETCH(quint32, seed);
-        TWindowFixture fx(SomeTasks());
+        // One sequence in four also loads from a real server that trickles its file in, a few
+        // bytes at a time, while the steps go on. The server's file is the last one this
+        // installation synced, so the load's result may change nothing the steps did.
+        const bool transfer = seed % 4 == 0;
+        QTemporaryDir root;
+        TPythonServer ftp;
+        QByteArray settings = SettingsFile();
+        if (transfer) {
+            QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
+                     qPrintable(ftp.errors()));
+            QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
+            const QByteArray synced = TaskLine(1, QStringLiteral("Synced long ago"), Day(-40));
+            QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")), synced));
+            settings = SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
+                                     QStringLiteral("FTPDir=shared"),
+                                     QStringLiteral("FTPUser=trickle"),
+                                     QStringLiteral("FTPPassword=secret")});
+            m_base = TSyncBase{ftp.address(), QStringLiteral("shared"), QStringLiteral("trickle"),
+                               synced};
+        }
+        TWindowFixture fx(SomeTasks(), settings);
+        if (transfer)
+            QVERIFY(WriteSyncBase(m_base));
         StartActive(fx);
         TForm1 &form = fx.form();
         const QStringList start = SortedLines();
         QCOMPARE(UndoStackDepth(), 0);
 
         TSequence sequence(form, seed);
+        if (transfer)
+            sequence.StartTransferAt(int(seed % kSteps) / 2);
         const bool ok = sequence.Run();
         QVERIFY2(ok, qPrintable(sequence.Failure()));
+        if (transfer) {
+            // What the sequence left is what the transfer's end leaves: the server held nothing
+            // new.
+            const QMap<qint64, QString> before = ById();
+            WaitForNetTransfer(60000);
+            QVERIFY2(ById() == before, qPrintable(sequence.Failure()));
+            QVERIFY2(!sequence.Transfer().isEmpty(), qPrintable(sequence.Failure()));
+            QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+        }
 
         // Close what is open, then undo every step.
         if (W<QDateEdit>(form, "DateEdit1")->calendarWidget()->isVisible())
