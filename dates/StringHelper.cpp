@@ -124,6 +124,34 @@ void AppendNumber(QString &out, int value, int width)
     out.append(reinterpret_cast<const QChar *>(buffer), width);
 }
 
+// Strict parse of a date in the field order and separator given.
+bool ReadDate(QStringView text, const TDateField order[3], QChar separator, QDate &date)
+{
+    int day = 0, month = 0, year = 0;
+    qsizetype pos = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            if (pos >= text.size() || text[pos] != separator)
+                return false;
+            ++pos;
+        }
+        bool ok = false;
+        switch (order[k]) {
+        case fdDay: ok = ReadNumber(text, pos, 2, false, day); break;
+        case fdMonth: ok = ReadNumber(text, pos, 2, false, month); break;
+        case fdYear: ok = ReadNumber(text, pos, 4, true, year); break;
+        }
+        if (!ok)
+            return false;
+    }
+    if (pos != text.size() || year < 1)
+        return false;
+    if (!QDate::isValid(year, month, day))
+        return false;
+    date = QDate(year, month, day);
+    return true;
+}
+
 } // namespace
 
 QString ShortDateFormat()
@@ -156,29 +184,7 @@ QString DateToText(const QDate &date)
 bool TryStrToDate(QStringView text, QDate &date)
 {
     const TDateTextForm &form = CurrentForm();
-    int day = 0, month = 0, year = 0;
-    qsizetype pos = 0;
-    for (int k = 0; k < 3; ++k) {
-        if (k > 0) {
-            if (pos >= text.size() || text[pos] != form.separator)
-                return false;
-            ++pos;
-        }
-        bool ok = false;
-        switch (form.order[k]) {
-        case fdDay: ok = ReadNumber(text, pos, 2, false, day); break;
-        case fdMonth: ok = ReadNumber(text, pos, 2, false, month); break;
-        case fdYear: ok = ReadNumber(text, pos, 4, true, year); break;
-        }
-        if (!ok)
-            return false;
-    }
-    if (pos != text.size() || year < 1)
-        return false;
-    if (!QDate::isValid(year, month, day))
-        return false;
-    date = QDate(year, month, day);
-    return true;
+    return ReadDate(text, form.order, form.separator, date);
 }
 
 QDate StrToDate(const QString &text)
@@ -201,6 +207,70 @@ bool IsValidDateText(const QString &text)
 {
     QDate date;
     return TryStrToDate(text, date);
+}
+
+TDateTextReader::TDateTextReader(const QString &format) : m_format(format)
+{
+    // Exactly what DeriveForm writes: three fields of 2, 2 and 4 characters and two separators.
+    if (format.size() != 10)
+        return;
+    QChar separator;
+    qsizetype pos = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            const QChar c = format.at(pos++);
+            if (!IsSeparatorCandidate(c) || (k == 2 && c != separator))
+                return;
+            separator = c;
+        }
+        if (pos >= format.size())
+            return;
+        const QChar c = format.at(pos);
+        const qsizetype width = c == QLatin1Char('y') ? 4 : 2;
+        if (c != QLatin1Char('d') && c != QLatin1Char('M') && c != QLatin1Char('y'))
+            return;
+        for (qsizetype i = 0; i < width; ++i)
+            if (pos + i >= format.size() || format.at(pos + i) != c)
+                return;
+        for (int j = 0; j < k; ++j)
+            if (m_order[j] == c.toLatin1())
+                return;
+        m_order[k] = c.toLatin1();
+        pos += width;
+    }
+    m_separator = separator;
+    m_valid = pos == format.size();
+}
+
+bool TDateTextReader::IsRunningForm() const
+{
+    return m_valid && m_format == CurrentForm().format;
+}
+
+bool TDateTextReader::TryRead(QStringView text, QDate &date) const
+{
+    if (!m_valid)
+        return false;
+    const TDateField order[3] = {static_cast<TDateField>(m_order[0]),
+                                 static_cast<TDateField>(m_order[1]),
+                                 static_cast<TDateField>(m_order[2])};
+    return ReadDate(text, order, m_separator, date);
+}
+
+bool TDateTextReader::ToRunningForm(QString &text) const
+{
+    const qsizetype blank = text.indexOf(u' ');
+    const QStringView datePart = blank < 0 ? QStringView(text) : QStringView(text).left(blank);
+    QDate date;
+    if (!TryRead(datePart, date))
+        return false;
+    if (IsRunningForm())
+        return true;
+    QString converted = DateToText(date);
+    if (blank >= 0)
+        converted += QStringView(text).mid(blank);
+    text = std::move(converted);
+    return true;
 }
 
 QString RightText(const QString &text, int count)

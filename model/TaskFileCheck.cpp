@@ -1,6 +1,8 @@
 #include "model/TaskFileCheck.h"
 
+#include "dates/StringHelper.h"
 #include "model/TaskFields.h"
+#include "model/TaskFileHelper.h"
 
 #include <QStringDecoder>
 
@@ -63,7 +65,9 @@ TTaskFileCheck CheckTaskFile(const QByteArray &bytes)
         start = end + 1;
         if (text.at(end) == u'\r' && start < text.size() && text.at(start) == u'\n')
             ++start;
-        if (lineNumber == 1 && line.startsWith(QStringLiteral("#tidora "))) {
+        if (lineNumber == 1 && IsTaskFileHeader(line)) {
+            if (!TDateTextReader(TaskFileHeaderDateForm(line)).Valid())
+                return Refused(QStringLiteral("the header names no date form this program reads"));
             result.Header = line;
             continue;
         }

@@ -23,5 +23,6 @@ struct TTaskFileCheck {
 // of NUL bytes, empty or ending with a line break (LF, CR LF or CR), and every line that is not
 // empty is one the reader keeps as a task: three or more fields, the first a whole number (a minus
 // sign allowed), title and due date not empty. Fields after the fifth are allowed. A first line
-// beginning "#tidora " is a header, not a task; a file holding only the header is an empty list.
+// beginning "#tidora " is a header, not a task, and must name a date form this program reads
+// ("dates=dd/MM/yyyy", see TaskFileHelper); a file holding only the header is an empty list.
 TTaskFileCheck CheckTaskFile(const QByteArray &bytes);

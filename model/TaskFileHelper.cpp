@@ -3,6 +3,7 @@
 #include "dates/StringHelper.h"
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
+#include "model/TaskFields.h"
 #include "model/TaskIdentity.h"
 #include "model/TaskList.h"
 #include "settings/LangHelper.h"
@@ -11,6 +12,7 @@
 #include "system/UserMessage.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <exception>
@@ -26,9 +28,7 @@ QString DecodeLine(const char *data, qsizetype size)
     return line;
 }
 
-} // namespace
-
-QStringList DecodeTaskLines(const QByteArray &bytes)
+QStringList SplitLines(const QByteArray &bytes)
 {
     QStringList lines;
     const char *data = bytes.constData();
@@ -53,9 +53,160 @@ QStringList DecodeTaskLines(const QByteArray &bytes)
     return lines;
 }
 
+constexpr QLatin1StringView kHeaderStart("#tidora ");
+constexpr QLatin1StringView kDatesItem("dates=");
+constexpr int kMaxLoggedDates = 20;
+
+// The date part of a text (up to the first blank) reads in the running form.
+bool ReadsAsDate(QStringView text)
+{
+    const qsizetype blank = text.indexOf(u' ');
+    QDate date;
+    return TryStrToDate(blank < 0 ? text : text.left(blank), date);
+}
+
+// One date field of a line: put into the running form (`reader` set), noted when it does not
+// read. True when the text changed.
+bool ApplyDateFormToDate(QString &date, const TDateTextReader *reader, QSet<QString> &unread,
+                         QStringList &unreadInOrder)
+{
+    if (date.isEmpty())
+        return false;
+    bool read = false;
+    bool changed = false;
+    if (reader) {
+        const QString before = date;
+        read = reader->ToRunningForm(date);
+        changed = date != before;
+    } else {
+        read = ReadsAsDate(date);
+    }
+    if (!read && !unread.contains(date)) {
+        unread.insert(date);
+        unreadInOrder << date;
+    }
+    return changed;
+}
+
+// The same for the due and start dates of a line.
+void ApplyDateForm(QString &line, const TDateTextReader *reader, QSet<QString> &unread,
+                   QStringList &unreadInOrder)
+{
+    if (!line.contains(u'"')) {
+        // Fields are the text between tabs: the common line, read without splitting it. The start
+        // date goes first, so the due date's place stays where it was found.
+        qsizetype from[5] = {0, -1, -1, -1, -1};
+        int field = 1;
+        for (qsizetype i = 0; i < line.size() && field < 5; ++i)
+            if (line.at(i) == u'\t')
+                from[field++] = i + 1;
+        for (int f = 3; f >= 2; --f) {
+            if (from[f] < 0)
+                continue;
+            const qsizetype end = from[f + 1] < 0 ? line.size() : from[f + 1] - 1;
+            if (!reader) {
+                const QStringView date = QStringView(line).mid(from[f], end - from[f]);
+                if (!date.isEmpty() && !ReadsAsDate(date)) {
+                    QString text = date.toString();
+                    ApplyDateFormToDate(text, nullptr, unread, unreadInOrder);
+                }
+                continue;
+            }
+            QString date = line.mid(from[f], end - from[f]);
+            if (ApplyDateFormToDate(date, reader, unread, unreadInOrder))
+                line.replace(from[f], end - from[f], date);
+        }
+        return;
+    }
+    QStringList fields = SplitTaskFields(line);
+    bool changed = false;
+    for (qsizetype i = 2; i <= 3 && i < fields.size(); ++i)
+        changed = ApplyDateFormToDate(fields[i], reader, unread, unreadInOrder) || changed;
+    if (!changed)
+        return;
+    // Rebuilt from its fields: a date never needs quoting, and each field reads back as it was.
+    QString rebuilt;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            rebuilt += u'\t';
+        rebuilt += EncodeTaskField(fields.at(i));
+    }
+    line = std::move(rebuilt);
+}
+
+} // namespace
+
+bool IsTaskFileHeader(const QString &line)
+{
+    return line.startsWith(kHeaderStart);
+}
+
+QString TaskFileHeaderDateForm(const QString &header)
+{
+    const QStringList items = header.mid(kHeaderStart.size()).split(u' ', Qt::SkipEmptyParts);
+    for (const QString &item : items)
+        if (item.startsWith(kDatesItem))
+            return item.mid(kDatesItem.size());
+    return QString();
+}
+
+QString TaskFileHeader()
+{
+    return QStringLiteral("#tidora dates=") + ShortDateFormat();
+}
+
+TTaskFileText ReadTaskFileText(const QByteArray &bytes)
+{
+    TTaskFileText text;
+    text.Lines = SplitLines(bytes);
+    if (!text.Lines.isEmpty() && IsTaskFileHeader(text.Lines.first())) {
+        text.HasHeader = true;
+        text.DateForm = TaskFileHeaderDateForm(text.Lines.takeFirst());
+    }
+    std::optional<TDateTextReader> reader;
+    if (text.HasHeader) {
+        reader.emplace(text.DateForm);
+        text.UnknownDateForm = !reader->Valid();
+        if (text.UnknownDateForm || reader->IsRunningForm())
+            reader.reset(); // read as they are
+    }
+    QSet<QString> unread;
+    for (QString &line : text.Lines)
+        ApplyDateForm(line, reader ? &*reader : nullptr, unread, text.UnreadDates);
+    return text;
+}
+
+void LogTaskFileText(const TTaskFileText &text, const QString &name)
+{
+    if (text.UnknownDateForm)
+        WriteLog(name + QStringLiteral(": the header names the date form \"") + text.DateForm
+                     + QStringLiteral("\", which this program cannot read; dates read as ")
+                     + ShortDateFormat(),
+                 etWarning);
+    const QString form = text.HasHeader && !text.UnknownDateForm ? text.DateForm
+                                                                 : ShortDateFormat();
+    for (int i = 0; i < text.UnreadDates.size() && i < kMaxLoggedDates; ++i)
+        WriteLog(name + QStringLiteral(": \"") + text.UnreadDates.at(i)
+                     + QStringLiteral("\" is not a date in the form ") + form,
+                 etWarning);
+    if (text.UnreadDates.size() > kMaxLoggedDates)
+        WriteLog(name
+                     + QStringLiteral(": %1 more texts that are not dates")
+                           .arg(text.UnreadDates.size() - kMaxLoggedDates),
+                 etWarning);
+}
+
+QStringList DecodeTaskLines(const QByteArray &bytes)
+{
+    TTaskFileText text = ReadTaskFileText(bytes);
+    LogTaskFileText(text, QStringLiteral("Task file"));
+    return std::move(text.Lines);
+}
+
 QByteArray EncodeTaskLines(const TTaskList &list)
 {
-    QByteArray bytes;
+    QByteArray bytes = TaskFileHeader().toUtf8();
+    bytes += '\n';
     for (int i = 0; i < list.Count(); ++i) {
         bytes += list.At(i).ToLine().toUtf8();
         bytes += '\n';
@@ -66,7 +217,9 @@ QByteArray EncodeTaskLines(const TTaskList &list)
 std::optional<QStringList> ReadTaskLines(const QString &path)
 {
     try {
-        return DecodeTaskLines(ReadWholeFile(path));
+        TTaskFileText text = ReadTaskFileText(ReadWholeFile(path));
+        LogTaskFileText(text, RightText(path, 30));
+        return std::move(text.Lines);
     } catch (const std::exception &) {
         WriteLog(QStringLiteral("Error loading ") + RightText(path, 30), etError);
         return std::nullopt;

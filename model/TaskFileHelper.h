@@ -8,20 +8,54 @@
 
 class TTaskList;
 
-// The task file "tasks.tsv": one task per line, five tab-separated fields (and the task's
-// StableID as an optional sixth), UTF-8 without a
-// byte-order mark, a line feed after every line.
+// The task file "tasks.tsv": a header line naming the form its dates are written in
+// ("#tidora dates=dd/MM/yyyy"), then one task per line, five tab-separated fields (and the task's
+// StableID as an optional sixth), UTF-8 without a byte-order mark, a line feed after every line.
+// The header has a single field, so a reader that drops lines of fewer than three fields reads
+// the tasks alone. A file without the header has its dates in the running form.
 
-// The lines of the file, or nothing (after logging "Error loading " + the path's last 30
-// characters) when it cannot be read.
+// The header line the program writes, without its line feed: "#tidora dates=" + ShortDateFormat().
+QString TaskFileHeader();
+
+// The first line of a file is a header when it begins "#tidora ". Its items are separated by
+// blanks; the date form is the value of its "dates=" item (empty when it has none).
+bool IsTaskFileHeader(const QString &line);
+QString TaskFileHeaderDateForm(const QString &header);
+
+// File contents split into lines (as DecodeTaskLines) with the header, when the first line is
+// one ("#tidora ..."), taken off and its date form applied.
+struct TTaskFileText {
+    // The lines after the header, each date (due and start) in the running form: when the header
+    // names another form, a date that reads in it is rewritten (a time after it kept as it is).
+    QStringList Lines;
+    bool HasHeader = false;
+    QString DateForm; // the form the header names ("dd/MM/yyyy"); empty without one
+    // The header names a date form this program cannot read: the dates are left as they are, so
+    // they read in the running form. A file from a server with such a header is not one this
+    // program wrote.
+    bool UnknownDateForm = false;
+    // The date texts (each once, in file order) that read neither in the file's form nor, once
+    // converted, in the running one: left as they are.
+    QStringList UnreadDates;
+};
+TTaskFileText ReadTaskFileText(const QByteArray &bytes);
+
+// Logs what reading the file of `name` found wrong: an unusable header, and each date that does
+// not read (once each).
+void LogTaskFileText(const TTaskFileText &text, const QString &name);
+
+// The task lines of the file (ReadTaskFileText, logged), or nothing (after logging
+// "Error loading " + the path's last 30 characters) when it cannot be read.
 std::optional<QStringList> ReadTaskLines(const QString &path);
 
 // Splits file contents into lines: a UTF-8 byte-order mark is skipped; a line ends at LF, CR or
 // CR LF; a final line break adds no empty line. A line that is not valid UTF-8 (a file edited in
-// an older 8-bit encoding) is read as Latin-1 rather than losing its letters.
+// an older 8-bit encoding) is read as Latin-1 rather than losing its letters. The header is left
+// out and the dates are in the running form (ReadTaskFileText; what it found wrong is logged).
 QStringList DecodeTaskLines(const QByteArray &bytes);
 
-// The file contents of a list: every task's line followed by a line feed, in UTF-8.
+// The file contents of a list: the header line, then every task's line, each followed by a line
+// feed, in UTF-8.
 QByteArray EncodeTaskLines(const TTaskList &list);
 
 // Replaces the list by the valid tasks of the file, each with a StableID (AssignMissingStableIDs;

@@ -65,7 +65,8 @@ private slots:
         TempHome home;
         SaveNumbered(1);
         QVERIFY(BackupNames(home.dataFolder()).isEmpty());
-        QCOMPARE(ReadAll(GetTasksFilePath()), QByteArray("1\tsave 1\t05/04/2026\t\t\n"));
+        QCOMPARE(ReadAll(GetTasksFilePath()),
+                 QByteArray("#tidora dates=dd/MM/yyyy\n1\tsave 1\t05/04/2026\t\t\n"));
     }
 
     // Sixteen saves fill the set; the seventeenth replaces the oldest with a byte copy of the
@@ -101,7 +102,7 @@ private slots:
         SaveNumbered(3);
         QCOMPARE(BackupNames(home.dataFolder()), QStringList{BackupFileName(kStart)});
         QCOMPARE(ReadAll(home.dataFolder() + "/" + BackupFileName(kStart)),
-                 QByteArray("1\tsave 2\t05/04/2026\t\t\n"));
+                 QByteArray("#tidora dates=dd/MM/yyyy\n1\tsave 2\t05/04/2026\t\t\n"));
     }
 
     // A hand-made tasks_notes.tsv is the oldest of the set; tasks_netload.tmp is no backup.

@@ -6,6 +6,7 @@
 #include "dates/Clock.h"
 #include "model/CalendarFeed.h"
 #include "model/CalendarFeedState.h"
+#include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "system/LogHelper.h"
 
@@ -475,6 +476,43 @@ private slots:
                  QJsonArray{QStringLiteral("Verde")});
         QCOMPARE(event.value(QStringLiteral("description")).toString(),
                  QStringLiteral("Inizio: 01/06/2026\nStato: Verde\nRicorre: 2w"));
+    }
+
+    // One list in an Italian installation's file, read by an Italian and a US English one: the
+    // same events on the same days (the dates 12/02 and 26/12 read differently in the two forms
+    // when taken as plain text).
+    void sameEventsInItalianAndUSInstallations()
+    {
+        PinClock(QDateTime(QDate(2026, 1, 10), QTime(8, 0)));
+        const QByteArray file = EncodeTaskLines(ListOf({
+            QStringLiteral("4\tUdienza\t12/02/2027\t\t\t00112233445566778899aabbccddeeff"),
+            QStringLiteral("3\tDeposito\t26/12/2026\t15/03/2026\t\t"
+                           "0123456789abcdef0123456789abcdef"),
+            QStringLiteral("2\tChiamata\t23/02/2027 09:30\t\t1w\t"
+                           "fedcba9876543210fedcba9876543210"),
+        }));
+        const auto eventsUnder = [&file](const QLocale &locale) {
+            QLocale::setDefault(locale);
+            TTaskList list;
+            for (const QString &line : DecodeTaskLines(file))
+                list.Add(TTaskItem::FromLine(line));
+            const QByteArray feed = BuildCalendarFeed(list, TCalendarFeedTexts::English(),
+                                                      QDateTime(QDate(2026, 1, 10), QTime(7, 0),
+                                                                Qt::UTC));
+            QList<QByteArray> kept;
+            for (const QByteArray &line : feed.split('\n'))
+                if (line.startsWith("UID:") || line.startsWith("DTSTART")
+                    || line.startsWith("SUMMARY:") || line.startsWith("TRIGGER:"))
+                    kept << line;
+            return kept;
+        };
+        const QList<QByteArray> italian = eventsUnder(QLocale(QLocale::Italian, QLocale::Italy));
+        const QList<QByteArray> us = eventsUnder(QLocale(QLocale::English, QLocale::UnitedStates));
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        QCOMPARE(us, italian);
+        QVERIFY(italian.contains("DTSTART;VALUE=DATE:20261226\r"));
+        QVERIFY(italian.contains("DTSTART;VALUE=DATE:20270212\r"));
+        QVERIFY(italian.contains("DTSTART;VALUE=DATE:20270223\r"));
     }
 };
 

@@ -2,9 +2,9 @@
 // what they should be, and a save that fails without losing the previous file.
 #include "dates/StringHelper.h"
 #include "model/FileHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
-#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/TestEnv.h"
@@ -46,7 +46,6 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         LoadEnglishMessages();
     }
-
 
     // A missing file is shown, except at the very first start, where only the log tells.
     void missingFile_data()
@@ -215,7 +214,8 @@ private slots:
         list.Add(MakeTask("-", "07/04/2026", "", -1));
         SaveTasks(list);
         QCOMPARE(ReadAll(GetTasksFilePath()),
-                 QByteArray("3\tUdienza Forl\xc3\xac\t05/04/2026\t\t\n"
+                 QByteArray("#tidora dates=dd/MM/yyyy\n"
+                            "3\tUdienza Forl\xc3\xac\t05/04/2026\t\t\n"
                             "5\tb\t06/04/2026\t01/04/2026\t2w\n"
                             "-1\t-\t07/04/2026\t\t\n"));
         // A file read with CR LF goes back with LF only.
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
         SaveTasks(list);
         QCOMPARE(ReadAll(GetTasksFilePath()),
-                 "1\ta\tD\t\t\t" + list.At(0).StableID.toLatin1() + '\n');
+                 "#tidora dates=dd/MM/yyyy\n1\ta\tD\t\t\t" + list.At(0).StableID.toLatin1() + '\n');
     }
 
     // A file without identities gets them at the load and keeps them from the save on; a line
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(EncodeTaskLines(again), ReadAll(GetTasksFilePath()));
     }
 
-    void emptyListWritesAnEmptyFileAfterABackup()
+    void emptyListWritesTheHeaderAloneAfterABackup()
     {
         TempHome home;
         TPinnedClock clock(QDateTime(QDate(2026, 4, 5), QTime(8, 15, 2)));
@@ -259,9 +259,12 @@ private slots:
         TTaskList list;
         SaveTasks(list);
         QVERIFY(QFile::exists(GetTasksFilePath()));
-        QCOMPARE(ReadAll(GetTasksFilePath()), QByteArray());
+        QCOMPARE(ReadAll(GetTasksFilePath()), QByteArray("#tidora dates=dd/MM/yyyy\n"));
         QCOMPARE(ReadAll(home.dataFolder() + "/tasks_2026-04-05_08-15-02.tsv"),
                  QByteArray("1\told\tD\n"));
+        list.Add(MakeTask("kept on failure", "05/04/2026"));
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
+        QCOMPARE(list.Count(), 0); // the header alone is an empty list
     }
 
     // Random tasks with tabs, quotes, accents and emoji come back from the file as they were.

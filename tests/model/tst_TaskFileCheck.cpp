@@ -53,11 +53,14 @@ private slots:
         QTest::newRow("blank lines between tasks") << "\n" + kList + "\n\n"
                                                    << true << ""
                                                    << "";
-        QTest::newRow("header only") << QByteArray("#tidora 2 format\n") << true << ""
-                                     << "#tidora 2 format";
+        QTest::newRow("header only") << QByteArray("#tidora dates=dd/MM/yyyy\n") << true << ""
+                                     << "#tidora dates=dd/MM/yyyy";
         QTest::newRow("header and tasks, after a mark")
-            << "\xEF\xBB\xBF#tidora 2\r\n" + kList << true << ""
-            << "#tidora 2";
+            << "\xEF\xBB\xBF#tidora dates=dd.MM.yyyy\r\n" + kList << true << ""
+            << "#tidora dates=dd.MM.yyyy";
+        QTest::newRow("header with a later item")
+            << "#tidora dates=yyyy-MM-dd more=2\n" + kList << true << ""
+            << "#tidora dates=yyyy-MM-dd more=2";
         QTest::newRow("sixth field: a task id")
             << QByteArray("1\tCall\t05/04/2026\t\t\t0123456789abcdef0123456789abcdef\n") << true
             << ""
@@ -89,9 +92,10 @@ private slots:
         QTest::newRow("cut mid-line") << kList.left(kList.size() - 7) << false
                                       << "does not end with a line break (cut short?)"
                                       << "";
-        QTest::newRow("a line with two fields") << "#tidora 2\n" + kList + "1\tOnly a title\n"
-                                                << false << "line 5 is not a task line"
-                                                << "";
+        QTest::newRow("a line with two fields")
+            << "#tidora dates=MM/dd/yyyy\n" + kList + "1\tOnly a title\n"
+            << false << "line 5 is not a task line"
+            << "";
         QTest::newRow("colour that is no number")
             << QByteArray("red\tTitle\t05/04/2026\t\t\n") << false << "line 1 is not a task line"
             << "";
@@ -101,6 +105,14 @@ private slots:
         QTest::newRow("header not on the first line") << kList + "#tidora 2\n"
                                                       << false << "line 4 is not a task line"
                                                       << "";
+        QTest::newRow("header without a date form") << "#tidora 2\n" + kList << false
+                                                    << "the header names no date form this "
+                                                       "program reads"
+                                                    << "";
+        QTest::newRow("header naming month names")
+            << "#tidora dates=dd MMM yyyy\n" + kList << false
+            << "the header names no date form this program reads"
+            << "";
         QTest::newRow("too large")
             << QByteArray(kMaxTaskFileBytes + 1, '\n') << false << "larger than 16 MiB"
             << "";

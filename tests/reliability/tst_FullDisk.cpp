@@ -78,9 +78,12 @@ private slots:
         const QByteArray big = GenerationBytes(0);
         const QByteArray bigger = GenerationBytes(6);
         const qint64 between = (big.size() + bigger.size()) / 2;
-        const QByteArray shortOld("1\tudienza\t05/04/2026\t\t\n");
-        const QByteArray shortNew(
+        const QByteArray header("#tidora dates=dd/MM/yyyy\n");
+        const QByteArray oldLines("1\tudienza\t05/04/2026\t\t\n");
+        const QByteArray newLines(
             "1\tudienza\t05/04/2026\t\t\n2\tmemoria\t06/04/2026\t01/04/2026\t\n");
+        const QByteArray shortOld = header + oldLines;
+        const QByteArray shortNew = header + newLines;
         QTest::newRow("both fit") << big << GenerationBytes(1) << between;
         QTest::newRow("backup copy fails, save goes on") << bigger << big << between;
         QTest::newRow("backup made, write fails") << big << bigger << between;
@@ -88,7 +91,7 @@ private slots:
         QTest::newRow("short file, write fails")
             << shortOld << shortNew << qint64(shortOld.size() + 4);
         QTest::newRow("short file, both fail")
-            << shortNew << shortNew + shortOld << qint64(shortNew.size() - 4);
+            << shortNew << header + newLines + oldLines << qint64(shortNew.size() - 4);
     }
     void taskFileSave()
     {

@@ -374,10 +374,12 @@ private:
              QStringLiteral("FTPAutoLoad=") + (autoLoad ? u'1' : u'0')});
     }
 
-    // A task file as an older reader sees it: each line without its identity field.
+    // A task file as an older reader sees it: without the header line (a single field), each
+    // line without its identity field.
     static QByteArray WithoutIds(const QByteArray &bytes)
     {
         return QString::fromUtf8(bytes)
+            .remove(QRegularExpression(QStringLiteral("^#tidora [^\n]*\n")))
             .remove(QRegularExpression(QStringLiteral("\t[0-9a-f]{32}(?=\n)")))
             .toUtf8();
     }
