@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -59,23 +61,30 @@ QDateTime BackupFileTime(const QString &fileName)
     return QDateTime::fromString(stamp, kStampForm);
 }
 
-void CreateBackup(const QString &source, const QString &folder)
+namespace {
+
+struct TBackup {
+    QDateTime time;
+    QString name;
+};
+
+QDir ListableFolder(const QString &folder)
 {
     // An empty folder name would list the working directory instead.
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists() || !dir.isReadable())
         throw std::runtime_error(("cannot list the folder " + folder).toStdString());
+    return dir;
+}
 
-    struct TBackup {
-        QDateTime time;
-        QString name;
-    };
+// Oldest first: unreadable names (as the earliest time), then by time; the name settles ties.
+std::vector<TBackup> ListBackups(const QDir &dir)
+{
     std::vector<TBackup> backups;
     const QStringList names = dir.entryList({kPrefix + QLatin1Char('*') + kSuffix},
                                             QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         backups.push_back({BackupFileTime(name), name});
-    // Unreadable names first (as the earliest time), then by time; the name settles ties.
     std::sort(backups.begin(), backups.end(), [](const TBackup &a, const TBackup &b) {
         if (a.time.isValid() != b.time.isValid())
             return !a.time.isValid();
@@ -83,19 +92,92 @@ void CreateBackup(const QString &source, const QString &folder)
             return a.time < b.time;
         return a.name < b.name;
     });
-    if (static_cast<int>(backups.size()) >= MaxBackups)
-        QFile::remove(dir.filePath(backups.front().name)); // failure: the set grows by one
+    return backups;
+}
 
+bool SameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    for (;;) {
+        const QByteArray pa = fa.read(64 * 1024);
+        const QByteArray pb = fb.read(64 * 1024);
+        if (pa != pb)
+            return false;
+        if (pa.isEmpty())
+            return true;
+    }
+}
+
+std::mutex g_sessionMutex;
+QSet<QString> g_writtenFolders; // folders written into in this run
+
+} // namespace
+
+void ThinBackups(const QString &folder)
+{
+    const QDir dir = ListableFolder(folder);
+    std::vector<TBackup> backups = ListBackups(dir);
+    const int older = std::max(0, static_cast<int>(backups.size()) - KeepNewestBackups);
+    std::vector<bool> keep(backups.size(), true);
+    // Newest first among the older ones: the first seen of a day is its newest.
+    QSet<QDate> daysKept;
+    for (int i = older - 1; i >= 0; --i) {
+        if (!backups[i].time.isValid())
+            continue; // not dated: goes only when the set is over its size
+        keep[i] = !daysKept.contains(backups[i].time.date());
+        daysKept.insert(backups[i].time.date());
+    }
+    int kept = static_cast<int>(std::count(keep.begin(), keep.end(), true));
+    for (size_t i = 0; i < backups.size() && kept > MaxBackups; ++i) {
+        if (keep[i]) {
+            keep[i] = false;
+            --kept;
+        }
+    }
+    for (size_t i = 0; i < backups.size(); ++i)
+        if (!keep[i])
+            QFile::remove(dir.filePath(backups[i].name)); // failure: the set stays larger
+}
+
+void CreateBackup(const QString &source, const QString &folder)
+{
+    const QDir dir = ListableFolder(folder);
+    const std::vector<TBackup> backups = ListBackups(dir);
+    if (!backups.empty() && SameBytes(source, dir.filePath(backups.back().name)))
+        return; // the newest backup already holds it
     const QString target = dir.filePath(BackupFileName(Now()));
     try {
         CopyFile(source, target);
     } catch (const std::exception &e) {
         WriteLog(Cat().sErrorBackup + QString::fromStdString(e.what()), etInfo);
     }
+    ThinBackups(folder);
 }
 
 void BackupTaskFile(const QString &source, const QString &folder)
 {
     if (QFileInfo::exists(source))
         CreateBackup(source, folder);
+}
+
+void BackupBeforeWrite(const QString &source, const QString &folder)
+{
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> lock(g_sessionMutex);
+        const QString key = QFileInfo(folder).absoluteFilePath();
+        first = !g_writtenFolders.contains(key);
+        g_writtenFolders.insert(key);
+    }
+    if (!first) {
+        const std::vector<TBackup> backups = ListBackups(ListableFolder(folder));
+        const QDateTime newest = backups.empty() ? QDateTime() : backups.back().time;
+        // A clock set back counts from the newest backup's time too.
+        if (newest.isValid() && qAbs(newest.secsTo(Now())) < BackupIntervalSecs)
+            return;
+    }
+    BackupTaskFile(source, folder);
 }

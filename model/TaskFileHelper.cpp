@@ -19,6 +19,8 @@
 
 namespace {
 
+const QString kTasksFileName = QStringLiteral("tasks.tsv");
+
 QString DecodeLine(const char *data, qsizetype size)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -256,13 +258,36 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
 
 void SaveTasksToFile(const QString &path, const TTaskList &list)
 {
-    BackupTaskFile(GetTasksFilePath(), GetDataFolder());
+    BackupBeforeWrite(GetTasksFilePath(), GetDataFolder());
     const QByteArray bytes = EncodeTaskLines(list);
     QString reason;
     if (TryWriteFileAtomically(path, bytes, &reason))
         return;
     ShowUserMessage(Cat().sErrorSavingFile + path);
     WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + reason, etError);
+}
+
+bool WriteTasksInFolder(const QString &folder, const TTaskList &list, QString *error)
+{
+    const auto fail = [error](const QString &line, const QString &reason, int level) {
+        WriteLog(line, level);
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (folder.isEmpty())
+        return fail(Cat().sErrorSavingFile + kTasksFileName + QStringLiteral(" - no data folder"),
+                    QStringLiteral("no data folder"), etError);
+    const QString path = folder + u'/' + kTasksFileName;
+    try {
+        BackupBeforeWrite(path, folder);
+    } catch (const std::exception &e) {
+        return fail(Cat().sErrorSavingFile + path, QString::fromUtf8(e.what()), etInfo);
+    }
+    QString reason;
+    if (TryWriteFileAtomically(path, EncodeTaskLines(list), &reason))
+        return true;
+    return fail(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + reason, reason, etError);
 }
 
 bool IsFirstStart()
@@ -282,6 +307,12 @@ bool LoadTasks(TTaskList &list, bool firstStart)
 
 void SaveTasks(const TTaskList &list)
 {
+    if (GetDataFolder().isEmpty()) {
+        ShowUserMessage(Cat().sErrorSavingFile + kTasksFileName);
+        WriteLog(Cat().sErrorSavingFile + kTasksFileName + QStringLiteral(" - no data folder"),
+                 etError);
+        return;
+    }
     const QString path = GetTasksFilePath();
     try {
         SaveTasksToFile(path, list);

@@ -64,11 +64,16 @@ QByteArray EncodeTaskLines(const TTaskList &list);
 // as it was.
 bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure = true);
 
-// Backs up the default task file (GetTasksFilePath, whatever `path` is), then writes the list to
-// `path` through a temporary file that replaces it only when complete: on failure the previous
-// file stays as it was, and the error is shown and logged. An error of the backup step (before
-// anything is written) is thrown.
+// Backs up the default task file when the backup rule asks for it (BackupBeforeWrite on
+// GetTasksFilePath, whatever `path` is), then writes the list to `path` through a temporary file
+// that replaces it only when complete: on failure the previous file stays as it was, and the
+// error is shown and logged. An error of the backup step (before anything is written) is thrown.
 void SaveTasksToFile(const QString &path, const TTaskList &list);
+
+// The same for "tasks.tsv" in `folder`, for any thread: nothing is shown. An empty folder (a
+// failed lookup) writes nothing. True when the file was written; otherwise the reason is logged
+// as SaveTasks logs it and given in `error`.
+bool WriteTasksInFolder(const QString &folder, const TTaskList &list, QString *error = nullptr);
 
 // The very first start: neither the task file nor the settings file exists yet. Nothing has
 // failed then, so a missing task file is only logged, not shown.
@@ -77,4 +82,6 @@ bool IsFirstStart();
 // The same with the task file of the data folder; errors are logged, and shown unless this is
 // the first start (`firstStart`, from IsFirstStart before anything was written).
 bool LoadTasks(TTaskList &list, bool firstStart = false);
+// Writes on the calling thread; the program's writes go through the task writer (TaskWriter.h).
+// A data folder that cannot be found writes nothing (never "/tasks.tsv"): logged and shown.
 void SaveTasks(const TTaskList &list);

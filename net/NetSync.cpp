@@ -4,6 +4,7 @@
 #include "model/FileHelper.h"
 #include "model/SyncBase.h"
 #include "model/TaskFileHelper.h"
+#include "model/TaskWriter.h"
 #include "model/TaskList.h"
 #include "model/TaskMerge.h"
 #include "model/TaskDocument.h"
@@ -258,7 +259,7 @@ private:
     {
         // The local file is written first, whatever the network does next.
         if (m_options.SaveLocalFirst)
-            SaveTasks(m_document.Tasks());
+            TaskWriter().Save(m_document.Tasks());
         if (!FtpLoginComplete(m_settings)) {
             WriteLog(Cat().sErrorMissingFTPLogin, etInfo);
             Finish(false);
@@ -304,6 +305,7 @@ private:
         if (m_base && !serverLines.isEmpty()) {
             const QStringList base = *m_base;
             TMergeCounts counts;
+            TaskWriter().BackupBeforeTransferResult();
             const bool changed = m_document.ApplyTransferResult(
                 [&](const TTaskList &current, TTaskList &result) {
                     const TMergePlan plan = PlanTaskMerge(base, LinesOf(current), serverLines);
@@ -316,7 +318,7 @@ private:
             AddCounts(m_counts, counts);
             m_merged = true;
             if (changed)
-                SaveTasks(m_document.Tasks());
+                TaskWriter().Save(m_document.Tasks());
         }
         // The list as it stands now; edits made from here on go with the next save.
         const QByteArray upload = EncodeTaskLines(m_document.Tasks());
@@ -465,6 +467,7 @@ private:
             ancestor = stored.value();
         const QStringList serverLines = LinesOf(fresh);
         TMergeCounts counts;
+        TaskWriter().BackupBeforeTransferResult();
         const bool changed = m_document.ApplyTransferResult(
             [&](const TTaskList &current, TTaskList &result) {
                 const TMergePlan plan = PlanTaskMerge(ancestor, LinesOf(current), serverLines);
@@ -480,7 +483,7 @@ private:
             CreateBackup(localPath, GetDataFolder());
             WriteFileAtomically(localPath, bytes);
         } else {
-            SaveTasks(m_document.Tasks());
+            TaskWriter().Save(m_document.Tasks());
         }
         if (base)
             LogMerge(counts, m_messages);

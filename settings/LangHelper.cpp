@@ -52,6 +52,9 @@ void LoadItalianMessages()
         "Il manuale è in:\n%1\n"
         "Installa un lettore PDF oppure apri il file con un programma a tua scelta.");
     c.sErrorSavingFile = QStringLiteral("Errore nel salvataggio del file ");
+    c.sSaveFailedNotice = QStringLiteral(
+        "Salvataggio non riuscito: le ultime modifiche non sono ancora su disco. "
+        "Nuovo tentativo tra pochi secondi.");
     c.sUndoSnapshotAdded = QStringLiteral("Aggiungo un undo snapshot");
     c.sNextWorkingDay = QStringLiteral(" : il primo giorno successivo non festivo è ");
     c.sPreviousWorkingDay = QStringLiteral(" :\til primo giorno precedente non festivo è ");
@@ -157,6 +160,8 @@ void LoadEnglishMessages()
         "The manual is at:\n%1\n"
         "Install a PDF viewer or open the file with a program of your choice.");
     c.sErrorSavingFile = QStringLiteral("Error saving file ");
+    c.sSaveFailedNotice = QStringLiteral(
+        "Saving failed: the latest changes are not on disk yet. Trying again in a few seconds.");
     c.sUndoSnapshotAdded = QStringLiteral("Added an undo snapshot");
     c.sNextWorkingDay = QStringLiteral(" : first next day not-holiday is ");
     c.sPreviousWorkingDay = QStringLiteral(" : first previous day not-holiday is ");

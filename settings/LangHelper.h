@@ -23,6 +23,8 @@ struct TCatalogue {
     // "%1": the manual's path; shown when the desktop has no program for PDF files.
     QString sNoPdfViewer;
     QString sErrorSavingFile;
+    // The notice in the tasks tab while saves fail.
+    QString sSaveFailedNotice;
     QString sUndoSnapshotAdded;
     QString sNextWorkingDay;
     QString sPreviousWorkingDay;

@@ -1,11 +1,21 @@
 #include "system/SafeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <mutex>
 #include <stdexcept>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+std::mutex g_observerMutex;
+std::function<void(const QString &, bool)> g_observer;
 
 std::runtime_error PathError(const QString &path, const QString &reason)
 {
@@ -21,11 +31,40 @@ bool TryWriteFileAtomically(const QString &path, const TFileWriter &write, QStri
     // buffered bytes at close, and commit() would then put a cut file in place (a short file on
     // a full disk).
     if (file.open(QIODevice::WriteOnly) && write(file) && file.flush()
-        && file.error() == QFileDevice::NoError && file.commit())
+        && file.error() == QFileDevice::NoError && file.commit()) {
+        // The rename is in place; a failed folder flush leaves it there (the old name or the new
+        // one after a power cut, never a cut file), so it fails nothing.
+        SyncFolder(QFileInfo(path).absolutePath());
         return true;
+    }
     if (error)
         *error = file.errorString();
     return false; // the temporary file goes with `file`
+}
+
+bool SyncFolder(const QString &folder)
+{
+    bool ok = true;
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+#endif
+    std::function<void(const QString &, bool)> observer;
+    {
+        const std::lock_guard<std::mutex> lock(g_observerMutex);
+        observer = g_observer;
+    }
+    if (observer)
+        observer(folder, ok);
+    return ok;
+}
+
+void SetFolderSyncObserverForTesting(std::function<void(const QString &folder, bool ok)> observer)
+{
+    const std::lock_guard<std::mutex> lock(g_observerMutex);
+    g_observer = std::move(observer);
 }
 
 bool TryWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error)

@@ -21,6 +21,14 @@ bool TryWriteFileAtomically(const QString &path, const QByteArray &bytes, QStrin
 // The same; throws std::runtime_error "<path>: <reason>".
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 
+// Flushes the folder's own entry list to disk (fsync on the folder, POSIX only; elsewhere
+// nothing), so a renamed file keeps its new name through a power cut. False when it fails.
+// TryWriteFileAtomically calls it after every rename.
+bool SyncFolder(const QString &folder);
+// Tests: called after every folder flush with the folder and whether the flush succeeded. An
+// empty function removes it.
+void SetFolderSyncObserverForTesting(std::function<void(const QString &folder, bool ok)> observer);
+
 // The whole file; std::nullopt when it cannot be opened or read, with the reason in `error`.
 std::optional<QByteArray> TryReadWholeFile(const QString &path, QString *error = nullptr);
 // The same; throws std::runtime_error "<path>: <reason>".

@@ -11,6 +11,8 @@
 #include "model/TaskCommands.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskDocument.h"
+#include "model/AutoSave.h"
+#include "model/TaskWriter.h"
 #include "model/TaskList.h"
 #include "net/NetHelper.h"
 #include "net/NetSync.h"
@@ -66,6 +68,9 @@ void TForm1::StartUpListView()
     if (LoadTasks(loaded, firstStart))
         TaskDocument().ReplaceAll(loaded);
     FirstShow = false;
+    // From here on every change is written within a second (a file that failed to load is backed
+    // up by the first write over it).
+    FAutoSave = new TAutoSave(TaskDocument(), TaskWriter(), this);
 
     WriteLog(Cat().sStartupSorting, etInfo);
     UpdateSortNotify();
@@ -135,7 +140,7 @@ bool TForm1::FormCloseQuery()
         SaveSettingsShowedInForm();
         FSettingsSavedAtQuit = true;
         // The local file first: whatever the network does next, the list is on disk.
-        SaveTasks(TaskList());
+        TaskWriter().SaveNow(TaskList());
         TNetRunOptions options;
         options.OverallTimeoutMs = QuitNetTimeLeftMs();
         options.ShowMessages = false; // nothing may hold the quit
@@ -183,8 +188,8 @@ void TForm1::FormSaveState()
         SaveSettingsShowedInForm();
     FSettingsSavedAtQuit = true;
     // The list as it stands, the last thing written: also what was made while the quit's
-    // upload ran.
-    SaveTasks(TaskList());
+    // upload ran. A write still running ends first.
+    TaskWriter().SaveNow(TaskList());
     SyncCalendarFeed();
     ClearNotifications();
 }
@@ -202,7 +207,7 @@ void TForm1::btnRefreshClick()
 
 void TForm1::btnSaveClick()
 {
-    SaveTasks(TaskList());
+    TaskWriter().Save(TaskList());
     MultiView1->Close();
 }
 

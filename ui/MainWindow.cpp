@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "model/TaskDocument.h"
+#include "model/TaskWriter.h"
 #include "net/NetSync.h"
 
 #include "ui/Anchors.h"
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -48,6 +50,28 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TForm1::OnAboutToQuit);
     // The one place that turns a change of the list into what the window shows.
     connect(&TaskDocument(), &TTaskDocument::Changed, this, &TForm1::OnTasksChanged);
+
+    FSaveFailedNotice = new QLabel(TabItem1);
+    FSaveFailedNotice->setObjectName(QStringLiteral("lblSaveFailed"));
+    FSaveFailedNotice->setWordWrap(true);
+    FSaveFailedNotice->setStyleSheet(
+        QStringLiteral("QLabel { background: #b00020; color: white; padding: 3px; }"));
+    FSaveFailedNotice->hide();
+    connect(&TaskWriter(), &TTaskWriter::Written, this, [this](bool ok) { OnTasksWritten(ok); });
+}
+
+void TForm1::OnTasksWritten(bool ok)
+{
+    if (ok) {
+        FSaveFailedNotice->hide();
+        return;
+    }
+    FSaveFailedNotice->setText(Cat().sSaveFailedNotice);
+    const QRect list = ListView1->geometry();
+    FSaveFailedNotice->setGeometry(list.x(), list.y(), list.width(),
+                                   FSaveFailedNotice->heightForWidth(list.width()));
+    FSaveFailedNotice->show();
+    FSaveFailedNotice->raise();
 }
 
 TForm1::~TForm1()

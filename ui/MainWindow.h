@@ -22,6 +22,8 @@
 #include <vector>
 
 class IDocumentOpener;
+class QLabel;
+class TAutoSave;
 class TColourFilterSquare;
 class TUpdateChecker;
 
@@ -305,4 +307,10 @@ private:
     // checks still running.
     std::shared_ptr<TUpdateChecker> FUpdateChecker;
     TCalendarFeedSync FCalendarFeed;
+
+    // Saving after every change, from the start-up's load on; a failed save's notice (no box:
+    // it would come up from a timer over whatever dialog is open) stays until a save succeeds.
+    void OnTasksWritten(bool ok);
+    TAutoSave *FAutoSave = nullptr;       // owned as a child
+    QLabel *FSaveFailedNotice = nullptr; // "lblSaveFailed", owned by TabItem1
 };

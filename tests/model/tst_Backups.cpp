@@ -1,4 +1,5 @@
-// Backups of the task file: names, rotation at 16, same-second saves, odd names in the folder,
+// Backups of the task file: names, when a save makes one (the first of a run, then hourly), the
+// thinning that keeps days of reach, same-second and identical copies, odd names in the folder,
 // and a failed copy.
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -69,40 +71,77 @@ private slots:
                  QByteArray("#tidora dates=dd/MM/yyyy\n1\tsave 1\t05/04/2026\t\t\n"));
     }
 
-    // Sixteen saves fill the set; the seventeenth replaces the oldest with a byte copy of the
-    // file as it was just before.
-    void rotationKeepsSixteen()
+    // A save backs up the file it replaces at the first save of the run, then only when the
+    // newest backup is an hour old: a burst of changes saved one by one makes one backup.
+    void backupRule_data()
     {
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<int>("gapSecs");
+        QTest::addColumn<int>("backups");
+        QTest::newRow("50 changes in a row") << 50 << 1 << 1;
+        QTest::newRow("every 10 minutes for an hour") << 7 << 600 << 2;
+        QTest::newRow("every hour") << 5 << 3600 << 5;
+    }
+    void backupRule()
+    {
+        QFETCH(int, saves);
+        QFETCH(int, gapSecs);
+        QFETCH(int, backups);
         TempHome home;
         TPinnedClock clock(kStart);
-        SaveNumbered(0); // the first file: nothing to back up yet
-        for (int n = 1; n <= 16; ++n) {
-            clock.AddSecs(61);
+        WriteAll(GetTasksFilePath(), "1\tbefore the run\t05/04/2026\t\t\n");
+        for (int n = 1; n <= saves; ++n) {
             SaveNumbered(n);
+            clock.AddSecs(gapSecs);
         }
-        QStringList names = BackupNames(home.dataFolder());
-        QCOMPARE(names.size(), 16);
-        QCOMPARE(names.first(), BackupFileName(kStart.addSecs(61)));
-        clock.AddSecs(61);
-        const QByteArray before = ReadAll(GetTasksFilePath());
-        SaveNumbered(17);
-        names = BackupNames(home.dataFolder());
-        QCOMPARE(names.size(), MaxBackups);
-        QVERIFY(!names.contains(BackupFileName(kStart.addSecs(61))));
-        QCOMPARE(names.last(), BackupFileName(kStart.addSecs(17 * 61)));
-        QCOMPARE(ReadAll(home.dataFolder() + "/" + names.last()), before);
+        const QStringList names = BackupNames(home.dataFolder());
+        QCOMPARE(names.size(), backups);
+        QCOMPARE(ReadAll(home.dataFolder() + "/" + names.first()),
+                 QByteArray("1\tbefore the run\t05/04/2026\t\t\n"));
     }
 
-    void sameSecondSharesOneName()
+    // A week of work, saved every ten minutes from 8 to 18: the 10 newest backups and the newest
+    // of each older day are kept, at most 16, so the set still reaches back six days.
+    void weekOfWorkKeepsDays()
     {
         TempHome home;
         TPinnedClock clock(kStart);
-        SaveNumbered(1);
-        SaveNumbered(2);
-        SaveNumbered(3);
-        QCOMPARE(BackupNames(home.dataFolder()), QStringList{BackupFileName(kStart)});
-        QCOMPARE(ReadAll(home.dataFolder() + "/" + BackupFileName(kStart)),
-                 QByteArray("#tidora dates=dd/MM/yyyy\n1\tsave 2\t05/04/2026\t\t\n"));
+        int n = 0;
+        for (int day = 0; day < 7; ++day) {
+            clock.Set(QDateTime(kStart.date().addDays(day), QTime(8, 0)));
+            for (int step = 0; step < 60; ++step) {
+                SaveNumbered(++n);
+                clock.AddSecs(600);
+            }
+        }
+        QStringList names = BackupNames(home.dataFolder());
+        QCOMPARE(names.size(), MaxBackups);
+        QList<QDate> olderDays;
+        for (int i = 0; i < names.size() - KeepNewestBackups; ++i)
+            olderDays << BackupFileTime(names[i]).date();
+        // One a day, each the last of its day.
+        QCOMPARE(QSet<QDate>(olderDays.begin(), olderDays.end()).size(), olderDays.size());
+        QCOMPARE(BackupFileTime(names[1]).time(), QTime(17, 0));
+        QVERIFY2(BackupFileTime(names.first()).daysTo(Now()) >= 3, qPrintable(names.first()));
+        QCOMPARE(BackupFileTime(names.first()).date(), kStart.date());
+    }
+
+    // Two backups in the same second share one name, the later copy kept; a copy identical to the
+    // newest backup is not made at all.
+    void sameSecondAndIdenticalCopies()
+    {
+        TempHome home;
+        TPinnedClock clock(kStart);
+        const QString folder = GetDataFolder();
+        WriteAll(GetTasksFilePath(), "1\tfirst\tD\n");
+        CreateBackup(GetTasksFilePath(), folder);
+        WriteAll(GetTasksFilePath(), "1\tsecond\tD\n");
+        CreateBackup(GetTasksFilePath(), folder);
+        QCOMPARE(BackupNames(folder), QStringList{BackupFileName(kStart)});
+        QCOMPARE(ReadAll(folder + "/" + BackupFileName(kStart)), QByteArray("1\tsecond\tD\n"));
+        clock.AddSecs(7200);
+        CreateBackup(GetTasksFilePath(), folder);
+        QCOMPARE(BackupNames(folder), QStringList{BackupFileName(kStart)});
     }
 
     // A hand-made tasks_notes.tsv is the oldest of the set; tasks_netload.tmp is no backup.
@@ -123,8 +162,8 @@ private slots:
         QVERIFY(names.contains(BackupFileName(kStart.addDays(-15))));
         QVERIFY(QFile::exists(folder + "/tasks_netload.tmp"));
 
-        // The next save removes the oldest dated one.
-        clock.AddSecs(1);
+        // The next backup (an hour on) removes the oldest dated one.
+        clock.AddSecs(3600);
         SaveNumbered(2);
         QVERIFY(!BackupNames(folder).contains(BackupFileName(kStart.addDays(-15))));
     }

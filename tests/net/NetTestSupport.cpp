@@ -1,6 +1,7 @@
 #include "tests/net/NetTestSupport.h"
 
 #include "model/TaskDocument.h"
+#include "model/TaskWriter.h"
 #include <QEventLoop>
 
 #include "system/LogHelper.h"
@@ -116,6 +117,7 @@ bool RunToEnd(Start start)
         return false;
     if (!ended)
         loop.exec();
+    TaskWriter().Flush(); // its local writes are on disk too
     return result;
 }
 

@@ -1,8 +1,12 @@
 // Work that runs off the UI thread, built under ThreadSanitizer by scripts/sanitize.sh: the log
 // written from several threads while it rotates and while its memo goes away, and update checks
-// on their workers handing their question to the UI thread.
+// on their workers handing their question to the UI thread, and the task writer taking snapshots
+// of a list the UI thread keeps changing.
 #include "tests/common/TestEnv.h"
 
+#include "model/TaskFileHelper.h"
+#include "model/TaskList.h"
+#include "model/TaskWriter.h"
 #include "net/UpdateHelper.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -157,6 +161,44 @@ private slots:
         for (const QString &question : asked)
             QVERIFY2(question.endsWith(QStringLiteral(" : 99.0.0?")), qPrintable(question));
         QVERIFY(memoLines >= 8); // two lines per check at least
+    }
+
+    // Snapshots go to the writer while this thread keeps changing, adding and deleting tasks in
+    // the chunks the worker is reading: each write is a whole list, and the last one wins.
+    void writerTakesSnapshotsOfAChangingList()
+    {
+        TempHome home;
+        TTaskWriter writer;
+        TTaskList list;
+        for (int i = 0; i < 3000; ++i) {
+            TTaskItem task;
+            task.InternalID = i + 1;
+            task.Title = QStringLiteral("task %1").arg(i);
+            task.DueDate = QStringLiteral("05/04/2026");
+            list.Add(task);
+        }
+        int written = 0;
+        connect(&writer, &TTaskWriter::Written, this, [&](bool ok) { written += ok ? 1 : 0; });
+        for (int round = 0; round < 200; ++round) {
+            writer.Save(list);
+            TTaskItem task = list.Item(round * 13 % list.Count());
+            task.Title = QStringLiteral("changed %1").arg(round);
+            list.SetItem(round * 13 % list.Count(), task);
+            if (round % 3 == 0)
+                list.Delete(round % list.Count());
+            task.InternalID = 10000 + round;
+            list.Add(task);
+            if (round % 20 == 0)
+                QCoreApplication::processEvents();
+        }
+        writer.Save(list);
+        writer.Flush();
+        QTRY_COMPARE(writer.WritesFinished() > 0, true);
+        TTaskList back;
+        QVERIFY(LoadTasksFromFile(home.dataFolder() + QStringLiteral("/tasks.tsv"), back, false));
+        QCOMPARE(back.Count(), list.Count());
+        QCOMPARE(back.At(back.Count() - 1).Title, list.At(list.Count() - 1).Title);
+        QVERIFY(!writer.Failing());
     }
 };
 

@@ -40,6 +40,27 @@ private slots:
                  QStringList{QStringLiteral("data.bin")});
     }
 
+    // After the rename the folder is flushed: once per write, with the new file already under its
+    // name; a write that fails flushes nothing, and a folder that is gone fails the flush.
+    void folderFlushedAfterTheRename()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("data.bin"));
+        WriteFileAtomically(path, "old");
+        QStringList flushed;
+        SetFolderSyncObserverForTesting([&](const QString &folder, bool ok) {
+            flushed << folder + (ok ? QStringLiteral(" ok ") : QStringLiteral(" failed "))
+                           + QString::fromLatin1(TryReadWholeFile(path).value_or("?"));
+        });
+        WriteFileAtomically(path, "new");
+        QVERIFY(!TryWriteFileAtomically(dir.filePath(QStringLiteral("missing/x")), "x"));
+        QVERIFY(!SyncFolder(dir.filePath(QStringLiteral("missing"))));
+        SetFolderSyncObserverForTesting({});
+        QCOMPARE(flushed, (QStringList{QDir(dir.path()).absolutePath() + QStringLiteral(" ok new"),
+                                       dir.filePath(QStringLiteral("missing"))
+                                           + QStringLiteral(" failed new")}));
+    }
+
     // A write that fails at any stage reports why and leaves the old file as it was.
     void failedWriteKeepsOldFile_data()
     {

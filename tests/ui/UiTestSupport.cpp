@@ -1,5 +1,7 @@
 #include "tests/ui/UiTestSupport.h"
 
+#include "model/TaskWriter.h"
+
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
 #include "model/TaskList.h"
@@ -58,6 +60,7 @@ TWindowFixture::TWindowFixture(const QByteArray &tasks, const QByteArray &settin
 TWindowFixture::~TWindowFixture()
 {
     m_form.reset();
+    TaskWriter().Flush(); // no write lands in the next test's home
     SetNotificationPresenter(nullptr);
     SetClockForTesting({});
 }
@@ -97,4 +100,5 @@ int TWindowFixture::BackupCount() const
 void WaitForNetTransfer(int timeoutMs)
 {
     QTRY_VERIFY_WITH_TIMEOUT(!NetTransferBusy(), timeoutMs);
+    TaskWriter().Flush(); // the transfer's local writes are on disk too
 }

@@ -438,8 +438,8 @@ private slots:
         W<QAbstractButton>(form, "btnRefresh")->click();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 2 tasks"));
         QTRY_VERIFY(!W(form, "MultiView1")->isVisible());
-        W<QAbstractButton>(form, "btnSave")->click();
-        QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("Added"));
+        W<QAbstractButton>(form, "btnSave")->click(); // written by the writer's thread
+        QTRY_VERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("Added"));
         QCOMPARE(fx.BackupCount(), 1);
     }
 };
