@@ -47,8 +47,15 @@ public:
     }
     void HideWaitAnimation() override { calls << QStringLiteral("hide"); }
     void ResetColourFilter() override { calls << QStringLiteral("reset"); }
+    TSyncAnswer Ask(const TSyncQuestion &question) override
+    {
+        asked << question.Text;
+        return answers.isEmpty() ? TSyncAnswer::Later : answers.takeFirst();
+    }
 
     QStringList calls;
+    QStringList asked;
+    QList<TSyncAnswer> answers; // the answers to the next questions; then Later
     std::function<void()> duringTransfer; // runs once, while the first transfer is under way
 };
 
@@ -273,8 +280,11 @@ private slots:
         SaveTasks(TaskList());
         const QByteArray localBefore = ReadAll(GetTasksFilePath());
 
+        // Without a base and with tasks on both sides the user chooses.
         TRecordingView view;
+        view.answers = {TSyncAnswer::UseServer};
         QVERIFY(NetLoadFromFTP(Settings(tls), TaskDocument(), view));
+        QCOMPARE(view.asked, QStringList{Cat().sSyncNoBase.arg(2).arg(3)});
 
         QCOMPARE(Titles(TaskList()), (QStringList{"Remote 1", "Remote 2", "Remote 3"}));
         // The same tasks, each now with the identity it keeps from here on.
@@ -307,7 +317,7 @@ private slots:
         QTest::newRow("missing directory") << "nodir" << "550";
         QTest::newRow("missing remote file") << "nofile" << "550";
         QTest::newRow("empty remote file") << "empty" << "[INFO] Error missing memorystream";
-        QTest::newRow("text that holds no task") << "text" << "holds no task";
+        QTest::newRow("text that holds no task") << "text" << "not a task file";
         QTest::newRow("binary garbage") << "binary" << "not a task file";
         QTest::newRow("50 MB file") << "huge" << "larger than";
         QTest::newRow("connection cut halfway") << "cut" << "closed";
@@ -382,6 +392,15 @@ private slots:
         QVERIFY(!QFile::exists(NetLoadTempFilePath()));
         QCOMPARE(view.calls, (QStringList{"show", "hide"}));
         const QByteArray log = LogText();
+        if (fault == QLatin1String("text") || fault == QLatin1String("binary")
+            || fault == QLatin1String("huge")) {
+            // Not a task file: kept aside (when it came whole) and reported, not an error.
+            QCOMPARE(m_shown.size(), 1);
+            QVERIFY2(m_shown.first().startsWith(Cat().sSyncBadServerFile.section(u'(', 0, 0)),
+                     qPrintable(m_shown.first()));
+            QVERIFY2(log.contains(reason.toUtf8()), log.constData());
+            return;
+        }
         if (fault == QLatin1String("empty")) {
             // The reader then finds no file to read, and says so itself.
             QCOMPARE(m_shown,
@@ -736,7 +755,9 @@ private slots:
         QVERIFY(WriteAll(RemoteFile(false), TaskLines({"Theirs"})));
         TFtpSettings other = Settings(false);
         other.User = QStringLiteral("noclobber");
+        view.answers = {TSyncAnswer::UseServer};
         QVERIFY(NetLoadFromFTP(other, TaskDocument(), view));
+        QCOMPARE(view.asked.size(), 1);
         QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Theirs")});
         QCOMPARE(LogCount("[INFO] Merged with the server: "), 0);
     }
@@ -766,16 +787,16 @@ private slots:
         QVERIFY(m_shown.isEmpty());
     }
 
-    // A server file that is no task file (too large, binary) holds nothing to merge: a save,
-    // with a base or without, replaces it as before.
-    void saveReplacesAServerFileThatIsNoTaskFile_data()
+    // A server file that is no task file (too large, binary) holds nothing to merge, and a save
+    // replaces it only when the user says so.
+    void saveLeavesAServerFileThatIsNoTaskFile_data()
     {
         QTest::addColumn<QByteArray>("remote");
         QTest::newRow("50 MB") << QByteArray(50 * 1024 * 1024, 'x');
         QTest::newRow("binary") << QByteArray(4096, '\0');
     }
 
-    void saveReplacesAServerFileThatIsNoTaskFile()
+    void saveLeavesAServerFileThatIsNoTaskFile()
     {
         QFETCH(QByteArray, remote);
         SetList({QStringLiteral("Mine")});
@@ -783,6 +804,10 @@ private slots:
         QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view)); // the base
         QVERIFY(WriteAll(RemoteFile(false), remote));
         TaskDocument().AddTask(TTaskItem::FromLine(QStringLiteral("1\tMine too\t05/04/2026\t\t")));
+        QVERIFY(!NetSaveToFTP(Settings(false), TaskDocument(), view));
+        QCOMPARE(view.asked.size(), 1);
+        QVERIFY(ReadAll(RemoteFile(false)) == remote);
+        view.answers = {TSyncAnswer::Yes};
         QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view));
         QCOMPARE(ReadAll(RemoteFile(false)), EncodeTaskLines(TaskList()));
         QVERIFY(m_shown.isEmpty());
