@@ -445,6 +445,12 @@ private:
             Continue(); // this run already chose to replace the server's list
             return;
         }
+        if (MissingTasks(current, m_server).isEmpty() && MissingTasks(m_server, current).isEmpty()) {
+            // The same tasks on both sides: nothing to decide.
+            ApplyMerge(TTaskList(), false);
+            Continue();
+            return;
+        }
         const TSyncAnswer answer =
             Ask(TSyncQuestionKind::NoBase,
                 Cat().sSyncNoBase.arg(current.Count()).arg(m_server.Count()),
