@@ -5,10 +5,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
 #include <QTest>
 
+#include "dates/Clock.h"
+#include "model/BackupHelper.h"
 #include "model/FileHelper.h"
 #include "model/SyncBase.h"
 #include "model/TaskFileHelper.h"
@@ -16,6 +19,7 @@
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "model/TaskMerge.h"
+#include "model/TaskWriter.h"
 #include "net/FtpClient.h"
 #include "net/NetConfig.h"
 #include "net/NetSync.h"
@@ -309,6 +313,37 @@ private slots:
 
         // Undo does not reach back across a sync: it would bring back what the sync replaced.
         QCOMPARE(UndoStackDepth(), 0);
+    }
+
+    // A merge's result is applied only after a backup of the local file as it then stands (with
+    // the write still queued on disk first), also within the hour in which writes make none.
+    void mergeIsPrecededByABackupOfTheLocalFile()
+    {
+        const QDateTime start(QDate(2026, 4, 5), QTime(9, 30, 0));
+        QDateTime now = start;
+        SetClockForTesting([&now] { return now; });
+        const auto unpin = qScopeGuard([] { SetClockForTesting({}); });
+        const QString path = GetTasksFilePath();
+        QVERIFY(WriteAll(path, TaskLines({"Earlier"})));
+        SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
+        TRecordingView view;
+        // The run's first write backs up "Earlier"; the save leaves the base for the merge.
+        QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view));
+        QCOMPARE(BackupCount(), 1);
+        QVERIFY(WriteAll(RemoteFile(false),
+                         ReadAll(RemoteFile(false)) + "1\tRemote C\t06/04/2026\t\t\n"));
+
+        now = start.addSecs(120); // the writer is idle: the save above flushed it
+        TaskDocument().AddTask(TTaskItem::FromLine(QStringLiteral("1\tLocal D\t07/04/2026\t\t")));
+        TaskWriter().Save(TaskList()); // queued when the load begins
+        const QByteArray before = EncodeTaskLines(TaskList());
+        QVERIFY(NetLoadFromFTP(Settings(false), TaskDocument(), view));
+
+        QCOMPARE(SortedTitles(TaskList()),
+                 (QStringList{"Local A", "Local B", "Local D", "Remote C"}));
+        QCOMPARE(ReadAll(path), EncodeTaskLines(TaskList()));
+        QCOMPARE(BackupCount(), 2);
+        QCOMPARE(ReadAll(GetDataFolder() + u'/' + BackupFileName(start.addSecs(120))), before);
     }
 
     // clang-format off

@@ -6,19 +6,23 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/reliability/Generations.h"
 
+#include "model/AutoSave.h"
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskWriter.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
 
 #include <QDir>
 #include <QMap>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -144,6 +148,62 @@ private slots:
         TTaskList back;
         LoadTasks(back);
         QCOMPARE(back.Count(), list.Count());
+    }
+
+    // Autosave on a full disk: many changes give one notice (the failing state goes up once, no
+    // box, one log line per attempted write rather than per change), and the first retry once
+    // there is room writes the list as it stands.
+    void autoSaveOnAFullDisk()
+    {
+        TempHome home;
+        TMessageCapture capture;
+        const QString path = GetTasksFilePath();
+        const QByteArray old("#tidora dates=dd/MM/yyyy\n1\tudienza\t05/04/2026\t\t\n");
+        QVERIFY(WriteAll(path, old));
+        TTaskList start;
+        start.Add(TTaskItem::FromLine(QStringLiteral("1\tudienza\t05/04/2026\t\t")));
+        TaskDocument().ResetForTesting(start);
+        TTaskWriter writer;
+        TAutoSave autoSave(TaskDocument(), writer);
+        autoSave.SetRetryMsForTesting(1500);
+        QSignalSpy written(&writer, &TTaskWriter::Written);
+        int raised = 0;
+        connect(&writer, &TTaskWriter::Written, this,
+                [&raised, wasFailing = false](bool ok) mutable {
+                    raised += !ok && !wasFailing;
+                    wasFailing = !ok;
+                });
+        const auto addTasks = [](int from, int count) {
+            for (int i = from; i < from + count; ++i)
+                TaskDocument().AddTask(TTaskItem::FromLine(
+                    QStringLiteral("1\tscadenza %1\t06/04/2026\t\t").arg(i)));
+        };
+
+        std::optional<TFileSizeLimit> full(std::in_place, rlim_t(old.size() + 4));
+        addTasks(0, 30);
+        QVERIFY(written.wait(5000));
+        QVERIFY(writer.Failing());
+        QVERIFY(autoSave.Retrying());
+        // More changes while the notice stands: their write fails too.
+        addTasks(30, 30);
+        QVERIFY(written.wait(5000));
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(raised, 1);
+        QCOMPARE(CountStarting(capture.logged, Cat().sErrorSavingFile + path), 2);
+        QVERIFY(capture.shown.isEmpty());
+        QCOMPARE(ReadAll(path), old);
+        QVERIFY(!autoSave.Pending() && autoSave.Retrying());
+
+        full.reset();
+        QVERIFY(written.wait(5000));
+        QCOMPARE(written.size(), 3);
+        QCOMPARE(written.last().at(0).toBool(), true);
+        QVERIFY(!writer.Failing());
+        QVERIFY(!autoSave.Retrying());
+        QCOMPARE(raised, 1);
+        QCOMPARE(ReadAll(path), EncodeTaskLines(TaskDocument().Tasks()));
+        QCOMPARE(TaskDocument().Tasks().Count(), 61);
+        TaskDocument().ResetForTesting();
     }
 
     void settingsSave_data()
