@@ -121,18 +121,8 @@ QStringList LinesOf(const TTaskList &list)
     return lines;
 }
 
-// The merged list: the local tasks the plan keeps (with their identities), then the server's.
-TTaskList MergedList(const TTaskList &local, const TTaskList &server, const TMergePlan &plan)
-{
-    TTaskList merged;
-    for (const int i : plan.KeepLocal)
-        merged.Add(local.At(i));
-    for (const int i : plan.TakeServer)
-        merged.Add(server.At(i));
-    return merged;
-}
-
-// The same with the server's side as lines: only the tasks taken are made.
+// The merged list: the local tasks the plan keeps (with their identities), then the server's
+// lines it takes; only the tasks taken are made.
 TTaskList MergedList(const TTaskList &local, const QStringList &server, const TMergePlan &plan)
 {
     TTaskList merged;
@@ -303,18 +293,8 @@ private:
         const QStringList serverLines = CanonicalTaskLines(download.Bytes);
         // An empty server file while the base holds tasks is not "all deleted": no merge.
         if (m_base && !serverLines.isEmpty()) {
-            const QStringList base = *m_base;
             TMergeCounts counts;
-            TaskWriter().BackupBeforeTransferResult();
-            const bool changed = m_document.ApplyTransferResult(
-                [&](const TTaskList &current, TTaskList &result) {
-                    const TMergePlan plan = PlanTaskMerge(base, LinesOf(current), serverLines);
-                    counts = plan.Counts;
-                    if (!plan.ChangesLocal(current.Count()))
-                        return false;
-                    result = MergedList(current, serverLines, plan);
-                    return true;
-                });
+            const bool changed = MergeIntoList(*m_base, serverLines, &counts);
             AddCounts(m_counts, counts);
             m_merged = true;
             if (changed)
@@ -467,16 +447,7 @@ private:
             ancestor = stored.value();
         const QStringList serverLines = LinesOf(fresh);
         TMergeCounts counts;
-        TaskWriter().BackupBeforeTransferResult();
-        const bool changed = m_document.ApplyTransferResult(
-            [&](const TTaskList &current, TTaskList &result) {
-                const TMergePlan plan = PlanTaskMerge(ancestor, LinesOf(current), serverLines);
-                counts = plan.Counts;
-                if (!plan.ChangesLocal(current.Count()))
-                    return false;
-                result = MergedList(current, fresh, plan);
-                return true;
-            });
+        const bool changed = MergeIntoList(ancestor, serverLines, &counts);
         if (!base && !changed && LinesOf(m_document.Tasks()) == serverLines) {
             // The server's file as it came, after a backup of the local one.
             const QString localPath = GetTasksFilePath();
@@ -491,6 +462,22 @@ private:
         WriteLog(cat.sNetLoaded, etInfo);
         m_view.ResetColourFilter();
         Finish(true);
+    }
+
+    // The server's lines merged into the list as it stands, against `ancestor` (a backup of the
+    // local file first); true when the list changed.
+    bool MergeIntoList(const QStringList &ancestor, const QStringList &serverLines,
+                       TMergeCounts *counts)
+    {
+        TaskWriter().BackupBeforeTransferResult();
+        return m_document.ApplyTransferResult([&](const TTaskList &current, TTaskList &result) {
+            const TMergePlan plan = PlanTaskMerge(ancestor, LinesOf(current), serverLines);
+            *counts = plan.Counts;
+            if (!plan.ChangesLocal(current.Count()))
+                return false;
+            result = MergedList(current, serverLines, plan);
+            return true;
+        });
     }
 
     // ---- the end ----
