@@ -82,22 +82,19 @@ INetSyncView &TForm1::NetView()
     return *FNetView;
 }
 
-TNetDone TForm1::AfterTransfer(std::function<void(bool)> then)
+TNetDone TForm1::AfterTransfer()
 {
     // The window may be gone by the time a transfer ends.
-    return [window = QPointer<TForm1>(this), then = std::move(then)](bool ok) {
-        if (!window)
-            return;
-        if (then)
-            then(ok);
-        window->CloseIfQuitWaited();
+    return [window = QPointer<TForm1>(this)](bool) {
+        if (window)
+            window->CloseIfQuitWaited();
     };
 }
 
-bool TForm1::RunNetSave(const TNetRunOptions &options, std::function<void(bool)> then)
+bool TForm1::RunNetSave(const TNetRunOptions &options)
 {
     return StartNetSaveToFTP(FtpSettingsShown(), TaskDocument(), NetView(), options,
-                             AfterTransfer(std::move(then)));
+                             AfterTransfer());
 }
 
 void TForm1::NetSaveToFTP()

@@ -300,8 +300,8 @@ private:
     TFtpSettings FtpSettingsShown() const;
     INetSyncView &NetView();
     // What runs when a transfer started by the window ends (unless the window is gone).
-    TNetDone AfterTransfer(std::function<void(bool)> then = {});
-    bool RunNetSave(const TNetRunOptions &options, std::function<void(bool)> then = {});
+    TNetDone AfterTransfer();
+    bool RunNetSave(const TNetRunOptions &options);
     std::unique_ptr<INetSyncView> FNetView;
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.
