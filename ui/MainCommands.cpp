@@ -3,6 +3,7 @@
 // aims at a task by its identifier, found again after each re-sort.
 #include "ui/MainWindow.h"
 #include "ui/TaskListView.h"
+#include "ui/TaskRowModel.h"
 
 #include "settings/CalendarHelper.h"
 #include "ui/EventHook.h"
@@ -60,10 +61,12 @@ void OpenCalendar(QDateEdit *edit)
 
 qint64 TForm1::SelectedTaskID() const
 {
-    const int index = SelectedTaskIndex();
-    if (index < 0 || index >= TaskList().Count())
+    // The row names its task; it is gone when the list no longer holds it.
+    const int row = ListView1->SelectedRow();
+    if (row < 0 || row >= ListView1->Rows()->rowCount())
         return 0;
-    return TaskList().At(index).InternalID;
+    const qint64 id = ListView1->Rows()->Row(row).TaskID;
+    return IndexOfTaskID(TaskList(), id) >= 0 ? id : 0;
 }
 
 void TForm1::SelectTaskByID(qint64 id)
