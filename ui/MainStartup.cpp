@@ -65,16 +65,19 @@ void TForm1::StartUpListView()
     // The local file first, always: a server load that fails, or that the user outlasts, then
     // leaves the list as the file had it.
     TTaskList loaded;
-    if (LoadTasks(loaded, firstStart))
-        TaskDocument().ReplaceAll(loaded);
+    const bool read = LoadTasks(loaded, firstStart);
     FirstShow = false;
+
+    WriteLog(Cat().sStartupSorting, etInfo);
+    // Sort, rows, title, reminder and feed, once: through the change of the list, or for the
+    // empty list a load that failed leaves.
+    if (read)
+        TaskDocument().ReplaceAll(loaded);
+    else
+        OnTasksChanged();
     // From here on every change is written within a second (a file that failed to load is backed
     // up by the first write over it).
     FAutoSave = new TAutoSave(TaskDocument(), TaskWriter(), this);
-
-    WriteLog(Cat().sStartupSorting, etInfo);
-    UpdateSortNotify();
-    SyncCalendarFeed();
     // The server's list is merged in when it arrives; the window is live meanwhile, and what the
     // user does then is kept.
     if (chkAutoNetLoadSave->isChecked())
