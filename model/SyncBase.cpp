@@ -67,3 +67,26 @@ bool WriteSyncBase(const TSyncBase &base)
     QFile::remove(path);
     return false;
 }
+
+QString SyncQuestionMarkPath()
+{
+    return GetDataFolder() + QStringLiteral("/tidora-sync.ask");
+}
+
+bool SyncQuestionPending()
+{
+    return QFile::exists(SyncQuestionMarkPath());
+}
+
+void SetSyncQuestionPending(bool pending)
+{
+    const QString path = SyncQuestionMarkPath();
+    if (!pending) {
+        QFile::remove(path);
+        return;
+    }
+    QString reason;
+    if (!TryWriteFileAtomically(path, QByteArrayLiteral("ask at the next start\n"), &reason))
+        WriteLog(QStringLiteral("Sync: cannot write ") + path + QStringLiteral(": ") + reason,
+                 etError);
+}

@@ -24,3 +24,10 @@ std::optional<TSyncBase> ReadSyncBase();
 // when it cannot be written, in which case the old one is removed, since it no longer tells
 // what the server holds.
 bool WriteSyncBase(const TSyncBase &base);
+
+// A question a synchronisation could not ask (a quit never waits for one: it keeps the local list
+// and uploads nothing) is left as a mark beside the base; the next load that may ask runs as a
+// whole synchronisation, so the question comes then.
+QString SyncQuestionMarkPath();
+bool SyncQuestionPending();
+void SetSyncQuestionPending(bool pending);

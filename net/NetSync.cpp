@@ -3,7 +3,9 @@
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
 #include "model/SyncBase.h"
+#include "model/TaskFileCheck.h"
 #include "model/TaskFileHelper.h"
+#include "model/TaskIdentity.h"
 #include "model/TaskWriter.h"
 #include "model/TaskList.h"
 #include "model/TaskMerge.h"
@@ -16,8 +18,13 @@
 #include "system/UserMessage.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QVector>
 
 #include <atomic>
 #include <chrono>
@@ -97,14 +104,24 @@ TFtpTarget TargetOf(const TFtpSettings &settings)
     return TFtpTarget{settings.Server, settings.Dir, settings.User, settings.Password};
 }
 
-// The lines of the stored base when it came from this server, folder and user.
-std::optional<QStringList> BaseLinesFor(const TFtpSettings &settings)
+// The valid tasks of task-file contents, each with a StableID.
+TTaskList ListOfBytes(const QByteArray &bytes)
+{
+    TTaskList list;
+    for (const QString &line : CanonicalTaskLines(bytes))
+        list.Add(TTaskItem::FromLine(line));
+    AssignMissingStableIDs(list);
+    return list;
+}
+
+// The stored base when it came from this server, folder and user.
+std::optional<TTaskList> BaseFor(const TFtpSettings &settings)
 {
     const std::optional<TSyncBase> base = ReadSyncBase();
     if (!base || base->Server != settings.Server || base->Dir != settings.Dir
         || base->User != settings.User)
         return std::nullopt;
-    return CanonicalTaskLines(base->Bytes);
+    return ListOfBytes(base->Bytes);
 }
 
 void KeepBase(const TFtpSettings &settings, const QByteArray &serverBytes)
@@ -112,25 +129,69 @@ void KeepBase(const TFtpSettings &settings, const QByteArray &serverBytes)
     WriteSyncBase(TSyncBase{settings.Server, settings.Dir, settings.User, serverBytes});
 }
 
-QStringList LinesOf(const TTaskList &list)
+QString FiveFields(TTaskItem task)
 {
-    QStringList lines;
-    lines.reserve(list.Count());
-    for (int i = 0; i < list.Count(); ++i)
-        lines << list.At(i).ToLine();
-    return lines;
+    task.StableID.clear();
+    return task.ToLine();
 }
 
-// The merged list: the local tasks the plan keeps (with their identities), then the server's
-// lines it takes; only the tasks taken are made.
-TTaskList MergedList(const TTaskList &local, const QStringList &server, const TMergePlan &plan)
+// The indexes of the tasks of `from` that `in` no longer holds: none with the same StableID, and
+// none left with the same five fields (a file written without identities).
+QVector<int> MissingTasks(const TTaskList &from, const TTaskList &in)
 {
-    TTaskList merged;
-    for (const int i : plan.KeepLocal)
-        merged.Add(local.At(i));
-    for (const int i : plan.TakeServer)
-        merged.Add(TTaskItem::FromLine(server.at(i)));
-    return merged;
+    QSet<QString> ids;
+    for (int i = 0; i < from.Count(); ++i)
+        ids.insert(from.At(i).StableID);
+    QSet<QString> inIds;
+    QHash<QString, int> inFields; // tasks of `in` that match no task of `from` by StableID
+    for (int i = 0; i < in.Count(); ++i) {
+        const TTaskItem &task = in.At(i);
+        inIds.insert(task.StableID);
+        if (task.StableID.isEmpty() || !ids.contains(task.StableID))
+            ++inFields[FiveFields(task)];
+    }
+    QVector<int> missing;
+    for (int i = 0; i < from.Count(); ++i) {
+        const TTaskItem &task = from.At(i);
+        if (!task.StableID.isEmpty() && inIds.contains(task.StableID))
+            continue;
+        int &left = inFields[FiveFields(task)];
+        if (left > 0)
+            --left;
+        else
+            missing << i;
+    }
+    return missing;
+}
+
+// A deletion large enough to ask about first: more than half of the tasks and at least 5, or all.
+bool IsBulk(int removed, int count)
+{
+    constexpr int kBulkAtLeast = 5;
+    return removed > 0 && (removed == count || (removed * 2 > count && removed >= kBulkAtLeast));
+}
+
+// The bytes of a server file that is no task file, kept in the data folder; an earlier copy of
+// the same bytes is used again. The path, or empty when it cannot be written.
+QString KeepServerCopy(const QByteArray &bytes)
+{
+    const QDir folder(GetDataFolder());
+    for (const QString &name : folder.entryList({ServerCopyPattern()}, QDir::Files, QDir::Name)) {
+        const QString path = folder.filePath(name);
+        if (TryReadWholeFile(path) == bytes)
+            return path;
+    }
+    const QString path = folder.filePath(
+        QStringLiteral("server-copy_")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
+        + QStringLiteral(".tsv.bad"));
+    QString reason;
+    if (TryWriteFileAtomically(path, bytes, &reason))
+        return path;
+    WriteLog(QStringLiteral("Sync: cannot keep the server's file in ") + path
+                 + QStringLiteral(": ") + reason,
+             etError);
+    return QString();
 }
 
 void AddCounts(TMergeCounts &total, const TMergeCounts &more)
@@ -183,7 +244,6 @@ public:
         g_cancel = false;
         g_transferRunning = true;
         m_view.ShowWaitAnimation();
-        m_startList = m_document.Tasks();
         OnUiThread([this] { m_kind == TKind::Save ? BeginSave() : BeginLoad(); });
     }
 
@@ -243,7 +303,7 @@ private:
         });
     }
 
-    // ---- save ----
+    // ---- both: download, the rules in front of the merge, the merge ----
 
     void BeginSave()
     {
@@ -255,64 +315,336 @@ private:
             Finish(false);
             return;
         }
-        m_base = BaseLinesFor(m_settings);
-        DownloadForSave();
+        m_upload = true;
+        m_base = BaseFor(m_settings);
+        Download();
     }
 
-    void DownloadForSave()
+    void BeginLoad()
+    {
+        // A file left by an interrupted run must not stand in for an empty download.
+        QFile::remove(NetLoadTempFilePath());
+        if (!FtpLoginComplete(m_settings)) {
+            WriteLog(Cat().sErrorMissingFTPLogin, etInfo);
+            Finish(false);
+            return;
+        }
+        // A quit left a question: this load is a whole synchronisation, which asks it.
+        if (m_options.ShowMessages && SyncQuestionPending()) {
+            WriteLog(QStringLiteral("Sync: the last quit left a question; synchronising"),
+                     etInfo);
+            m_upload = true;
+        }
+        m_base = BaseFor(m_settings);
+        Download();
+    }
+
+    void Download()
     {
         const TFtpTarget target = TargetOf(m_settings);
-        auto whole = std::make_shared<bool>(true);
+        auto tooLarge = std::make_shared<QString>();
+        const bool load = m_kind == TKind::Load;
         OnWorker(
-            [target, whole](const TFtpOptions &ftp, TFtpFileState *state) {
+            [target, tooLarge, load](const TFtpOptions &ftp, TFtpFileState *state) {
                 try {
                     return FtpDownload(target, RemoteTasksFileName(), ftp, state);
                 } catch (const EFtpFileMissing &) {
+                    if (load)
+                        throw;
                     *state = TFtpFileState(); // a missing file is an empty one
                     return QByteArray();
                 } catch (const EFtpTooLarge &e) {
-                    *whole = false;
-                    // Not a task file this program wrote: nothing to merge, the save replaces it.
-                    WriteLog(QStringLiteral("Sync: ") + e.message()
-                                 + QStringLiteral("; not merged"),
-                             etWarning);
+                    *tooLarge = e.message();
                     return QByteArray();
                 }
             },
-            [this, whole](const TStepResult &step) {
+            [this, tooLarge](const TStepResult &step) {
                 if (step.Error)
                     std::rethrow_exception(step.Error);
-                MergeAndUpload(step, *whole);
+                Reconcile(step, *tooLarge);
             });
     }
 
-    // `whole`: the download holds the server's file entirely, so the upload can compare bytes
-    // where the server's clock is too coarse to show a change.
-    void MergeAndUpload(const TStepResult &download, bool whole)
+    // The downloaded file against the list as it stands now: the rules, then the merge.
+    void Reconcile(const TStepResult &download, const QString &tooLarge)
     {
-        const QStringList serverLines = CanonicalTaskLines(download.Bytes);
-        // An empty server file while the base holds tasks is not "all deleted": no merge.
-        if (m_base && !serverLines.isEmpty()) {
-            TMergeCounts counts;
-            const bool changed = MergeIntoList(*m_base, serverLines, &counts);
-            AddCounts(m_counts, counts);
-            m_merged = true;
-            if (changed)
-                TaskWriter().Save(m_document.Tasks());
+        m_download = download.State;
+        m_downloadBytes = download.Bytes;
+        m_whole = tooLarge.isEmpty();
+        const TTaskFileCheck check = tooLarge.isEmpty() ? CheckTaskFile(download.Bytes)
+                                                        : TTaskFileCheck{false, tooLarge, {}};
+        if (!check.Ok) {
+            RefuseServerFile(download.Bytes, check.Reason);
+            return;
         }
+        m_server = ListOfBytes(download.Bytes);
+        if (m_kind == TKind::Load)
+            WriteLog(Cat().sLoadingStream + QString::number(download.Bytes.size()), etInfo);
+        if (m_kind == TKind::Load && m_server.IsEmpty()) {
+            // Nothing to load: the list and the local file stay.
+            if (download.Bytes.isEmpty()) {
+                WriteLog(Cat().sErrorMissingStream, etInfo);
+                // The reader finds no file to read, and says so itself.
+                TTaskList none;
+                LoadTasksFromFile(NetLoadTempFilePath(), none);
+                Finish(false);
+                return;
+            }
+            throw std::runtime_error("tasks.tsv on the server holds no task");
+        }
+
+        const TTaskList &current = m_document.Tasks();
+        bool base = m_base.has_value();
+        // An empty list with a base that holds tasks was never loaded (or its file was lost):
+        // merging would read it as "everything deleted here".
+        if (m_kind == TKind::Load && base && current.IsEmpty() && !m_base->IsEmpty())
+            base = false;
+        if (!base)
+            ReconcileWithoutBase();
+        else
+            MergeWithBase();
+    }
+
+    // Not a task file: nothing merged, nothing uploaded over it (unless a manual save is told to).
+    void RefuseServerFile(const QByteArray &bytes, const QString &reason)
+    {
+        WriteLog(QStringLiteral("Sync: tasks.tsv on the server is not a task file (") + reason
+                     + QStringLiteral("); not merged, nothing uploaded"),
+                 etWarning);
+        const QString copy = bytes.isEmpty() ? QStringLiteral("-") : KeepServerCopy(bytes);
+        if (!copy.isEmpty() && copy != QStringLiteral("-"))
+            WriteLog(QStringLiteral("Sync: the server's file is kept in ") + copy, etInfo);
+        if (m_kind == TKind::Save && m_options.ShowMessages) {
+            const TSyncAnswer answer =
+                Ask(TSyncQuestionKind::ReplaceBadServerFile,
+                    Cat().sSyncReplaceBadServerFile.arg(reason, copy));
+            if (answer == TSyncAnswer::Yes) {
+                WriteLog(QStringLiteral("Sync: replacing the server's file, as asked"), etInfo);
+                m_replaceAsked = true;
+                Upload();
+                return;
+            }
+            WriteLog(QStringLiteral("Sync: the server's file stays"), etInfo);
+            Finish(false);
+            return;
+        }
+        m_messages << Cat().sSyncBadServerFile.arg(reason, copy);
+        Finish(false);
+    }
+
+    void ReconcileWithoutBase()
+    {
+        const TTaskList &current = m_document.Tasks();
+        if (current.IsEmpty() || m_server.IsEmpty()) {
+            // One side is empty: the other side's list.
+            if (!m_server.IsEmpty())
+                TakeServerList(false);
+            Continue();
+            return;
+        }
+        if (m_replaceAsked) {
+            Continue(); // this run already chose to replace the server's list
+            return;
+        }
+        if (MissingTasks(current, m_server).isEmpty() && MissingTasks(m_server, current).isEmpty()) {
+            // The same tasks on both sides: nothing to decide.
+            ApplyMerge(TTaskList(), false);
+            Continue();
+            return;
+        }
+        const TSyncAnswer answer =
+            Ask(TSyncQuestionKind::NoBase,
+                Cat().sSyncNoBase.arg(current.Count()).arg(m_server.Count()),
+                {Cat().sSyncMergeBoth, Cat().sSyncUseServer, Cat().sSyncKeepLocal});
+        switch (answer) {
+        case TSyncAnswer::MergeBoth: {
+            WriteLog(QStringLiteral("Sync: no base; merging both lists, as asked"), etInfo);
+            ApplyMerge(TTaskList(), false);
+            break;
+        }
+        case TSyncAnswer::UseServer:
+            WriteLog(QStringLiteral("Sync: no base; taking the server's list, as asked"), etInfo);
+            TakeServerList(true);
+            break;
+        case TSyncAnswer::KeepLocal:
+            WriteLog(QStringLiteral("Sync: no base; replacing the server's list, as asked"),
+                     etInfo);
+            m_replaceAsked = true;
+            m_upload = true;
+            break;
+        default:
+            Defer(QStringLiteral("no base, and both lists hold tasks"));
+            return;
+        }
+        Continue();
+    }
+
+    void MergeWithBase()
+    {
+        const TTaskList &current = m_document.Tasks();
+        const TTaskMergeResult merge = MergeTaskLists(*m_base, current, m_server);
+        const int removed = int(MissingTasks(current, merge.Merged).size());
+        const bool serverEmptied = m_server.IsEmpty() && !m_base->IsEmpty();
+        bool keepRemoved = false;
+        if (removed > 0 && (serverEmptied || IsBulk(removed, current.Count()))) {
+            const TSyncAnswer answer =
+                Ask(TSyncQuestionKind::DeleteLocalTasks,
+                    Cat().sSyncDeleteLocal.arg(removed).arg(current.Count()));
+            if (answer == TSyncAnswer::Later) {
+                Defer(QStringLiteral("the merge would delete %1 of %2 tasks")
+                          .arg(removed)
+                          .arg(current.Count()));
+                return;
+            }
+            keepRemoved = answer == TSyncAnswer::No;
+            WriteLog(QStringLiteral("Sync: the merge deletes %1 of %2 tasks; %3, as asked")
+                         .arg(removed)
+                         .arg(current.Count())
+                         .arg(keepRemoved ? QStringLiteral("kept and uploaded again")
+                                          : QStringLiteral("deleted")),
+                     etInfo);
+            if (keepRemoved)
+                m_upload = true;
+        }
+        ApplyMerge(*m_base, keepRemoved);
+        Continue();
+    }
+
+    // Merges the server's list into the list as it stands; `keepRemoved`: local tasks the merge
+    // drops stay.
+    void ApplyMerge(const TTaskList &base, bool keepRemoved)
+    {
+        TMergeCounts counts;
+        const TTaskList server = m_server;
+        TaskWriter().BackupBeforeTransferResult();
+        const bool changed = m_document.ApplyTransferResult(
+            [&](const TTaskList &current, TTaskList &result) {
+                TTaskMergeResult merge = MergeTaskLists(base, current, server);
+                counts = merge.Counts;
+                if (keepRemoved) {
+                    for (const int i : MissingTasks(current, merge.Merged)) {
+                        merge.Merged.Add(current.At(i));
+                        merge.ChangesLocal = true;
+                    }
+                    counts.RemovedByServer = 0;
+                }
+                if (!merge.ChangesLocal)
+                    return false;
+                result = std::move(merge.Merged);
+                return true;
+            });
+        AddCounts(m_counts, counts);
+        m_merged = true;
+        if (changed)
+            m_saveLocal = true;
+    }
+
+    // The server's list replaces this one (`backup`: the local file is backed up first).
+    void TakeServerList(bool backup)
+    {
+        if (backup) {
+            CreateBackup(GetTasksFilePath(), GetDataFolder());
+            m_backedUp = true;
+        }
+        const TTaskList server = m_server;
+        if (!backup)
+            TaskWriter().BackupBeforeTransferResult();
+        const bool changed =
+            m_document.ApplyTransferResult([&](const TTaskList &, TTaskList &result) {
+                result = server;
+                return true;
+            });
+        m_tookServer = true;
+        if (changed)
+            m_saveLocal = true;
+    }
+
+    // After the merge: the local file, then the upload or the end of a load.
+    void Continue()
+    {
+        if (m_saveLocal && !(m_kind == TKind::Load && !m_upload)) {
+            TaskWriter().Save(m_document.Tasks());
+            m_saveLocal = false;
+        }
+        if (m_upload) {
+            Upload();
+            return;
+        }
+        EndLoad();
+    }
+
+    // A question that cannot be asked now (or was left open): nothing changes, nothing is
+    // uploaded, the next load that may ask brings it again.
+    void Defer(const QString &what)
+    {
+        WriteLog(QStringLiteral("Sync: ") + what
+                     + QStringLiteral("; the list stays, nothing uploaded; asked at the next "
+                                      "start"),
+                 etWarning);
+        SetSyncQuestionPending(true);
+        Finish(false);
+    }
+
+    // Asks the view between two steps; Later where no question may be asked.
+    TSyncAnswer Ask(TSyncQuestionKind kind, const QString &text, const QStringList &choices = {})
+    {
+        if (!m_options.ShowMessages || g_cancel)
+            return TSyncAnswer::Later;
+        return m_view.Ask(TSyncQuestion{kind, text, choices});
+    }
+
+    // ---- the upload ----
+
+    void Upload()
+    {
         // The list as it stands now; edits made from here on go with the next save.
+        if (!m_replaceAsked) {
+            const TTaskList server = m_server;
+            const QVector<int> removed = MissingTasks(server, m_document.Tasks());
+            if (IsBulk(int(removed.size()), server.Count())) {
+                const TSyncAnswer answer =
+                    Ask(TSyncQuestionKind::RemoveServerTasks,
+                        Cat().sSyncRemoveFromServer.arg(removed.size()).arg(server.Count()));
+                if (answer == TSyncAnswer::Later) {
+                    Defer(QStringLiteral("the upload would remove %1 of %2 tasks from the server")
+                              .arg(removed.size())
+                              .arg(server.Count()));
+                    return;
+                }
+                WriteLog(QStringLiteral("Sync: the upload removes %1 of %2 tasks from the "
+                                        "server; %3, as asked")
+                             .arg(removed.size())
+                             .arg(server.Count())
+                             .arg(answer == TSyncAnswer::No
+                                      ? QStringLiteral("kept and uploaded again")
+                                      : QStringLiteral("removed")),
+                         etInfo);
+                if (answer == TSyncAnswer::No) {
+                    m_document.ApplyTransferResult([&](const TTaskList &current,
+                                                       TTaskList &result) {
+                        result = current;
+                        for (const int i : MissingTasks(server, current))
+                            result.Add(server.At(i));
+                        return result.Count() != current.Count();
+                    });
+                    TaskWriter().Save(m_document.Tasks());
+                }
+                // The answer stands for the rounds that follow.
+                m_replaceAsked = true;
+            }
+        }
         const QByteArray upload = EncodeTaskLines(m_document.Tasks());
         const TFtpTarget target = TargetOf(m_settings);
-        const TFtpFileState expected = download.State;
+        const TFtpFileState expected = m_download;
         const std::optional<QByteArray> expectedBytes =
-            whole ? std::optional<QByteArray>(download.Bytes) : std::nullopt;
+            m_whole ? std::optional<QByteArray>(m_downloadBytes) : std::nullopt;
         OnWorker(
             [target, upload, expected, expectedBytes](const TFtpOptions &ftp, TFtpFileState *) {
                 FtpUploadReplacing(target, RemoteTasksFileName(), upload, ftp, &expected,
                                    expectedBytes ? &*expectedBytes : nullptr);
                 return QByteArray();
             },
-            [this, upload, serverLines](const TStepResult &step) {
+            [this, upload](const TStepResult &step) {
                 if (step.Error) {
                     try {
                         std::rethrow_exception(step.Error);
@@ -323,21 +655,53 @@ private:
                         WriteLog(QStringLiteral("Sync: tasks.tsv changed on the server meanwhile; "
                                                 "merging again"),
                                  etInfo);
-                        // The list now holds what that download held (merged, or replaced where
+                        // The list now holds what that download held (merged, or taken where
                         // there was nothing to merge): it is the ancestor of the next round.
-                        m_base = serverLines;
-                        DownloadForSave();
+                        m_base = m_server;
+                        Download();
                         return;
                     }
                 }
                 KeepBase(m_settings, upload);
-                WriteLog(Cat().sNetSaved, etInfo);
+                if (m_kind == TKind::Save)
+                    WriteLog(Cat().sNetSaved, etInfo);
+                m_uploaded = true;
+                if (m_kind == TKind::Load) {
+                    EndLoad();
+                    return;
+                }
                 if (m_merged)
                     LogMerge(m_counts, m_messages);
-                m_uploaded = true;
+                SetSyncQuestionPending(false);
                 m_extras = m_settings.ExtraUploads;
                 UploadNextExtra();
             });
+    }
+
+    // A load's end without an upload of its own (or after it).
+    void EndLoad()
+    {
+        if (!m_uploaded) {
+            if (m_tookServer && EncodeTaskLines(m_document.Tasks()) == EncodeTaskLines(m_server)
+                && !m_base.has_value()) {
+                // The server's file as it came, after a backup of the local one.
+                TaskWriter().Flush();
+                const QString localPath = GetTasksFilePath();
+                if (!m_backedUp)
+                    CreateBackup(localPath, GetDataFolder());
+                WriteFileAtomically(localPath, m_downloadBytes);
+            } else {
+                TaskWriter().Save(m_document.Tasks());
+            }
+            KeepBase(m_settings, m_downloadBytes);
+        }
+        if (m_merged)
+            LogMerge(m_counts, m_messages);
+        if (m_options.ShowMessages)
+            SetSyncQuestionPending(false);
+        WriteLog(Cat().sNetLoaded, etInfo);
+        m_view.ResetColourFilter();
+        Finish(true);
     }
 
     // The extra files, one after another; a failed one is logged and the save still stands.
@@ -388,96 +752,6 @@ private:
         WriteLog(QStringLiteral("FTP: upload of ") + name + QStringLiteral(" failed: ")
                      + QString::fromUtf8(e.what()),
                  etError);
-    }
-
-    // ---- load ----
-
-    void BeginLoad()
-    {
-        // A file left by an interrupted run must not stand in for an empty download.
-        QFile::remove(NetLoadTempFilePath());
-        if (!FtpLoginComplete(m_settings)) {
-            WriteLog(Cat().sErrorMissingFTPLogin, etInfo);
-            Finish(false);
-            return;
-        }
-        const TFtpTarget target = TargetOf(m_settings);
-        OnWorker(
-            [target](const TFtpOptions &ftp, TFtpFileState *) {
-                return FtpDownload(target, RemoteTasksFileName(), ftp);
-            },
-            [this](const TStepResult &step) {
-                if (step.Error)
-                    std::rethrow_exception(step.Error);
-                ApplyLoad(step.Bytes);
-            });
-    }
-
-    void ApplyLoad(const QByteArray &bytes)
-    {
-        const TCatalogue &cat = Cat();
-        const QString tempPath = NetLoadTempFilePath();
-        WriteLog(cat.sLoadingStream + QString::number(bytes.size()), etInfo);
-        if (bytes.size() < 1)
-            WriteLog(cat.sErrorMissingStream, etInfo);
-        else if (bytes.contains('\0'))
-            throw std::runtime_error("tasks.tsv on the server is not a task file");
-        else
-            WriteFileAtomically(tempPath, bytes);
-
-        TTaskList fresh;
-        const bool read = LoadTasksFromFile(tempPath, fresh);
-        QFile::remove(tempPath);
-        if (!read) {
-            Finish(false);
-            return;
-        }
-        // Text that holds no task at all (an error page, a wrong file) would silently empty the
-        // list: it is refused like any other broken download.
-        if (fresh.IsEmpty())
-            throw std::runtime_error("tasks.tsv on the server holds no task");
-        const std::optional<QStringList> stored = BaseLinesFor(m_settings);
-        // An empty list with a base that holds tasks was never loaded (or its file was lost):
-        // merging would read it as "everything deleted here".
-        const bool base = stored.has_value() && !(m_startList.IsEmpty() && !stored->isEmpty());
-        // Without a base the server's list is taken, but what changed here since the load began
-        // stays: the list as it was then stands in for the base.
-        QStringList ancestor = LinesOf(m_startList);
-        if (base)
-            ancestor = stored.value();
-        const QStringList serverLines = LinesOf(fresh);
-        TMergeCounts counts;
-        const bool changed = MergeIntoList(ancestor, serverLines, &counts);
-        if (!base && !changed && LinesOf(m_document.Tasks()) == serverLines) {
-            // The server's file as it came, after a backup of the local one.
-            const QString localPath = GetTasksFilePath();
-            CreateBackup(localPath, GetDataFolder());
-            WriteFileAtomically(localPath, bytes);
-        } else {
-            TaskWriter().Save(m_document.Tasks());
-        }
-        if (base)
-            LogMerge(counts, m_messages);
-        KeepBase(m_settings, bytes);
-        WriteLog(cat.sNetLoaded, etInfo);
-        m_view.ResetColourFilter();
-        Finish(true);
-    }
-
-    // The server's lines merged into the list as it stands, against `ancestor` (a backup of the
-    // local file first); true when the list changed.
-    bool MergeIntoList(const QStringList &ancestor, const QStringList &serverLines,
-                       TMergeCounts *counts)
-    {
-        TaskWriter().BackupBeforeTransferResult();
-        return m_document.ApplyTransferResult([&](const TTaskList &current, TTaskList &result) {
-            const TMergePlan plan = PlanTaskMerge(ancestor, LinesOf(current), serverLines);
-            *counts = plan.Counts;
-            if (!plan.ChangesLocal(current.Count()))
-                return false;
-            result = MergedList(current, serverLines, plan);
-            return true;
-        });
     }
 
     // ---- the end ----
@@ -540,9 +814,17 @@ private:
     const TRunLimits m_limits;
     const TNetDone m_done;
     std::future<void> m_worker;
-    TTaskList m_startList; // the list when the run began
-    std::optional<QStringList> m_base;
+    std::optional<TTaskList> m_base;
+    TTaskList m_server;          // the server's list of the last download
+    TFtpFileState m_download;    // the state of the server's file at that download
+    QByteArray m_downloadBytes;  // its bytes
+    bool m_whole = true;         // the download holds the whole file
     TMergeCounts m_counts;
+    bool m_upload = false;       // the run uploads (a save; a load where an answer asks it)
+    bool m_replaceAsked = false; // the user chose to replace the server's list (no more asking)
+    bool m_tookServer = false;
+    bool m_backedUp = false;
+    bool m_saveLocal = false;
     bool m_merged = false;
     bool m_uploaded = false;
     bool m_finished = false;
@@ -578,6 +860,11 @@ QString RemoteTasksFileName()
 QString NetLoadTempFilePath()
 {
     return GetDataFolder() + QStringLiteral("/tasks_netload.tmp");
+}
+
+QString ServerCopyPattern()
+{
+    return QStringLiteral("server-copy_*.tsv.bad");
 }
 
 bool FtpLoginComplete(const TFtpSettings &settings)

@@ -25,11 +25,36 @@ struct TNetRunOptions {
     // The whole operation (download, merge and upload together) ends by then, failing like a
     // time-out. kUserTransferDeadline: 120 s (GetUserTransferDeadlineMs). 0: no time at all.
     int OverallTimeoutMs = kUserTransferDeadline;
-    // False: failures are only logged, no message box is shown (a quit must never wait for one).
+    // False: failures are only logged, no message box is shown and no question is asked (a quit
+    // must never wait for one): where a question would come, the local list stays as it is,
+    // nothing is uploaded, and the question comes at the next load that may ask
+    // (SyncQuestionPending).
     bool ShowMessages = true;
     // False: a save does not write the local task file before it starts (the caller just did);
     // a merge that brings tasks in still writes it.
     bool SaveLocalFirst = true;
+};
+
+// A decision a synchronisation leaves to the user, asked between two of its steps (no network
+// work runs meanwhile).
+enum class TSyncQuestionKind {
+    ReplaceBadServerFile, // Yes/No: a manual save may replace a server file that is no task file
+    DeleteLocalTasks,     // Yes/No: the merge would delete many tasks here
+    RemoveServerTasks,    // Yes/No: the upload would remove many tasks from the server's file
+    NoBase,               // Choices: no record of an earlier sync and tasks on both sides
+};
+struct TSyncQuestion {
+    TSyncQuestionKind Kind = TSyncQuestionKind::NoBase;
+    QString Text;        // the question, in the current language
+    QStringList Choices; // NoBase: the texts of MergeBoth, UseServer and KeepLocal, in that order
+};
+enum class TSyncAnswer {
+    Yes,
+    No,
+    MergeBoth, // every task kept, as many times as the side that holds it more often
+    UseServer, // the server's list replaces this one (after a backup of the local file)
+    KeepLocal, // this list replaces the server's
+    Later,     // no decision: nothing changes now, the question comes again at the next sync
 };
 
 // The window's side of a transfer. Every call comes on the user-interface thread.
@@ -41,6 +66,13 @@ public:
     virtual void HideWaitAnimation() = 0;
     // After a load that brought the server's list.
     virtual void ResetColourFilter() = 0;
+    // A question of a save or load that shows messages (TNetRunOptions::ShowMessages). A view
+    // that cannot ask answers Later.
+    virtual TSyncAnswer Ask(const TSyncQuestion &question)
+    {
+        (void)question;
+        return TSyncAnswer::Later;
+    }
 };
 
 // Called once when a started save or load has ended, with its result (true: the upload went
@@ -50,18 +82,31 @@ using TNetDone = std::function<void(bool ok)>;
 // The remote file, and the download's temporary file in the data folder.
 QString RemoteTasksFileName();
 QString NetLoadTempFilePath();
+// The names of the kept copies of server files that were no task files, in the data folder
+// ("server-copy_yyyy-MM-dd_hh-mm-ss.tsv.bad": outside the backup pattern "tasks_*.tsv").
+QString ServerCopyPattern();
 
 // A host of 6 or more characters, a user name and a password.
 bool FtpLoginComplete(const TFtpSettings &settings);
 
-// Synchronisation. After every successful load or save the server's file is kept as the base
-// copy (SyncBase), the common ancestor of the next one. With a base from the same server, folder
-// and user, both operations merge the two lists (TaskMerge) instead of replacing one by the
-// other, so an edit made on another installation since is never lost. Without one (the first
-// sync, other settings) the server's copy replaces the list on a load and the local list replaces
-// the server's copy on a save. A missing or empty server file never reads as "everything was
-// deleted": it counts as no base. Counts are logged at Info; tasks left in two versions are
-// also shown in one message box.
+// Synchronisation. After every successful load or save the file the server then holds is kept as
+// the base copy (SyncBase), the common ancestor of the next one. With a base from the same
+// server, folder and user, both operations merge the two lists by task and field
+// (MergeTaskLists), so an edit made on another installation since is never lost. Counts are
+// logged at Info; tasks left in two versions are also shown in one message box. The rules in
+// front of the merge:
+// - A server file that is no task file (CheckTaskFile) is never merged nor uploaded over: its
+//   bytes are kept in the data folder (ServerCopyPattern), one message box says so and where, and
+//   the list stays. Only a manual save may replace it, after a Yes/No question naming the copy.
+// - A merge that would delete more than half of the local tasks and at least 5, or all of them (a
+//   server file emptied while the base holds tasks counts so), and an upload that would remove
+//   that many tasks from the server's file, ask first. No keeps those tasks and uploads them
+//   again; the base moves on.
+// - Without a base (the first sync, other settings, the base lost) an empty side takes the
+//   other's list; when both hold tasks the user chooses (TSyncAnswer MergeBoth, UseServer,
+//   KeepLocal).
+// Where a question cannot be asked (a quit) the list stays, nothing is uploaded, and a mark makes
+// the next load that may ask a whole synchronisation that asks it.
 
 // Both run as steps on the user-interface thread's event loop, the network part of each step on
 // a worker thread, so the window stays live and nothing runs in the middle of a step. The list
@@ -77,10 +122,10 @@ bool FtpLoginComplete(const TFtpSettings &settings);
 bool StartNetSaveToFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
                        const TNetRunOptions &options, TNetDone done);
 
-// Downloads "tasks.tsv"; when a complete file holding tasks arrived, merges it into the list (or,
-// without a base, takes the server's list while keeping what changed here since the load began),
-// writes the local task file (after its backup) and resets the colour filter. Otherwise the list
-// and the local file stay exactly as they were.
+// Downloads "tasks.tsv"; when a complete task file holding tasks arrived, merges it into the list
+// under the rules above, writes the local task file (after its backup) and resets the colour
+// filter. Otherwise the list and the local file stay exactly as they were. It uploads only where
+// an answer asks for it (No to a deletion, KeepLocal) or a quit left a question for it.
 bool StartNetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document,
                          INetSyncView &view, const TNetRunOptions &options, TNetDone done);
 

@@ -89,6 +89,27 @@ void LoadItalianMessages()
         "Alcune scadenze sono state modificate in modo diverso su due dispositivi e ora compaiono "
         "in due versioni: tieni quella giusta ed elimina l'altra. Scadenze in due versioni: ");
 
+    c.sSyncBadServerFile = QStringLiteral(
+        "Il file \"tasks.tsv\" sul server non è un elenco di scadenze di questo programma (%1): "
+        "non è stato unito né sovrascritto e l'elenco locale è invariato. Una sua copia è in %2. "
+        "La prossima sincronizzazione riproverà; per sostituirlo con questo elenco usa il "
+        "salvataggio in rete.");
+    c.sSyncReplaceBadServerFile = QStringLiteral(
+        "Il file \"tasks.tsv\" sul server non è un elenco di scadenze di questo programma (%1). "
+        "Una sua copia è in %2. Sostituirlo con questo elenco?");
+    c.sSyncDeleteLocal = QStringLiteral(
+        "La sincronizzazione eliminerebbe %1 delle %2 scadenze di questo elenco. Eliminarle? "
+        "No le mantiene e le carica di nuovo sul server.");
+    c.sSyncRemoveFromServer = QStringLiteral(
+        "Il salvataggio toglierebbe %1 delle %2 scadenze dal file sul server. Toglierle? "
+        "No le mantiene e le carica di nuovo sul server.");
+    c.sSyncNoBase = QStringLiteral(
+        "Questa installazione non si è ancora sincronizzata con questo server e entrambi gli "
+        "elenchi contengono scadenze (qui %1, sul server %2). Cosa fare?");
+    c.sSyncMergeBoth = QStringLiteral("Unisci i due elenchi");
+    c.sSyncUseServer = QStringLiteral("Usa l'elenco del server");
+    c.sSyncKeepLocal = QStringLiteral("Tieni questo elenco e sostituisci quello del server");
+
     c.sExplainBase = QStringLiteral("Data di partenza: ");
     c.sExplainOffset = QStringLiteral("Termine: ");
     c.sExplainDays = QStringLiteral(" giorni");
@@ -195,6 +216,26 @@ void LoadEnglishMessages()
     c.sSyncTwoVersions = QStringLiteral(
         "Some tasks were changed differently on two devices and now appear in two versions: keep "
         "the right one and delete the other. Tasks in two versions: ");
+
+    c.sSyncBadServerFile = QStringLiteral(
+        "The file \"tasks.tsv\" on the server is not a task list of this program (%1): nothing "
+        "was merged or uploaded over it and your list is unchanged. A copy of it is kept in %2. "
+        "The next sync tries again; to replace it with this list, use Net save.");
+    c.sSyncReplaceBadServerFile = QStringLiteral(
+        "The file \"tasks.tsv\" on the server is not a task list of this program (%1). A copy "
+        "of it is kept in %2. Replace it with this list?");
+    c.sSyncDeleteLocal = QStringLiteral(
+        "This sync would delete %1 of the %2 tasks of this list. Delete them? No keeps them and "
+        "uploads them again.");
+    c.sSyncRemoveFromServer = QStringLiteral(
+        "This save would remove %1 of the %2 tasks from the server's file. Remove them? No keeps "
+        "them and uploads them again.");
+    c.sSyncNoBase = QStringLiteral(
+        "This installation has not synchronised with this server yet, and both lists hold tasks "
+        "(here %1, on the server %2). What should happen?");
+    c.sSyncMergeBoth = QStringLiteral("Merge both lists");
+    c.sSyncUseServer = QStringLiteral("Use the server's list");
+    c.sSyncKeepLocal = QStringLiteral("Keep this list and replace the server's");
 
     c.sExplainBase = QStringLiteral("Base date: ");
     c.sExplainOffset = QStringLiteral("Offset: ");

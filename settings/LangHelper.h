@@ -55,6 +55,18 @@ struct TCatalogue {
     // two versions.
     QString sSyncMerged;
     QString sSyncTwoVersions; // followed by the number of tasks in two versions
+    // The server's "tasks.tsv" is no task file: "%1" why, "%2" where its copy is kept.
+    QString sSyncBadServerFile;
+    QString sSyncReplaceBadServerFile; // the same as a question of a manual save
+    // "%1" tasks of "%2" a sync would delete here, or remove from the server's file.
+    QString sSyncDeleteLocal;
+    QString sSyncRemoveFromServer;
+    // No record of an earlier sync with this server and tasks on both sides: "%1" here, "%2"
+    // there; then the three answers.
+    QString sSyncNoBase;
+    QString sSyncMergeBoth;
+    QString sSyncUseServer;
+    QString sSyncKeepLocal;
 
     // Explanation of a deadline date (each a prefix or suffix of a date, a number or a name).
     QString sExplainBase;

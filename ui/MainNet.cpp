@@ -38,6 +38,23 @@ public:
         m_form.ResetColourFilter();
         m_form.RebuildListViewFromData();
     }
+    // Closing a box without an answer leaves the decision for the next sync.
+    TSyncAnswer Ask(const TSyncQuestion &question) override
+    {
+        if (question.Kind == TSyncQuestionKind::NoBase) {
+            switch (AskChoice(&m_form, question.Text, question.Choices)) {
+            case 0: return TSyncAnswer::MergeBoth;
+            case 1: return TSyncAnswer::UseServer;
+            case 2: return TSyncAnswer::KeepLocal;
+            default: return TSyncAnswer::Later;
+            }
+        }
+        switch (AskYesNoCancel(&m_form, question.Text)) {
+        case QMessageBox::Yes: return TSyncAnswer::Yes;
+        case QMessageBox::No: return TSyncAnswer::No;
+        default: return TSyncAnswer::Later;
+        }
+    }
 
 private:
     void SetIndicator(bool on)

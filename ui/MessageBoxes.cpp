@@ -1,5 +1,6 @@
 #include "ui/MessageBoxes.h"
 
+#include <QPushButton>
 #include <QQueue>
 #include <QStringList>
 
@@ -51,6 +52,29 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text)
     }
     return Ask(parent, QMessageBox::Question, text,
                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+}
+
+int AskChoice(QWidget *parent, const QString &text, const QStringList &choices)
+{
+    if (!Answers().isEmpty()) {
+        AnsweredTexts().append(text);
+        const QMessageBox::StandardButton answer = Answers().dequeue();
+        const int index = answer == QMessageBox::Yes ? 0
+            : answer == QMessageBox::No              ? 1
+            : answer == QMessageBox::Cancel          ? 2
+                                                     : -1;
+        return index < choices.size() ? index : -1;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tidora..."), text, QMessageBox::NoButton,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton *> buttons;
+    for (const QString &choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton())); // -1 when closed without a choice
 }
 
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer)

@@ -11,6 +11,11 @@ QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text)
 // A question with Yes, No and Cancel, No being the default; answered from the same test queue.
 QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text);
 
+// A question with a button per choice (its text); the index of the choice, -1 when the box was
+// closed without one. From the same test queue: Yes is the first choice, No the second, Cancel
+// the third, any other answer none.
+int AskChoice(QWidget *parent, const QString &text, const QStringList &choices);
+
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer);
 // Texts of the boxes answered from the queue, oldest first; taking them clears the record.
 QStringList TakeAnsweredMessageBoxTextsForTesting();

@@ -15,6 +15,7 @@
 #include "model/FileHelper.h"
 #include "model/SyncBase.h"
 #include "model/TaskFileHelper.h"
+#include "model/TaskIdentity.h"
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "model/TaskMerge.h"
@@ -51,8 +52,15 @@ public:
     }
     void HideWaitAnimation() override { calls << QStringLiteral("hide"); }
     void ResetColourFilter() override { calls << QStringLiteral("reset"); }
+    TSyncAnswer Ask(const TSyncQuestion &question) override
+    {
+        asked << question.Text;
+        return answers.isEmpty() ? TSyncAnswer::Later : answers.takeFirst();
+    }
 
     QStringList calls;
+    QStringList asked;
+    QList<TSyncAnswer> answers; // the answers to the next questions; then Later
     std::function<void()> duringTransfer; // runs once, while the first transfer is under way
 };
 
@@ -78,6 +86,7 @@ void SetList(const QStringList &titles)
     for (const QString &title : titles)
         list.Add(TTaskItem::FromLine(QStringLiteral("1\t") + title
                                      + QStringLiteral("\t05/04/2026\t\t")));
+    AssignMissingStableIDs(list); // as every task the program holds
     TaskDocument().ResetForTesting(list);
 }
 
@@ -246,9 +255,12 @@ private slots:
         TRecordingView view;
         SetList({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
         QVERIFY(NetSaveToFTP(Settings(tls), TaskDocument(), view));
-        // A second save replaces the remote file rather than adding to it.
+        // A second save replaces the remote file rather than adding to it; removing every task
+        // of the server's file is asked first.
         SetList({QStringLiteral("Only")});
+        view.answers = {TSyncAnswer::Yes};
         QVERIFY(NetSaveToFTP(Settings(tls), TaskDocument(), view));
+        QCOMPARE(view.asked, QStringList{Cat().sSyncRemoveFromServer.arg(3).arg(3)});
 
         const QByteArray local = ReadAll(GetTasksFilePath());
         QCOMPARE(local, EncodeTaskLines(TaskList()));
@@ -277,8 +289,11 @@ private slots:
         SaveTasks(TaskList());
         const QByteArray localBefore = ReadAll(GetTasksFilePath());
 
+        // Without a base and with tasks on both sides the user chooses.
         TRecordingView view;
+        view.answers = {TSyncAnswer::UseServer};
         QVERIFY(NetLoadFromFTP(Settings(tls), TaskDocument(), view));
+        QCOMPARE(view.asked, QStringList{Cat().sSyncNoBase.arg(2).arg(3)});
 
         QCOMPARE(Titles(TaskList()), (QStringList{"Remote 1", "Remote 2", "Remote 3"}));
         // The same tasks, each now with the identity it keeps from here on.
@@ -340,9 +355,9 @@ private slots:
         QTest::newRow("server never answers") << "silent" << "time";
         QTest::newRow("wrong password") << "password" << "530";
         QTest::newRow("missing directory") << "nodir" << "550";
-        QTest::newRow("missing remote file") << "nofile" << "550";
+        QTest::newRow("missing remote file") << "nofile" << "does not exist";
         QTest::newRow("empty remote file") << "empty" << "[INFO] Error missing memorystream";
-        QTest::newRow("text that holds no task") << "text" << "holds no task";
+        QTest::newRow("text that holds no task") << "text" << "not a task file";
         QTest::newRow("binary garbage") << "binary" << "not a task file";
         QTest::newRow("50 MB file") << "huge" << "larger than";
         QTest::newRow("connection cut halfway") << "cut" << "closed";
@@ -417,6 +432,15 @@ private slots:
         QVERIFY(!QFile::exists(NetLoadTempFilePath()));
         QCOMPARE(view.calls, (QStringList{"show", "hide"}));
         const QByteArray log = LogText();
+        if (fault == QLatin1String("text") || fault == QLatin1String("binary")
+            || fault == QLatin1String("huge")) {
+            // Not a task file: kept aside (when it came whole) and reported, not an error.
+            QCOMPARE(m_shown.size(), 1);
+            QVERIFY2(m_shown.first().startsWith(Cat().sSyncBadServerFile.section(u'(', 0, 0)),
+                     qPrintable(m_shown.first()));
+            QVERIFY2(log.contains(reason.toUtf8()), log.constData());
+            return;
+        }
         if (fault == QLatin1String("empty")) {
             // The reader then finds no file to read, and says so itself.
             QCOMPARE(m_shown,
@@ -539,6 +563,7 @@ private slots:
         TRecordingView view;
         QVERIFY(!NetLoadFromFTP(stalled, TaskDocument(), view));
 
+        view.answers = {TSyncAnswer::KeepLocal}; // no base yet, and tasks on both sides
         QVERIFY(NetSaveToFTP(Settings(true), TaskDocument(), view));
         QVERIFY(NetLoadFromFTP(Settings(true), TaskDocument(), view));
         QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
@@ -558,10 +583,11 @@ private slots:
         UseHome(second);
         SetList({QStringLiteral("Second's own")});
         SaveTasks(TaskList());
+        view.answers = {TSyncAnswer::UseServer}; // no base yet, and tasks on both sides
         QVERIFY(NetLoadFromFTP(Settings(true), TaskDocument(), view));
         QCOMPARE(Titles(TaskList()), (QStringList{"Hearing", "Brief", "Call"}));
         QCOMPARE(FiveFields(CanonicalTaskLines(ReadAll(GetTasksFilePath()))),
-                 CanonicalTaskLines(firstFile));
+                 FiveFields(CanonicalTaskLines(firstFile)));
         QVERIFY(QFile::exists(first.dataFolder() + QStringLiteral("/tasks.tsv")));
         QVERIFY(GetTasksFilePath().startsWith(second.path()));
 
@@ -716,8 +742,12 @@ private slots:
         SetList({QStringLiteral("Hearing"), QStringLiteral("Brief")});
         TRecordingView view;
         QVERIFY(NetSaveToFTP(Settings(true), TaskDocument(), view));
-        QVERIFY(
-            WriteAll(RemoteFile(true), "1\tHearing\t09/04/2026\t\t\n1\tBrief\t05/04/2026\t\t\n"));
+        // Another installation moved the hearing to the 9th (its save keeps the identity).
+        QByteArray edited = ReadAll(RemoteFile(true));
+        const qsizetype hearing = edited.indexOf("Hearing\t05/04/2026");
+        QVERIFY(hearing >= 0);
+        edited.replace(hearing, 18, "Hearing\t09/04/2026");
+        QVERIFY(WriteAll(RemoteFile(true), edited));
         const qint64 mine =
             TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Hearing"))).InternalID;
         TaskDocument().Redate(mine, TTaskDateField::Due, QDate(2026, 4, 12));
@@ -737,7 +767,7 @@ private slots:
                  briefID);
         QCOMPARE(m_shown, QStringList{Cat().sSyncTwoVersions + QStringLiteral("1")});
         QCOMPARE(LogCount("[INFO] Merged with the server: tasks from the server 1, removed by the "
-                          "server 0, local changes kept 2, tasks in two versions 1\n"),
+                          "server 0, local changes kept 1, tasks in two versions 1\n"),
                  1);
         QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
         QCOMPARE(UndoStackDepth(), 0);
@@ -771,7 +801,9 @@ private slots:
         QVERIFY(WriteAll(RemoteFile(false), TaskLines({"Theirs"})));
         TFtpSettings other = Settings(false);
         other.User = QStringLiteral("noclobber");
+        view.answers = {TSyncAnswer::UseServer};
         QVERIFY(NetLoadFromFTP(other, TaskDocument(), view));
+        QCOMPARE(view.asked.size(), 1);
         QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Theirs")});
         QCOMPARE(LogCount("[INFO] Merged with the server: "), 0);
     }
@@ -795,22 +827,23 @@ private slots:
         settings.User = user;
         SetList({QStringLiteral("New 1"), QStringLiteral("New 2")});
         TRecordingView view;
+        view.answers = {TSyncAnswer::KeepLocal}; // no base yet, and tasks on both sides
         QVERIFY(NetSaveToFTP(settings, TaskDocument(), view));
         QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
         QVERIFY(!QFile::exists(RemoteFile(true) + QStringLiteral(".part")));
         QVERIFY(m_shown.isEmpty());
     }
 
-    // A server file that is no task file (too large, binary) holds nothing to merge: a save,
-    // with a base or without, replaces it as before.
-    void saveReplacesAServerFileThatIsNoTaskFile_data()
+    // A server file that is no task file (too large, binary) holds nothing to merge, and a save
+    // replaces it only when the user says so.
+    void saveLeavesAServerFileThatIsNoTaskFile_data()
     {
         QTest::addColumn<QByteArray>("remote");
         QTest::newRow("50 MB") << QByteArray(50 * 1024 * 1024, 'x');
         QTest::newRow("binary") << QByteArray(4096, '\0');
     }
 
-    void saveReplacesAServerFileThatIsNoTaskFile()
+    void saveLeavesAServerFileThatIsNoTaskFile()
     {
         QFETCH(QByteArray, remote);
         SetList({QStringLiteral("Mine")});
@@ -818,6 +851,10 @@ private slots:
         QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view)); // the base
         QVERIFY(WriteAll(RemoteFile(false), remote));
         TaskDocument().AddTask(TTaskItem::FromLine(QStringLiteral("1\tMine too\t05/04/2026\t\t")));
+        QVERIFY(!NetSaveToFTP(Settings(false), TaskDocument(), view));
+        QCOMPARE(view.asked.size(), 1);
+        QVERIFY(ReadAll(RemoteFile(false)) == remote);
+        view.answers = {TSyncAnswer::Yes};
         QVERIFY(NetSaveToFTP(Settings(false), TaskDocument(), view));
         QCOMPARE(ReadAll(RemoteFile(false)), EncodeTaskLines(TaskList()));
         QVERIFY(m_shown.isEmpty());
@@ -831,6 +868,7 @@ private slots:
         settings.User = QStringLiteral("norename");
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
+        view.answers = {TSyncAnswer::KeepLocal}; // no base yet, and tasks on both sides
         QVERIFY(!NetSaveToFTP(settings, TaskDocument(), view));
         QCOMPARE(m_shown, QStringList{QStringLiteral("Error saving data to net  ")});
         QVERIFY(LogText().contains("[ERROR] Error saving data to net  "));
@@ -866,6 +904,9 @@ private slots:
             QVERIFY(QFile::remove(RemoteFile(false)));
         QVERIFY(WriteAll(m_plainRoot.filePath(m_dir + QStringLiteral("/race.count")),
                          QByteArray::number(changes)));
+        // A server file gone while the base holds tasks would delete them all here: asked, and
+        // No keeps them and uploads them again.
+        view.answers = {TSyncAnswer::No};
 
         QCOMPARE(NetSaveToFTP(settings, TaskDocument(), view), saved);
         if (saved) {
@@ -973,6 +1014,7 @@ private slots:
         CancelNetTransfer();
         QCOMPARE(LogCount("FTP: transfer cancelled"), 1);
         settings.User = QStringLiteral("alice");
+        view.answers = {TSyncAnswer::KeepLocal}; // no base yet, and tasks on both sides
         QVERIFY(NetSaveToFTP(settings, TaskDocument(), view));
     }
 

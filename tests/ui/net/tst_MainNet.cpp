@@ -137,6 +137,8 @@ private slots:
         // Another installation saved its list meanwhile.
         QVERIFY(WriteAll(Remote(), Tasks({"Theirs 1", "Theirs 2", "Theirs 3"})));
         form.CycleColourFilter(); // a filter that the load resets
+        // Every task here would go: asked first.
+        QueueMessageBoxAnswerForTesting(QMessageBox::Yes);
         ClickInDrawer(form, "btnNetLoadDrawer");
         QCOMPARE(Titles(), (QStringList{"Theirs 1", "Theirs 2", "Theirs 3"}));
         QCOMPARE(form.findChild<TTaskListView *>(QStringLiteral("ListView1"))->Rows()->rowCount(),
@@ -145,7 +147,8 @@ private slots:
         QCOMPARE(WithoutIds(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv")))), ReadAll(Remote()));
         // A sync clears the undo history: undoing it would undo the other installation's work.
         QCOMPARE(UndoStackDepth(), 0);
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
+                 QStringList{Cat().sSyncDeleteLocal.arg(2).arg(2)});
     }
 
     // Two installations share one list through the automatic load at start and save at quit.
@@ -154,6 +157,8 @@ private slots:
         QVERIFY(WriteAll(Remote(), Tasks({"Hearing", "Brief"})));
         {
             TWindowFixture first(Tasks({"First's old"}), Settings(true));
+            // No base yet and tasks on both sides: the second choice, the server's list.
+            QueueMessageBoxAnswerForTesting(QMessageBox::No);
             first.Start();
             QCOMPARE(Titles(), (QStringList{"Hearing", "Brief"}));
             QCOMPARE(WithoutIds(ReadAll(first.dataFile(QStringLiteral("tasks.tsv")))),
@@ -172,6 +177,7 @@ private slots:
         }
         {
             TWindowFixture second(Tasks({"Second's own"}), Settings(true));
+            QueueMessageBoxAnswerForTesting(QMessageBox::No);
             second.Start();
             QCOMPARE(Titles(), (QStringList{"Hearing", "Brief", "Call the client"}));
             QCOMPARE(WithoutIds(ReadAll(second.dataFile(QStringLiteral("tasks.tsv")))),
@@ -183,7 +189,8 @@ private slots:
             QCOMPARE(backups.size(), 1);
             QCOMPARE(ReadAll(second.dataFile(backups.first())), Tasks({"Second's own"}));
         }
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
+                 (QStringList{Cat().sSyncNoBase.arg(1).arg(2), Cat().sSyncNoBase.arg(1).arg(3)}));
     }
 
     void startUpWithTheServerUnreachableShowsTheLocalList_data()

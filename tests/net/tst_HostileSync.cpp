@@ -1,0 +1,570 @@
+// Two installations against a real FTP server that misbehaves: broken or foreign server files,
+// files cut short, uploads that race, servers that refuse renames or deletes. Whatever happens,
+// no task either installation held is lost from both, and the user is asked before anything
+// deletes in bulk or replaces a list on a guess.
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+
+#include "model/FileHelper.h"
+#include "model/SyncBase.h"
+#include "model/TaskDocument.h"
+#include "model/TaskFileHelper.h"
+#include "model/TaskList.h"
+#include "model/TaskMerge.h"
+#include "net/FtpClient.h"
+#include "net/NetSync.h"
+#include "settings/LangHelper.h"
+#include "system/LogHelper.h"
+#include "system/UserMessage.h"
+#include "tests/common/TestEnv.h"
+#include "tests/net/NetTestSupport.h"
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The window's side: answers the questions from a queue (Later when it runs dry) and records
+// them.
+class TAnsweringView final : public INetSyncView
+{
+public:
+    void ShowWaitAnimation() override
+    {
+        if (duringTransfer)
+            std::exchange(duringTransfer, nullptr)();
+    }
+    void HideWaitAnimation() override {}
+    void ResetColourFilter() override {}
+    TSyncAnswer Ask(const TSyncQuestion &question) override
+    {
+        asked << question.Text;
+        return answers.isEmpty() ? TSyncAnswer::Later : answers.takeFirst();
+    }
+
+    QList<TSyncAnswer> answers;
+    QStringList asked;
+    std::function<void()> duringTransfer; // runs once as the next transfer starts
+};
+
+void UseHome(const TempHome &home)
+{
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
+    ResetLogPathForTesting();
+}
+
+// A task as the program makes it: with its StableID.
+void AddTask(TTaskList &list, const QString &title)
+{
+    list.Add(TTaskItem::Create(1, title, QString(), QDate(2026, 4, 5), QDate()));
+}
+
+QStringList Titles(const TTaskList &list)
+{
+    QStringList titles;
+    for (int i = 0; i < list.Count(); ++i)
+        titles << list.At(i).Title;
+    titles.sort();
+    return titles;
+}
+
+QStringList FileTitles(const QString &path)
+{
+    QStringList titles;
+    for (const QString &line : CanonicalTaskLines(ReadAll(path)))
+        titles << TTaskItem::FromLine(line).Title;
+    titles.sort();
+    return titles;
+}
+
+QStringList Shared()
+{
+    QStringList titles;
+    for (int i = 1; i <= 8; ++i)
+        titles << QStringLiteral("Shared %1").arg(i);
+    return titles;
+}
+
+// One installation: its home folder and its list.
+struct THome {
+    TempHome Home;
+    TTaskList List;
+};
+
+// Runs `run` as that installation (in its home folder).
+template <typename Run>
+auto On(THome &home, Run run)
+{
+    UseHome(home.Home);
+    return run();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TSyncAnswer)
+
+class TestHostileSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        LoadEnglishMessages();
+        QVERIFY(m_root.isValid());
+        QVERIFY2(m_server.Start(QStringLiteral("ftp_server.py"), {m_root.path()}),
+                 qPrintable(m_server.errors()));
+    }
+
+    void init()
+    {
+        m_a = std::make_unique<THome>();
+        m_b = std::make_unique<THome>();
+        SetUserMessagePresenter([this](const QString &text) { m_shown << text; });
+        m_shown.clear();
+        m_dir = QStringLiteral("case%1").arg(++m_case);
+        QVERIFY(QDir(m_root.path()).mkpath(m_dir));
+    }
+
+    void cleanup()
+    {
+        SetUserMessagePresenter({});
+        m_a.reset();
+        m_b.reset();
+    }
+
+    // clang-format off
+    void faultLosesNoTask_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("user");     // A's save goes through this account
+        QTest::addColumn<bool>("saved");       // A's save went through
+        QTest::addColumn<QString>("server");   // "bad": the injected file stays; "all": every task
+                                               // of both homes; "B": every task of B's
+        QTest::addColumn<QString>("question"); // what A's save asked, "" for none
+        QTest::newRow("random bytes") << "random" << "alice" << false << "bad" << "replace";
+        QTest::newRow("UTF-16 copy") << "utf16" << "alice" << false << "bad" << "replace";
+        QTest::newRow("foreign TSV") << "foreign" << "alice" << false << "bad" << "replace";
+        QTest::newRow("cut mid-line") << "midline" << "alice" << false << "bad" << "replace";
+        QTest::newRow("cut at a line end, most tasks lost") << "lineend" << "alice" << true << "all" << "delete";
+        QTest::newRow("empty file") << "empty" << "alice" << true << "all" << "delete";
+        QTest::newRow("throttled upload, B saves meanwhile") << "throttled" << "slowup" << true << "all" << "";
+        QTest::newRow("A's rename held until B's save ended") << "waiter" << "waiter" << true << "all" << "";
+        QTest::newRow("RNTO refused onto a name, no DELE") << "" << "keeper" << true << "all" << "";
+        QTest::newRow("temporary file may not be renamed") << "" << "stuckpart" << false << "B" << "";
+        QTest::newRow("RNTO refused") << "" << "nornto" << false << "B" << "";
+        QTest::newRow("DELE refused") << "" << "nodelete" << true << "all" << "";
+    }
+    // clang-format on
+
+    // Both homes share eight tasks and each adds one; then the fault, A's save (answering No to
+    // any question), B's save and A's load. Every row checks its end state and that no task
+    // either home had is gone from both.
+    void faultLosesNoTask()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, user);
+        QFETCH(bool, saved);
+        QFETCH(QString, server);
+        QFETCH(QString, question);
+        TFtpSettings settings = Settings();
+        settings.User = user;
+        ShareEightTasks(Settings());
+        // A synchronised through its own account before.
+        On(*m_a, [&] {
+            const std::optional<TSyncBase> base = ReadSyncBase();
+            QVERIFY(base);
+            QVERIFY(WriteSyncBase(TSyncBase{base->Server, base->Dir, user, base->Bytes}));
+        });
+        On(*m_a, [&] { AddTask(m_a->List, QStringLiteral("Office")); });
+        On(*m_b, [&] { AddTask(m_b->List, QStringLiteral("Home")); });
+        QSet<QString> before;
+        for (const THome *home : {m_a.get(), m_b.get()})
+            for (const QString &title : Titles(home->List))
+                before.insert(title);
+
+        const QByteArray injected = Inject(fault);
+        TAnsweringView view;
+        view.answers = {TSyncAnswer::No};
+        if (fault == QLatin1String("throttled")) {
+            // A's list is large enough to trickle for a few seconds; B's save lands meanwhile.
+            for (int i = 0; i < 400; ++i)
+                AddTask(m_a->List, QStringLiteral("Bulk %1 ").arg(i) + QString(60, u'x'));
+            for (int i = 0; i < 400; ++i)
+                before.insert(QStringLiteral("Bulk %1 ").arg(i) + QString(60, u'x'));
+        }
+        std::thread other;
+        if (fault == QLatin1String("throttled") || fault == QLatin1String("waiter")) {
+            // B's upload, as another machine makes it, while A's own upload is under way.
+            const QByteArray theirs = On(*m_b, [&] { return EncodeTaskLines(m_b->List); });
+            const QString folder = m_root.filePath(m_dir);
+            view.duringTransfer = [&other, theirs, folder, this] {
+                other = std::thread([theirs, folder, this] { OtherUpload(theirs, folder); });
+            };
+        }
+        const bool ok = On(*m_a, [&] { return NetSaveToFTP(settings, m_a->List, view); });
+        if (other.joinable())
+            other.join();
+        QCOMPARE(ok, saved);
+        if (question == QLatin1String("replace"))
+            QVERIFY(view.asked.value(0).startsWith(
+                Cat().sSyncReplaceBadServerFile.section(u'(', 0, 0)));
+        else if (question == QLatin1String("delete"))
+            QVERIFY2(view.asked.value(0).startsWith(QStringLiteral("This sync would delete ")),
+                     qPrintable(view.asked.join(u'|')));
+        else
+            QCOMPARE(view.asked, QStringList());
+
+        TAnsweringView quiet;
+        quiet.answers = {TSyncAnswer::No};
+        On(*m_b, [&] { NetSaveToFTP(Settings(), m_b->List, quiet); });
+        m_shown.clear();
+        On(*m_a, [&] { NetLoadFromFTP(settings, m_a->List, quiet); });
+
+        const QStringList a = Titles(m_a->List), b = Titles(m_b->List);
+        for (const QString &title : before)
+            QVERIFY2(a.contains(title) || b.contains(title), qPrintable(title));
+        if (server == QLatin1String("bad")) {
+            QCOMPARE(ReadAll(RemoteFile()), injected);
+            // The load said what it found and where the copy is; the copy is that file.
+            QCOMPARE(m_shown.size(), 1);
+            QVERIFY(m_shown.first().contains(QStringLiteral("server-copy_")));
+            On(*m_a, [&] {
+                const QStringList copies =
+                    QDir(GetDataFolder()).entryList({ServerCopyPattern()}, QDir::Files);
+                QCOMPARE(copies.size(), 1);
+                QCOMPARE(ReadAll(GetDataFolder() + u'/' + copies.first()), injected);
+                QVERIFY(!copies.first().startsWith(QStringLiteral("tasks_")));
+            });
+            QCOMPARE(a, Titles(TaskListOf(Shared() + QStringList{"Office"})));
+        } else {
+            QStringList expected = server == QLatin1String("all") ? QStringList(before.values())
+                                                                  : b;
+            expected.sort();
+            QCOMPARE(a, Titles(TaskListOf(QStringList(before.values()))));
+            if (server == QLatin1String("all"))
+                QCOMPARE(b, expected);
+            QCOMPARE(FileTitles(RemoteFile()), expected);
+            QVERIFY(m_shown.isEmpty());
+        }
+    }
+
+    // clang-format off
+    void firstSyncOfTwoListsAsks_data()
+    {
+        QTest::addColumn<bool>("load");
+        QTest::addColumn<TSyncAnswer>("answer");
+        QTest::addColumn<QStringList>("local");  // titles here afterwards
+        QTest::addColumn<QStringList>("remote"); // on the server afterwards
+        const QStringList both{"Common", "Common", "Mine", "Theirs"};
+        const QStringList mine{"Common", "Common", "Mine"};
+        const QStringList theirs{"Common", "Theirs"};
+        for (const bool load : {false, true}) {
+            const char *op = load ? "load" : "save";
+            QTest::addRow("%s: merge both", op) << load << TSyncAnswer::MergeBoth << both
+                                                << (load ? theirs : both);
+            QTest::addRow("%s: use the server's", op) << load << TSyncAnswer::UseServer << theirs << theirs;
+            QTest::addRow("%s: keep this list", op) << load << TSyncAnswer::KeepLocal << mine << mine;
+            QTest::addRow("%s: no answer", op) << load << TSyncAnswer::Later << mine << theirs;
+        }
+    }
+    // clang-format on
+
+    // No base and tasks on both sides: one question with three answers. "Common" is held twice
+    // here and once there: merged, it stays twice.
+    void firstSyncOfTwoListsAsks()
+    {
+        QFETCH(bool, load);
+        QFETCH(TSyncAnswer, answer);
+        QFETCH(QStringList, local);
+        QFETCH(QStringList, remote);
+        QVERIFY(WriteAll(RemoteFile(), "1\tCommon\t05/04/2026\t\t\n1\tTheirs\t05/04/2026\t\t\n"));
+        UseHome(m_a->Home);
+        m_a->List = TaskListOf({"Common", "Common", "Mine"});
+        SaveTasks(m_a->List);
+        TAnsweringView view;
+        view.answers = {answer};
+        const bool ok = load ? NetLoadFromFTP(Settings(), m_a->List, view)
+                             : NetSaveToFTP(Settings(), m_a->List, view);
+        QCOMPARE(ok, answer != TSyncAnswer::Later);
+        QCOMPARE(view.asked, QStringList{Cat().sSyncNoBase.arg(3).arg(2)});
+        QCOMPARE(Titles(m_a->List), local);
+        QCOMPARE(FileTitles(RemoteFile()), remote);
+        QCOMPARE(FileTitles(GetTasksFilePath()), local);
+        if (answer == TSyncAnswer::UseServer)
+            QCOMPARE(QDir(GetDataFolder()).entryList({QStringLiteral("tasks_*.tsv")}).size() > 0,
+                     true);
+        // Without an answer nothing is settled: the next sync asks again.
+        QCOMPARE(QFile::exists(SyncBaseFilePath()), answer != TSyncAnswer::Later);
+    }
+
+    // A merge that deletes most tasks asks first: Yes deletes them everywhere, No keeps them and
+    // uploads them again. The same for an upload that would remove most of the server's tasks.
+    void bulkDeletionAsks_data()
+    {
+        QTest::addColumn<bool>("fromServer"); // the other home deleted them, or this one did
+        QTest::addColumn<TSyncAnswer>("answer");
+        QTest::newRow("server deleted, yes") << true << TSyncAnswer::Yes;
+        QTest::newRow("server deleted, no") << true << TSyncAnswer::No;
+        QTest::newRow("deleted here, yes") << false << TSyncAnswer::Yes;
+        QTest::newRow("deleted here, no") << false << TSyncAnswer::No;
+    }
+
+    void bulkDeletionAsks()
+    {
+        QFETCH(bool, fromServer);
+        QFETCH(TSyncAnswer, answer);
+        ShareEightTasks(Settings());
+        // One home keeps two of the eight tasks and saves without being asked about its own
+        // deletions when it is the server's side; the other saves next.
+        THome &deleter = fromServer ? *m_b : *m_a;
+        On(deleter, [&] {
+            deleter.List = TaskListOf({"Shared 1", "Shared 2"});
+            if (fromServer) {
+                // Written as another installation's save would leave it.
+                QVERIFY(WriteAll(RemoteFile(), EncodeTaskLines(deleter.List)));
+            }
+        });
+        TAnsweringView view;
+        view.answers = {answer};
+        QVERIFY(On(*m_a, [&] { return NetSaveToFTP(Settings(), m_a->List, view); }));
+        QCOMPARE(view.asked.size(), 1);
+        QVERIFY2(view.asked.first().contains(QStringLiteral(" 6 of")), qPrintable(view.asked.first()));
+        const QStringList kept = answer == TSyncAnswer::Yes
+            ? QStringList{"Shared 1", "Shared 2"}
+            : Shared();
+        QCOMPARE(Titles(m_a->List), kept);
+        QCOMPARE(FileTitles(RemoteFile()), kept);
+        // The base moved on: the next save asks nothing and changes nothing.
+        TAnsweringView again;
+        QVERIFY(On(*m_a, [&] { return NetSaveToFTP(Settings(), m_a->List, again); }));
+        QCOMPARE(again.asked, QStringList());
+        QCOMPARE(FileTitles(RemoteFile()), kept);
+    }
+
+    // The quit never asks: it keeps the list, uploads nothing and leaves the question to the next
+    // start, whose load asks it and then synchronises.
+    void quitNeverAsks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no base, both lists hold tasks") << "nobase";
+        QTest::newRow("most tasks deleted on the server") << "bulk";
+        QTest::newRow("server file is no task file") << "bad";
+    }
+
+    void quitNeverAsks()
+    {
+        QFETCH(QString, kind);
+        QByteArray remote;
+        if (kind == QLatin1String("nobase")) {
+            remote = "2\tTheirs\t05/04/2026\t\t\n";
+            On(*m_a, [&] { m_a->List = TaskListOf({"Mine"}); });
+        } else {
+            ShareEightTasks(Settings());
+            const QByteArray good = ReadAll(RemoteFile());
+            remote = kind == QLatin1String("bulk") ? good.left(good.indexOf('\n') + 1)
+                                                   : QByteArray("\xff\xfe\0garbage", 10);
+        }
+        QVERIFY(WriteAll(RemoteFile(), remote));
+        const QStringList before = Titles(m_a->List);
+        TAnsweringView view;
+        view.answers = {TSyncAnswer::Yes, TSyncAnswer::MergeBoth};
+        TNetRunOptions atQuit;
+        atQuit.ShowMessages = false;
+        atQuit.SaveLocalFirst = false;
+        On(*m_a, [&] {
+            SaveTasks(m_a->List);
+            QVERIFY(!NetSaveToFTP(Settings(), m_a->List, view, atQuit));
+            QCOMPARE(view.asked, QStringList());
+            QCOMPARE(Titles(m_a->List), before);
+            QCOMPARE(ReadAll(RemoteFile()), remote);
+            QCOMPARE(SyncQuestionPending(), kind != QLatin1String("bad"));
+            QVERIFY(LogCount("Sync: ") > 0);
+        });
+        if (kind == QLatin1String("bad"))
+            return;
+        // The next start.
+        On(*m_a, [&] {
+            TTaskList list;
+            QVERIFY(LoadTasks(list));
+            m_a->List = list;
+            view.answers = {kind == QLatin1String("nobase") ? TSyncAnswer::MergeBoth
+                                                            : TSyncAnswer::No};
+            QVERIFY(NetLoadFromFTP(Settings(), m_a->List, view));
+            QCOMPARE(view.asked.size(), 1);
+            QVERIFY(!SyncQuestionPending());
+        });
+        const QStringList all = kind == QLatin1String("nobase") ? QStringList{"Mine", "Theirs"}
+                                                                : Shared();
+        QCOMPARE(Titles(m_a->List), all);
+        QCOMPARE(FileTitles(RemoteFile()), all);
+    }
+
+    // A manual save may replace a server file that is no task file, after a question naming the
+    // kept copy; Yes replaces it, and the copy stays.
+    void manualSaveReplacesABadFileOnYes()
+    {
+        ShareEightTasks(Settings());
+        const QByteArray bad = "Name\tQuantity\tPrice\nApples\t3\t1.20\n";
+        QVERIFY(WriteAll(RemoteFile(), bad));
+        TAnsweringView view;
+        view.answers = {TSyncAnswer::Yes};
+        QVERIFY(On(*m_a, [&] { return NetSaveToFTP(Settings(), m_a->List, view); }));
+        QCOMPARE(view.asked.size(), 1);
+        On(*m_a, [&] {
+            const QStringList copies =
+                QDir(GetDataFolder()).entryList({ServerCopyPattern()}, QDir::Files);
+            QCOMPARE(copies.size(), 1);
+            QVERIFY(view.asked.first().contains(copies.first()));
+            QCOMPARE(ReadAll(GetDataFolder() + u'/' + copies.first()), bad);
+        });
+        QCOMPARE(FileTitles(RemoteFile()), Shared());
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    // One home advances a task's colour, the other postpones the same task; after both syncs
+    // each home and the server hold one task with both changes.
+    void editsOfOneTaskOnTwoHomesJoin()
+    {
+        ShareEightTasks(Settings());
+        On(*m_a, [&] {
+            TTaskItem task = m_a->List.Item(0);
+            task.ImageIndex = 3;
+            m_a->List.SetItem(0, task);
+        });
+        const QString title = m_a->List.At(0).Title;
+        On(*m_b, [&] {
+            TTaskItem task = m_b->List.Item(IndexOfTitle(m_b->List, title));
+            task.DueDate = QStringLiteral("12/04/2026");
+            m_b->List.SetItem(IndexOfTitle(m_b->List, title), task);
+        });
+        TAnsweringView view;
+        QVERIFY(On(*m_a, [&] { return NetSaveToFTP(Settings(), m_a->List, view); }));
+        QVERIFY(On(*m_b, [&] { return NetSaveToFTP(Settings(), m_b->List, view); }));
+        QVERIFY(On(*m_a, [&] { return NetLoadFromFTP(Settings(), m_a->List, view); }));
+        QCOMPARE(view.asked, QStringList());
+        TTaskList remote;
+        for (const QString &line : CanonicalTaskLines(ReadAll(RemoteFile())))
+            remote.Add(TTaskItem::FromLine(line));
+        for (const TTaskList *list : {&m_a->List, &m_b->List, &remote}) {
+            QCOMPARE(list->Count(), 8);
+            const TTaskItem &task = list->At(IndexOfTitle(*list, title));
+            QCOMPARE(task.ImageIndex, 3);
+            QCOMPARE(task.DueDate, QStringLiteral("12/04/2026"));
+        }
+        QVERIFY(m_shown.isEmpty());
+    }
+
+private:
+    static TTaskList TaskListOf(const QStringList &titles)
+    {
+        TTaskList list;
+        for (const QString &title : titles)
+            AddTask(list, title);
+        return list;
+    }
+
+    static int IndexOfTitle(const TTaskList &list, const QString &title)
+    {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.At(i).Title == title)
+                return i;
+        return -1;
+    }
+
+    // A saves eight tasks to an empty server, B loads them: both have a base.
+    void ShareEightTasks(const TFtpSettings &forA)
+    {
+        TAnsweringView view;
+        On(*m_a, [&] {
+            m_a->List = TaskListOf(Shared());
+            QVERIFY(NetSaveToFTP(forA, m_a->List, view));
+        });
+        On(*m_b, [&] { QVERIFY(NetLoadFromFTP(Settings(), m_b->List, view)); });
+        QCOMPARE(Titles(m_b->List), Shared());
+        QCOMPARE(view.asked, QStringList());
+    }
+
+    // Puts the row's server file in place; returns its bytes ("" for rows about the server).
+    QByteArray Inject(const QString &fault)
+    {
+        const QByteArray good = ReadAll(RemoteFile());
+        QByteArray bytes;
+        if (fault == QLatin1String("random")) {
+            QRandomGenerator rng(22);
+            bytes.resize(4096);
+            for (char &c : bytes)
+                c = char(rng.bounded(256));
+        } else if (fault == QLatin1String("utf16")) {
+            QStringEncoder toUtf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+            bytes = toUtf16(QString::fromUtf8(good));
+        } else if (fault == QLatin1String("foreign")) {
+            bytes = "Name\tQuantity\tPrice\nApples\t3\t1.20\nPears\t2\t0.90\n";
+        } else if (fault == QLatin1String("midline")) {
+            bytes = good.left(good.size() / 2);
+            if (bytes.endsWith('\n'))
+                bytes.chop(3);
+        } else if (fault == QLatin1String("lineend")) {
+            bytes = good.left(good.indexOf('\n') + 1);
+        } else if (fault == QLatin1String("empty")) {
+            bytes = "";
+        } else if (fault == QLatin1String("waiter")) {
+            WriteAll(m_root.filePath(m_dir + QStringLiteral("/wait.hold")), "");
+            return QByteArray();
+        } else {
+            return QByteArray();
+        }
+        WriteAll(RemoteFile(), bytes);
+        return bytes;
+    }
+
+    // Another installation's save of `bytes` while A's upload runs: for the waiter, once A's
+    // rename is held (then it lets A go on); else once A's temporary file is growing.
+    void OtherUpload(const QByteArray &bytes, const QString &folder)
+    {
+        const bool held = QFile::exists(folder + QStringLiteral("/wait.hold"));
+        for (int i = 0; i < 600; ++i) {
+            if (held ? QFile::exists(folder + QStringLiteral("/wait.held"))
+                     : !QDir(folder).entryList({QStringLiteral("tasks.tsv.*")}).isEmpty())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const TFtpTarget target{m_server.address(), m_dir, QStringLiteral("alice"),
+                                QStringLiteral("secret")};
+        try {
+            FtpUploadReplacing(target, RemoteTasksFileName(), bytes, TFtpOptions());
+        } catch (const std::exception &e) {
+            qWarning("other upload: %s", e.what());
+        }
+        if (held)
+            WriteAll(folder + QStringLiteral("/wait.go"), "");
+    }
+
+    TFtpSettings Settings() const
+    {
+        return TFtpSettings{m_server.address(), m_dir, QStringLiteral("alice"),
+                            QStringLiteral("secret")};
+    }
+    QString RemoteFile() const { return m_root.filePath(m_dir + QStringLiteral("/tasks.tsv")); }
+
+    QTemporaryDir m_root;
+    TPythonServer m_server;
+    std::unique_ptr<THome> m_a, m_b;
+    QStringList m_shown;
+    QString m_dir;
+    int m_case = 0;
+};
+
+QTEST_GUILESS_MAIN(TestHostileSync)
+#include "tst_HostileSync.moc"
