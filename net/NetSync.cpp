@@ -244,6 +244,7 @@ public:
         g_cancel = false;
         g_transferRunning = true;
         m_view.ShowWaitAnimation();
+        m_startList = m_document.Tasks();
         OnUiThread([this] { m_kind == TKind::Save ? BeginSave() : BeginLoad(); });
     }
 
@@ -446,9 +447,16 @@ private:
             Continue(); // this run already chose to replace the server's list
             return;
         }
-        if (MissingTasks(current, m_server).isEmpty() && MissingTasks(m_server, current).isEmpty()) {
-            // The same tasks on both sides: nothing to decide.
-            ApplyMerge(TTaskList(), false);
+        // One side holds every task of the other (as the list stood when this run began):
+        // nothing to decide, the larger list loses nothing. What changed here since the run
+        // began stays.
+        if (MissingTasks(m_startList, m_server).isEmpty()) {
+            ApplyMerge(m_startList, false);
+            Continue();
+            return;
+        }
+        if (MissingTasks(m_server, m_startList).isEmpty()) {
+            ApplyMerge(m_server, false);
             Continue();
             return;
         }
@@ -814,6 +822,7 @@ private:
     const TRunLimits m_limits;
     const TNetDone m_done;
     std::future<void> m_worker;
+    TTaskList m_startList; // the list when the run began
     std::optional<TTaskList> m_base;
     TTaskList m_server;          // the server's list of the last download
     TFtpFileState m_download;    // the state of the server's file at that download

@@ -280,6 +280,9 @@ private slots:
                                         QStringLiteral("FTPPassword=secret"),
                                         QStringLiteral("FTPAutoLoad=") + (autoSync ? u'1' : u'0')}));
         TForm1 &form = fx.form();
+        // The start-up load meets two lists and no base: the second choice, the server's list.
+        if (during == QLatin1String("quit save"))
+            QueueMessageBoxAnswerForTesting(QMessageBox::No);
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstShow(), 10000);
         const auto add = [&] {
@@ -306,12 +309,13 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000);
         QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("\tAdded meanwhile\t"));
-        // Before the quit's save the start-up load had brought the server's list (the first load
-        // takes it); the loads cut short by the quit left the local one.
+        // Before the quit's save the start-up load had brought the server's list (chosen at the
+        // first load's question); the loads cut short by the quit left the local one.
         QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv")))
                     .contains(during == QLatin1String("quit save") ? "\tRemote\t"
                                                                    : "\tLocal later\t"));
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting().size(),
+                 during == QLatin1String("quit save") ? 1 : 0);
     }
 
     // A quit while the start-up load waits: the window closes once the load has ended, the
