@@ -381,7 +381,10 @@ private:
         m_server = ListOfBytes(download.Bytes);
         if (m_kind == TKind::Load)
             WriteLog(Cat().sLoadingStream + QString::number(download.Bytes.size()), etInfo);
-        if (m_kind == TKind::Load && m_server.IsEmpty()) {
+        // A server list emptied since the last sync is a deletion of every task: the merge asks.
+        const bool emptiedSinceBase = !download.Bytes.isEmpty() && m_base.has_value()
+                                      && !m_base->IsEmpty() && !m_document.Tasks().IsEmpty();
+        if (m_kind == TKind::Load && m_server.IsEmpty() && !emptiedSinceBase) {
             // Nothing to load: the list and the local file stay.
             if (download.Bytes.isEmpty()) {
                 WriteLog(Cat().sErrorMissingStream, etInfo);

@@ -360,6 +360,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("no base, both lists hold tasks") << "nobase";
         QTest::newRow("most tasks deleted on the server") << "bulk";
+        QTest::newRow("every task deleted on the server") << "emptied";
         QTest::newRow("server file is no task file") << "bad";
     }
 
@@ -373,8 +374,14 @@ private slots:
         } else {
             ShareEightTasks(Settings());
             const QByteArray good = ReadAll(RemoteFile());
-            remote = kind == QLatin1String("bulk") ? good.left(good.indexOf('\n') + 1)
-                                                   : QByteArray("\xff\xfe\0garbage", 10);
+            // The header, then the first task (or none).
+            const qsizetype header = good.indexOf('\n') + 1;
+            if (kind == QLatin1String("bulk"))
+                remote = good.left(good.indexOf('\n', header) + 1);
+            else if (kind == QLatin1String("emptied"))
+                remote = good.left(header);
+            else
+                remote = QByteArray("\xff\xfe\0garbage", 10);
         }
         QVERIFY(WriteAll(RemoteFile(), remote));
         const QStringList before = Titles(m_a->List);
