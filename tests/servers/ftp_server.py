@@ -7,6 +7,7 @@ Users, all with the password "secret" and ROOT as their home:
   cut        a download stops halfway and both connections drop, as when the network goes away
   stall      a download stops halfway and the connections stay open, saying nothing more
   trickle    a download sends four bytes, then waits 0.4 s, and so on: never silent for long
+  drizzle    as trickle, sixteen bytes at a time: a transfer that lasts seconds, not minutes
   norename   may not rename anything
   noclobber  may not rename onto an existing name (as some servers do)
   racer      after each upload of a "*.part" file, while a file "race.count" beside it holds a
@@ -47,8 +48,8 @@ class HalfwayFaults:
 
     def send(self, data):
         user = self.cmd_channel.username
-        if not self.receive and user == 'trickle':
-            return self._trickle(data)
+        if not self.receive and user in ('trickle', 'drizzle'):
+            return self._trickle(data, 4 if user == 'trickle' else 16)
         if self.receive or user not in ('cut', 'stall') or self.file_obj is None:
             return super().send(data)
         half = os.fstat(self.file_obj.fileno()).st_size // 2
@@ -64,10 +65,10 @@ class HalfwayFaults:
         self._halfway_sent = sent + (n or 0)
         return n
 
-    def _trickle(self, data):
+    def _trickle(self, data, size):
         if getattr(self, '_trickle_paused', False):
             return 0
-        n = super().send(data[:4])
+        n = super().send(data[:size])
         self._trickle_paused = True
         self.modify_ioloop_events(self.ioloop.READ)
 
@@ -206,7 +207,7 @@ def main():
     if len(sys.argv) >= 5 and sys.argv[2] in ('--tls', '--tls-noprot'):
         tls = (sys.argv[3], sys.argv[4])
     authorizer = DummyAuthorizer()
-    for user in ('alice', 'cut', 'stall', 'trickle', 'noclobber', 'racer', 'nornto',
+    for user in ('alice', 'cut', 'stall', 'trickle', 'drizzle', 'noclobber', 'racer', 'nornto',
                  'stuckpart', 'waiter', 'coarse', 'shortstore', 'overtaker', 'slowup',
                  'slowdown'):
         authorizer.add_user(user, 'secret', root, perm='elradfmwMT')

@@ -129,8 +129,8 @@ private slots:
     }
 
     // Every command that changes the list, made while a load or a save trickles in from a real
-    // server: the change lands at once, survives the transfer's end (whose result is merged into
-    // the list as it then stands) and is in tasks.tsv after the next save.
+    // server (a few seconds each): the change lands at once, survives the transfer's end (whose
+    // result is merged into the list as it then stands) and is in tasks.tsv after the next save.
     void commandsLandDuringATransfer_data()
     {
         QTest::addColumn<QString>("command");
@@ -159,7 +159,7 @@ private slots:
                          local + TaskLine(2, QStringLiteral("From the office"), TestToday())));
         TWindowFixture fx(local, SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
                                                QStringLiteral("FTPDir=shared"),
-                                               QStringLiteral("FTPUser=trickle"),
+                                               QStringLiteral("FTPUser=drizzle"),
                                                QStringLiteral("FTPPassword=secret")}));
         fx.Start();
         TForm1 &form = fx.form();
