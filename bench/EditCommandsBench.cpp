@@ -6,6 +6,7 @@
 #include "model/TaskList.h"
 #include "model/TaskDocument.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/TaskListView.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ void FillTasks(int count)
                                          QString(), due, start));
     }
     TaskDocument().ResetForTesting(list);
-    g_form->UpdateSortNotify();
+    TMainWindowTesting(*g_form).UpdateSortNotify();
     QCoreApplication::processEvents();
 }
 
@@ -68,8 +69,8 @@ void BM_Add(benchmark::State &state)
         Type(Qt::Key_F3);
         Settle();
         state.PauseTiming();
-        g_form->btnCancelPopupClick();
-        g_form->btnUndoClick(); // back to the same list
+        TMainWindowTesting(*g_form).Click(QStringLiteral("btnCancelPopup"));
+        TMainWindowTesting(*g_form).Click(QStringLiteral("btnUndo")); // back to the same list
         Settle();
         state.ResumeTiming();
     }
@@ -111,7 +112,7 @@ void BM_Delete(benchmark::State &state)
         Type(Qt::Key_Delete);
         Settle();
         state.PauseTiming();
-        g_form->btnUndoClick();
+        TMainWindowTesting(*g_form).Click(QStringLiteral("btnUndo"));
         Settle();
         state.ResumeTiming();
     }
@@ -126,7 +127,7 @@ void BM_PopupSave(benchmark::State &state)
         Type(Qt::Key_F2);
         Settle();
         state.ResumeTiming();
-        g_form->btnOKpopupClick();
+        TMainWindowTesting(*g_form).Click(QStringLiteral("btnOKpopup"));
         Settle();
     }
 }
@@ -149,7 +150,7 @@ int main(int argc, char **argv)
     g_form = &form;
     // The real window, shown as the user has it; its start-up (files, keychain, network) is
     // left out, the list is filled by each benchmark.
-    form.SkipStartUpForTesting();
+    TMainWindowTesting(form).SkipStartUpForTesting();
     form.show();
     form.activateWindow();
     QCoreApplication::processEvents();

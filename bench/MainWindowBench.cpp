@@ -9,6 +9,7 @@
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,16 +47,16 @@ void BM_UpdateSortNotify(benchmark::State &state)
 {
     FillTasks(int(state.range(0)));
     for (auto _ : state)
-        Window().UpdateSortNotify();
+        TMainWindowTesting(Window()).UpdateSortNotify();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_RebuildRows(benchmark::State &state)
 {
     FillTasks(int(state.range(0)));
-    Window().SortTasks();
+    TMainWindowTesting(Window()).SortTasks();
     for (auto _ : state)
-        Window().RebuildListViewFromData();
+        TMainWindowTesting(Window()).RebuildListViewFromData();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -9,6 +9,7 @@
 #include "model/TaskList.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 
 void TForm1::ClickOnSquareColour()
 {
@@ -49,4 +50,12 @@ void TForm1::btnHideCompletedDrawerClick()
 {
     btnHideShowCompletedClick();
     MultiView1->Close();
+}
+
+// The buttons that show or hide completed tasks.
+void TForm1::BindColourButtons()
+{
+    connect(btnHideShowCompleted, &QPushButton::clicked, this, &TForm1::btnHideShowCompletedClick);
+    connect(btnHideCompletedDrawer, &QPushButton::clicked, this,
+            &TForm1::btnHideCompletedDrawerClick);
 }

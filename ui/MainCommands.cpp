@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QPushButton>
 
 namespace {
 
@@ -230,4 +231,14 @@ void TForm1::RunPostponeDialog(qint64 id)
     } catch (const std::exception &error) {
         ShowErrorMessage(error);
     }
+}
+
+// The command buttons of the tasks tab and the drawer's "delete completed".
+void TForm1::BindTaskCommandButtons()
+{
+    connect(btnAdd, &QPushButton::clicked, this, &TForm1::btnAddClick);
+    connect(btnToday, &QPushButton::clicked, this, &TForm1::btnTodayClick);
+    connect(btnUndo, &QPushButton::clicked, this, &TForm1::btnUndoClick);
+    connect(btnDeleteCompletedDrawer, &QPushButton::clicked, this,
+            &TForm1::btnDeleteCompletedDrawerClick);
 }

@@ -16,8 +16,47 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include "ui/EventHook.h"
+#include <QApplication>
+#include <QKeyEvent>
 
 namespace {
+
+TForm1::TKeyUp KeyUpOf(const QKeyEvent *event)
+{
+    TForm1::TKeyUp key;
+    key.Key = event->key();
+    key.KeyChar = event->text();
+    key.Shift = event->modifiers();
+    const bool keypad = key.Shift.testFlag(Qt::KeypadModifier);
+    if (key.Key == Qt::Key_Enter)
+        key.Key = Qt::Key_Return;
+    else if (key.Key == Qt::Key_Equal && !keypad)
+        key.Key = Qt::Key_Plus; // the = and + key of a US layout
+    else if ((key.Key == Qt::Key_Plus || key.Key == Qt::Key_Minus) && keypad)
+        key.Key = 0; // the keypad's own keys are not the plus and minus keys
+    return key;
+}
+
+// A character the list hands to its search box: printable, typed without Control or Alt.
+bool IsSearchCharacter(const QKeyEvent *event)
+{
+    const bool ctrlOrAlt = event->modifiers()
+        & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+    const QString text = event->text();
+    return !ctrlOrAlt && !text.isEmpty() && text.at(0).unicode() >= 0x20
+        && text.at(0).unicode() != 0x7F;
+}
+
+// Keys the list acts on at their release; their presses do nothing else in the list.
+bool IsListCommandPress(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape
+        || key == Qt::Key_Delete || (key >= Qt::Key_F1 && key <= Qt::Key_F10)
+        || IsSearchCharacter(event);
+}
+
 
 #ifdef Q_OS_MACOS
 // Qt reports the Control key as Meta on macOS; Command is its Control.
@@ -186,4 +225,57 @@ void TForm1::TypeIntoSearchBox(const QString &character)
     if (!character.isEmpty())
         box->setText(box->text() + character);
     box->setFocus();
+}
+
+// The keys: the list's own (its handler, then the window's, both at the release) and the
+// window's handler for the releases of every other control.
+void TForm1::BindKeyHandlers()
+{
+    InstallEventHook(ListView1, [this](QObject *, QEvent *event) {
+        const auto type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        if (Popup1->IsOpen())
+            return true; // modal: the list ignores its keys
+        // Keys of the search box pass through the list on their way to the window.
+        if (focusWidget() != ListView1)
+            return false;
+        if (type == QEvent::KeyPress) {
+            // Typed at the press: the focus moves to the search box at once, so a key pressed
+            // before this one is released lands there too and nothing typed fast is lost.
+            if (IsSearchCharacter(keyEvent)) {
+                if (ListView1->SelectedRow() < 0 && ListView1->Rows()->rowCount() > 0)
+                    ListView1->SelectRow(0);
+                TypeIntoSearchBox(keyEvent->text());
+            }
+            return IsListCommandPress(keyEvent);
+        }
+        if (IsSearchCharacter(keyEvent))
+            return true; // typed at its press
+        TKeyUp key = KeyUpOf(keyEvent);
+        ListView1KeyUp(key);
+        FormKeyUp(key);
+        return true;
+    });
+    // The window's handler for the releases of every other control: they reach it whether or not
+    // the control used the key (Qt's text fields keep their releases to themselves).
+    InstallEventHook(
+        qApp,
+        [this](QObject *watched, QEvent *event) {
+            if (event->type() != QEvent::KeyRelease)
+                return false;
+            // Once, for the widget the key was sent to (the window itself when nothing has focus).
+            QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                            : QApplication::activeWindow();
+            if (watched != receiver)
+                return false;
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget == ListView1 || widget->window() != this)
+                return false;
+            TKeyUp key = KeyUpOf(static_cast<QKeyEvent *>(event));
+            FormKeyUp(key);
+            return false;
+        },
+        this);
 }

@@ -13,6 +13,7 @@
 #include "system/NotificationHelper.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 QRgb TForm1::NormalTextColour() const
 {
@@ -153,4 +154,14 @@ void TForm1::ListView1PullRefresh()
         ~TEndRefresh() { pull->EndRefresh(); }
     } endRefresh{ListView1->PullRefresh()};
     NetLoadFromFTP();
+}
+
+// The sort buttons and the pull-down refresh.
+void TForm1::BindListEvents()
+{
+    connect(btnDue, &QPushButton::clicked, this, &TForm1::btnDueClick);
+    connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
+    connect(btnTasks, &QPushButton::clicked, this, &TForm1::btnTasksClick);
+    connect(ListView1->PullRefresh(), &TPullRefresh::RefreshRequested, this,
+            &TForm1::ListView1PullRefresh, Qt::QueuedConnection);
 }

@@ -9,6 +9,9 @@
 #include "ui/TaskRowModel.h"
 
 #include "model/TaskList.h"
+#include "ui/EventHook.h"
+#include <QMouseEvent>
+#include <memory>
 
 void TForm1::ListView1ItemClickEx(int row, const QString &objectHit)
 {
@@ -43,4 +46,34 @@ int TForm1::TaskIndexAtPoint(int x, int y) const
 {
     const QModelIndex index = ListView1->indexAt(QPoint(x, y));
     return index.isValid() ? TaskIndexOfRow(index.row()) : -1;
+}
+
+// The list's mouse: a right press opens the popup; a release on the row of its press is the
+// list's item click, told which object of the row it hit.
+void TForm1::BindListMouse()
+{
+    auto pressedRow = std::make_shared<int>(-1);
+    InstallEventHook(ListView1->viewport(), [this, pressedRow](QObject *, QEvent *event) {
+        const auto type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint pos = mouse->position().toPoint();
+            *pressedRow = ListView1->indexAt(pos).row();
+            if (type == QEvent::MouseButtonPress)
+                ListView1MouseDown(mouse->button(), pos);
+        } else if (type == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint pos = mouse->position().toPoint();
+            const QModelIndex index = ListView1->indexAt(pos);
+            const int row = *pressedRow;
+            *pressedRow = -1;
+            if ((mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)
+                && index.isValid() && index.row() == row) {
+                ListView1ItemClickEx(row,
+                                     ListView1->Delegate()->ObjectAt(ListView1->visualRect(index),
+                                                                     pos));
+            }
+        }
+        return false;
+    });
 }

@@ -17,6 +17,10 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -29,15 +33,14 @@ int g_quitNetBudgetMs = kQuitNetBudgetMs;
 class TWindowNetView final : public INetSyncView
 {
 public:
-    TWindowNetView(TForm1 &form, QProgressBar *indicator) : m_form(form), m_indicator(indicator) {}
+    TWindowNetView(TForm1 &form, QProgressBar *indicator, std::function<void()> resetColourFilter)
+        : m_form(form), m_indicator(indicator), m_resetColourFilter(std::move(resetColourFilter))
+    {
+    }
 
     void ShowWaitAnimation() override { SetIndicator(true); }
     void HideWaitAnimation() override { SetIndicator(false); }
-    void ResetColourFilter() override
-    {
-        m_form.ResetColourFilter();
-        m_form.RebuildListViewFromData();
-    }
+    void ResetColourFilter() override { m_resetColourFilter(); }
     // Closing a box without an answer leaves the decision for the next sync.
     TSyncAnswer Ask(const TSyncQuestion &question) override
     {
@@ -68,6 +71,7 @@ private:
 
     TForm1 &m_form;
     QProgressBar *m_indicator;
+    std::function<void()> m_resetColourFilter;
 };
 
 } // namespace
@@ -95,7 +99,10 @@ TFtpSettings TForm1::FtpSettingsShown() const
 INetSyncView &TForm1::NetView()
 {
     if (!FNetView)
-        FNetView = std::make_unique<TWindowNetView>(*this, AniIndicator1);
+        FNetView = std::make_unique<TWindowNetView>(*this, AniIndicator1, [this] {
+            ResetColourFilter();
+            RebuildListViewFromData();
+        });
     return *FNetView;
 }
 
@@ -186,4 +193,12 @@ void TForm1::btnCheckUpdateClick()
     chkShowLog->setChecked(true);
     chkShowLogChange();
     RunUpdateCheck(true);
+}
+
+// The drawer's transfer buttons and the information tab's update check.
+void TForm1::BindNetEvents()
+{
+    connect(btnNetLoadDrawer, &QPushButton::clicked, this, &TForm1::btnNetLoadDrawerClick);
+    connect(btnNetSaveDrawer, &QPushButton::clicked, this, &TForm1::btnNetSaveDrawerClick);
+    connect(btnCheckUpdate, &QToolButton::clicked, this, &TForm1::btnCheckUpdateClick);
 }

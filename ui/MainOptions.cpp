@@ -167,3 +167,14 @@ void TForm1::PaintColourFilter()
     if (FColorFilterRect)
         FColorFilterRect->SetFilter(ColourFilter);
 }
+
+// The options tab.
+void TForm1::BindOptionsEvents()
+{
+    connect(cmbLang, &QComboBox::currentIndexChanged, this, &TForm1::cmbLangChange);
+    connect(chkShowNotStarted, &QCheckBox::toggled, this, &TForm1::chkShowNotStartedChange);
+    connect(chkShowCompleted, &QCheckBox::toggled, this, &TForm1::chkShowCompletedChange);
+    connect(chkCalendarSync, &QCheckBox::toggled, this, &TForm1::chkCalendarSyncChange);
+    connect(chkShowLog, &QCheckBox::toggled, this, &TForm1::chkShowLogChange);
+    connect(btnShowPass, &QToolButton::clicked, this, &TForm1::btnShowPassClick);
+}

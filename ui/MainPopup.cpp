@@ -19,6 +19,18 @@
 #include <QSpinBox>
 
 #include <array>
+#include "ui/EventHook.h"
+#include "ui/GradientRect.h"
+#include "ui/ModalShade.h"
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+// How long after Return saved the popup the list ignores a Return of its own.
+constexpr int kReturnGuardMs = 500;
+
+} // namespace
 
 int TForm1::EditingTaskIndex() const
 {
@@ -181,4 +193,57 @@ void TForm1::btnSimulateClickClick()
         AdvanceTaskByID(FEditingTaskID);
     // Like every other way out of the popup: a flag left set would swallow the user's next click.
     ClosePopup();
+}
+
+// The popup: modal within the window, filled each time it opens, saved by Return in the title
+// and dragged by its background.
+void TForm1::BindTaskPopup()
+{
+    new TModalShade(Popup1);
+    connect(Popup1, &TPopupPanel::Popup, this, &TForm1::Popup1Popup);
+    const std::array<QPushButton *, 6> colours{btnGray,   btnBlue, btnYellow,
+                                               btnOrange, btnRed,  btnGreen};
+    for (int value = 0; value < int(colours.size()); ++value)
+        connect(colours[size_t(value)], &QPushButton::clicked, this,
+                [this, value] { SelectPopupColourButton(value); });
+    connect(btnOKpopup, &QPushButton::clicked, this, &TForm1::btnOKpopupClick);
+    connect(btnCancelPopup, &QPushButton::clicked, this, &TForm1::btnCancelPopupClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TForm1::btnDeleteClick);
+    connect(btnDuplicate, &QPushButton::clicked, this, &TForm1::btnDuplicateClick);
+    connect(btnPostpone, &QPushButton::clicked, this, &TForm1::btnPostponeClick);
+    connect(btnSimulateClick, &QPushButton::clicked, this, &TForm1::btnSimulateClickClick);
+    for (QPushButton *button :
+         {btnOKpopup, btnCancelPopup, btnDelete, btnDuplicate, btnPostpone, btnSimulateClick})
+        button->setAutoDefault(false);
+
+    // Return in the title saves; its release must not count as the list's Return.
+    InstallEventHook(edtItem, [this](QObject *, QEvent *event) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        FIgnoreListReturnUntil = QDeadlineTimer(kReturnGuardMs);
+        btnOKpopupClick();
+        return true;
+    });
+
+    // Dragging the popup by its background.
+    InstallEventHook(Rectangle1, [this](QObject *, QEvent *event) {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+            && type != QEvent::MouseButtonRelease)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            FPopupDragging = true;
+            FPopupDragStart = mouse->position();
+        } else if (type == QEvent::MouseMove && FPopupDragging) {
+            // The background moves with the popup, so the pointer keeps its spot on it.
+            Popup1->move(Popup1->pos() + (mouse->position() - FPopupDragStart).toPoint());
+        } else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+            FPopupDragging = false;
+        }
+        return true;
+    });
 }

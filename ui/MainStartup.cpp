@@ -32,6 +32,8 @@
 #include <QTimer>
 
 #include <exception>
+#include <QPushButton>
+#include <QToolButton>
 
 void TForm1::FormShow()
 {
@@ -241,4 +243,29 @@ void TForm1::btnShowTutorialClick()
     MultiView1->Close();
     if (FShowTutorial)
         FShowTutorial(this, true);
+}
+
+// The drawer, the information tab's site link, and the close that waits for a transfer.
+void TForm1::BindDrawerEvents()
+{
+    connect(btnHamburger, &QPushButton::clicked, MultiView1, &TSlideDrawer::Toggle);
+    btnHamburger->setFocusPolicy(Qt::NoFocus);
+    btnToday->setFocusPolicy(Qt::NoFocus);
+    connect(btnCloseDrawer, &QPushButton::clicked, this, &TForm1::btnCloseDrawerClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TForm1::btnHelpClick);
+    connect(btnRefresh, &QPushButton::clicked, this, &TForm1::btnRefreshClick);
+    connect(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
+    connect(btnShowTutorial, &QPushButton::clicked, this, &TForm1::btnShowTutorialClick);
+    connect(btnQuit, &QPushButton::clicked, this, &TForm1::btnQuitClick);
+    connect(btnSiteLink, &QToolButton::clicked, this, &TForm1::btnSiteLinkClick);
+
+    // A close that waits for a transfer: once the transfer has ended (an error box it left
+    // open is closed by the close itself).
+    FQuitWait.setInterval(100);
+    connect(&FQuitWait, &QTimer::timeout, this, [this] {
+        if (NetTransferRunning())
+            return;
+        FQuitWait.stop();
+        close();
+    });
 }

@@ -15,6 +15,7 @@
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
 #include "ui/formTutorial.h"
+#include "ui/KeyReleaseGuard.h"
 
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -130,53 +131,27 @@ void TForm1::FormCreate()
 
 void TForm1::BindEvents()
 {
-    // Tasks tab
-    connect(btnDue, &QPushButton::clicked, this, &TForm1::btnDueClick);
-    connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
-    connect(btnTasks, &QPushButton::clicked, this, &TForm1::btnTasksClick);
-    connect(ListView1->PullRefresh(), &TPullRefresh::RefreshRequested, this,
-            &TForm1::ListView1PullRefresh, Qt::QueuedConnection);
-    connect(btnHamburger, &QPushButton::clicked, MultiView1, &TSlideDrawer::Toggle);
-    btnHamburger->setFocusPolicy(Qt::NoFocus);
-    btnToday->setFocusPolicy(Qt::NoFocus);
-
-    // Options and information tabs
-    connect(cmbLang, &QComboBox::currentIndexChanged, this, &TForm1::cmbLangChange);
-    connect(chkShowNotStarted, &QCheckBox::toggled, this, &TForm1::chkShowNotStartedChange);
-    connect(chkShowCompleted, &QCheckBox::toggled, this, &TForm1::chkShowCompletedChange);
-    connect(chkCalendarSync, &QCheckBox::toggled, this, &TForm1::chkCalendarSyncChange);
-    connect(chkShowLog, &QCheckBox::toggled, this, &TForm1::chkShowLogChange);
-    connect(btnShowPass, &QToolButton::clicked, this, &TForm1::btnShowPassClick);
-    connect(btnSiteLink, &QToolButton::clicked, this, &TForm1::btnSiteLinkClick);
-    connect(btnCheckUpdate, &QToolButton::clicked, this, &TForm1::btnCheckUpdateClick);
-
-    // Drawer
-    connect(btnCloseDrawer, &QPushButton::clicked, this, &TForm1::btnCloseDrawerClick);
-    connect(btnHelp, &QPushButton::clicked, this, &TForm1::btnHelpClick);
-    connect(btnRefresh, &QPushButton::clicked, this, &TForm1::btnRefreshClick);
-    connect(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
-    connect(btnNetLoadDrawer, &QPushButton::clicked, this, &TForm1::btnNetLoadDrawerClick);
-    connect(btnNetSaveDrawer, &QPushButton::clicked, this, &TForm1::btnNetSaveDrawerClick);
-    connect(btnShowTutorial, &QPushButton::clicked, this, &TForm1::btnShowTutorialClick);
-    connect(btnQuit, &QPushButton::clicked, this, &TForm1::btnQuitClick);
-
-    // A close that waits for a transfer: once the transfer has ended (an error box it left
-    // open is closed by the close itself).
-    FQuitWait.setInterval(100);
-    connect(&FQuitWait, &QTimer::timeout, this, [this] {
-        if (NetTransferRunning())
-            return;
-        FQuitWait.stop();
-        close();
-    });
-
-    // Editing: commands, popup, mouse, keys, wizard (MainEditing.cpp).
-    BindEditingEvents();
-    // The deadline calculator and the local holidays (MainDeadlines.cpp).
-    BindDeadlineEvents();
+    // Each area connects the controls it handles, in this order: the event hooks of the later
+    // ones see an event after those of the earlier ones.
+    BindListEvents();         // MainList.cpp
+    BindOptionsEvents();      // MainOptions.cpp
+    BindDrawerEvents();       // MainStartup.cpp
+    BindNetEvents();          // MainNet.cpp
+    BindTaskCommandButtons(); // MainCommands.cpp
+    BindColourButtons();      // MainColours.cpp
+    BindTaskPopup();          // MainPopup.cpp
+    BindListMouse();          // MainMouse.cpp
+    BindKeyHandlers();        // MainKeyboard.cpp
+    // The picker's calendar: what browsing it re-dates, and what Escape takes back
+    // (MainCommands.cpp).
+    BindCalendarVisit();
+    // Last of the key handlers, so that it sees every key before those above: a release whose
+    // press went to another control (a dialog closed by that press) does nothing.
+    new TKeyReleaseGuard(this);
+    BindWizardCombo();        // MainWizard.cpp
+    BindDeadlineEvents();     // MainDeadlines.cpp
     // The keys that act at their press, from the key table (MainKeyboard.cpp).
     BindShortcuts();
-
 }
 
 void TForm1::ChooseLanguage()
@@ -217,4 +192,9 @@ void TForm1::OnAboutToQuit()
     FClosing = true;
     AbortNetTransferNow();
     FormSaveState();
+}
+
+void TForm1::ShowErrorMessage(const std::exception &error)
+{
+    ShowMessageBox(this, QString::fromUtf8(error.what()));
 }

@@ -28,12 +28,24 @@ class TColourFilterSquare;
 class TUpdateChecker;
 
 // The main window. Its controls carry their form names (TMainControls, listed once in
-// MainControlList.h); the handlers are named after the control and the event. The code is split
-// by area: MainWindow.cpp (creation and window events), MainList.cpp (the task list view),
-// MainStartup.cpp (start-up, shutdown, drawer), MainOptions.cpp (options tab and language), and
-// the editing files MainEditing.cpp (their bindings), MainCommands.cpp, MainColours.cpp,
-// MainPopup.cpp, MainMouse.cpp, MainKeyboard.cpp and MainWizard.cpp, and the deadline calculator
-// with the local holidays in MainDeadlines.cpp.
+// MainControlList.h and made in MainControls.cpp); the handlers are named after the control and
+// the event. The code is split by area, and each file connects the controls it handles:
+//   MainWindow.cpp    creation, window events, the order in which the areas bind their events
+//   MainList.cpp      the task list view: sort, rows, title, the sort buttons, pull-down refresh
+//   MainStartup.cpp   start-up, shutdown and the quit, the drawer
+//   MainOptions.cpp   the options tab and the language
+//   MainCalendar.cpp  the calendar feed
+//   MainNet.cpp       FTP transfers and the update check
+//   MainCommands.cpp  task commands, the date picker, and the helpers that find a task by its
+//                     identifier, shared by the editing files below
+//   MainColours.cpp   status colours and the show/hide completed buttons
+//   MainPopup.cpp     the task popup
+//   MainMouse.cpp     clicks on the list
+//   MainKeyboard.cpp  the key table and the key handlers
+//   MainWizard.cpp    the deadline wizard
+//   MainDeadlines.cpp the deadline calculator and the local holidays
+// Handlers and state are private; tests reach them through TMainWindowTesting
+// (MainWindowTesting.h).
 class TForm1 final : public QWidget, protected TMainControls
 {
     Q_OBJECT
@@ -48,6 +60,37 @@ public:
     // How the tutorial is offered; tests replace the modal window.
     using TTutorialHook = std::function<void(QWidget *owner, bool force)>;
     void SetTutorialHook(TTutorialHook hook) { FShowTutorial = std::move(hook); }
+
+    // The quit's time for the network (15 s); tests shorten it.
+    static void SetQuitNetBudgetForTesting(int ms);
+
+    // A released key as the key handlers see it. A handler clears a key (Key 0, no
+    // character) to keep it from the handlers after it.
+    struct TKeyUp {
+        int Key = 0;     // a Qt::Key; the = key counts as the plus key, Enter as Return
+        QString KeyChar; // the text the key produces, empty for function keys
+        Qt::KeyboardModifiers Shift;
+        void Clear()
+        {
+            Key = 0;
+            KeyChar.clear();
+        }
+    };
+    // The window's key commands, in one table (MainKeyboard.cpp).
+    enum class TKeyScope { List, Window, Shortcut };
+    struct TKeyCommand {
+        int Key;
+        bool Ctrl; // exactly the Control key
+        TKeyScope Scope;
+        void (*Run)(TForm1 &);
+    };
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend class TMainWindowTesting;
 
     // The task list view (MainList.cpp).
     void SortTasks();
@@ -111,8 +154,6 @@ public:
     void RunUpdateCheck(bool aForceCheck);
     void WaitForUpdateChecks(); // until the checks started so far have ended
     void btnCheckUpdateClick();
-    // The quit's time for the network (15 s); tests shorten it.
-    static void SetQuitNetBudgetForTesting(int ms);
 
     // Task commands (MainCommands.cpp). The picker commands bind DateEdit1's change to the
     // due-date or start-date handler; the binding stays until the other one replaces it.
@@ -145,30 +186,8 @@ public:
     void btnPostponeClick();
     void btnSimulateClickClick();
     int EditingTaskIndex() const; // of the task open in the popup, -1 when it is gone
-    qint64 EditingTaskID() const { return FEditingTaskID; }
-    bool IsNewTask() const { return FIsNewTask; }
-    bool IgnoresNextListClick() const { return FIgnoreNextListClick; }
 
-    // Mouse and keyboard (MainMouse.cpp, MainKeyboard.cpp). A handler clears a key (Key 0, no
-    // character) to keep it from the handlers after it.
-    struct TKeyUp {
-        int Key = 0;     // a Qt::Key; the = key counts as the plus key, Enter as Return
-        QString KeyChar; // the text the key produces, empty for function keys
-        Qt::KeyboardModifiers Shift;
-        void Clear()
-        {
-            Key = 0;
-            KeyChar.clear();
-        }
-    };
-    // The window's key commands, in one table (MainKeyboard.cpp).
-    enum class TKeyScope { List, Window, Shortcut };
-    struct TKeyCommand {
-        int Key;
-        bool Ctrl; // exactly the Control key
-        TKeyScope Scope;
-        void (*Run)(TForm1 &);
-    };
+    // Mouse and keyboard (MainMouse.cpp, MainKeyboard.cpp).
     static const std::vector<TKeyCommand> &KeyCommands();
     void ListView1ItemClickEx(int row, const QString &objectHit);
     void ListView1MouseDown(Qt::MouseButton button, const QPoint &pos);
@@ -190,35 +209,20 @@ public:
     void CycleColourFilter();
     void PaintColourFilter();
 
-    // The list's filters and the calendar sync, as the Options tab and the square have set them.
-    bool ShowsCompletedTasks() const { return ShowCompletedTasks; }
-    bool ShowsNotStartedTasks() const { return ShowNotStartedTasks; }
-    int CurrentColourFilter() const { return ColourFilter; }
-    bool IsCalendarSyncEnabled() const { return CalendarSyncEnabled; }
-    // True until the first show's start-up (files, settings, list) has run.
-    bool IsFirstShow() const { return FirstShow; }
-    // The first show then leaves the start-up out; a benchmark fills the list itself.
-    void SkipStartUpForTesting() { FirstShow = false; }
 
-    int SortColumn() const { return FSortColumn; }
-    bool SortAscending() const { return FSortAscending; }
-    bool IsClosing() const { return FClosing; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
-private:
     void FormCreate();
     void BindEvents();
+    // Each area's bindings (see BindEvents for their order).
+    void BindListEvents();
+    void BindOptionsEvents();
+    void BindDrawerEvents();
+    void BindNetEvents();
+    void BindColourButtons();
     void ChooseLanguage();
     void SortByHeader(int column, bool &ascendingNext);
     void OnAboutToQuit();
 
-    // Editing (the files named above). BindEditingEvents runs the binders by area, in the order
-    // their event hooks must be installed.
-    void BindEditingEvents();
     void BindTaskCommandButtons();
     void BindTaskPopup();
     void BindListMouse();
@@ -261,7 +265,7 @@ private:
     bool StartSortAscendingNext = false;
     bool TitleSortAscendingNext = false;
     bool CalendarSyncEnabled = false;
-    bool FirstShow = true;
+    bool FirstShow = true; // until the first show's start-up (files, settings, list) has run
 
     // Private fields, with the start values of FormCreate.
     bool FPopupDragging = false;

@@ -11,6 +11,10 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
+#include "ui/EventHook.h"
+#include <QAbstractItemView>
+#include <memory>
 
 void TForm1::cmbWizardClosePopup()
 {
@@ -40,4 +44,36 @@ void TForm1::OnInputQueryAddWizard_Close(bool ok, const QStringList &values)
             ShowErrorMessage(error); // the tasks added so far stay
         }
     }
+}
+
+// The wizard starts when cmbWizard's list closes with a line picked in it (the combo takes the
+// pick just after hiding its list); a pick by arrow keys or the wheel starts nothing.
+void TForm1::BindWizardCombo()
+{
+    struct TWizardPick {
+        bool listOpen = false;
+        bool picked = false;
+    };
+    auto pick = std::make_shared<TWizardPick>();
+    QWidget *wizardList = cmbWizard->view()->parentWidget();
+    connect(cmbWizard, &QComboBox::activated, this, [pick] {
+        if (pick->listOpen)
+            pick->picked = true;
+    });
+    InstallEventHook(wizardList, [this, pick](QObject *, QEvent *event) {
+        if (event->type() == QEvent::Show) {
+            *pick = {true, false};
+        } else if (event->type() == QEvent::Hide) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, pick] {
+                    const bool picked = pick->picked;
+                    *pick = {};
+                    if (picked)
+                        cmbWizardClosePopup();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    });
 }

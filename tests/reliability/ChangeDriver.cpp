@@ -5,6 +5,7 @@
 #include "model/TaskList.h"
 #include "system/LogHelper.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -57,7 +58,7 @@ int main(int argc, char *argv[])
     form.show();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-        if (form.IsFirstShow())
+        if (TMainWindowTesting(form).IsFirstShow())
             return;
         poll.stop();
         MakeChange(kind);

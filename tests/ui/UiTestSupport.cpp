@@ -8,6 +8,7 @@
 #include "model/TaskDocument.h"
 #include "net/NetSync.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 
 #include <QDir>
 #include <QLocale>
@@ -68,7 +69,7 @@ TWindowFixture::~TWindowFixture()
 void TWindowFixture::Start()
 {
     m_form->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->IsFirstShow(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!TMainWindowTesting(*m_form).IsFirstShow(), 10000);
     // The start-up's load from the server, when it makes one, to its end.
     WaitForNetTransfer();
 }

@@ -8,6 +8,7 @@
 #include "model/TaskList.h"
 #include "settings/CalendarHelper.h"
 #include "settings/INIHelper.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
 
@@ -110,7 +111,7 @@ private slots:
         tabs->setCurrentIndex(1); // the options tab
         auto *sync = W<QCheckBox>(form, "chkCalendarSync");
         QTest::mouseClick(sync, Qt::LeftButton, {}, QPoint(8, sync->height() / 2)); // on its box
-        QVERIFY(form.IsCalendarSyncEnabled());
+        QVERIFY(TMainWindowTesting(form).IsCalendarSyncEnabled());
         tabs->setCurrentIndex(0);
         CHECK_FEED(fx, {At("Alpha", Day(0)), At("Bravo", Day(1))});
         // Bravo is red, but its reminder (09:00 of the working day before, today) has passed.
@@ -163,7 +164,7 @@ private slots:
         const QDateTime stamp = Backdate(path);
         Press(form, "btnTasks");
         W<QCheckBox>(form, "chkShowCompleted")->setChecked(true);
-        form.UpdateSortNotify();
+        TMainWindowTesting(form).UpdateSortNotify();
         QCOMPARE(QFileInfo(path).lastModified(), stamp);
         QCOMPARE(ReadAll(path), before);
 
@@ -239,20 +240,20 @@ private slots:
                  QStringLiteral("anyone who can read the FTP folder can read the titles"));
 
         const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
-        QCOMPARE(form.CalendarFeedPath(), path);
+        QCOMPARE(TMainWindowTesting(form).CalendarFeedPath(), path);
         // The Info tab says where the feed is.
         QVERIFY(W<QPlainTextEdit>(form, "Memo1")
                     ->toPlainText()
                     .contains(QStringLiteral("\n") + path + QStringLiteral("\n")));
         upload->setChecked(true);
-        QCOMPARE(form.CalendarFeedUploads(), QStringList());
+        QCOMPARE(TMainWindowTesting(form).CalendarFeedUploads(), QStringList());
         sync->setChecked(true);
-        QCOMPARE(form.CalendarFeedUploads(), QStringList{path});
+        QCOMPARE(TMainWindowTesting(form).CalendarFeedUploads(), QStringList{path});
         upload->setChecked(false);
-        QCOMPARE(form.CalendarFeedUploads(), QStringList());
+        QCOMPARE(TMainWindowTesting(form).CalendarFeedUploads(), QStringList());
         upload->setChecked(true);
         QVERIFY(QFile::remove(path));
-        QCOMPARE(form.CalendarFeedUploads(), QStringList());
+        QCOMPARE(TMainWindowTesting(form).CalendarFeedUploads(), QStringList());
 
         form.close();
         QTRY_VERIFY(!form.isVisible());

@@ -11,6 +11,7 @@
 #include "settings/LangHelper.h"
 #include "ui/LangTable.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
@@ -124,7 +125,7 @@ private slots:
 
         // Later requests while closing are ignored.
         form.close();
-        form.btnQuitClick();
+        TMainWindowTesting(form).Click(QStringLiteral("btnQuit"));
         QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
         QCOMPARE(fx.BackupCount(), 1);
     }
@@ -180,8 +181,8 @@ private slots:
         QVERIFY(!W<QCheckBox>(form, "chkShowCompleted")->isChecked());
         QVERIFY(W<QCheckBox>(form, "chkAutoNetLoadSave")->isChecked());
         QVERIFY(W<QCheckBox>(form, "chkCalendarSync")->isChecked());
-        QVERIFY(form.ShowsNotStartedTasks() && !form.ShowsCompletedTasks()
-                && form.IsCalendarSyncEnabled());
+        QVERIFY(TMainWindowTesting(form).ShowsNotStartedTasks() && !TMainWindowTesting(form).ShowsCompletedTasks()
+                && TMainWindowTesting(form).IsCalendarSyncEnabled());
         QCOMPARE(W<QLineEdit>(form, "edtFTPServr")->text(), QStringLiteral("ftp.example.org"));
         QCOMPARE(W<QLineEdit>(form, "edtFTPDir")->text(), QStringLiteral("/tasks"));
         QCOMPARE(W<QLineEdit>(form, "edtFTPUser")->text(), QStringLiteral("anna"));
@@ -191,12 +192,12 @@ private slots:
         W<QLineEdit>(form, "edtFTPPass")->setText(QStringLiteral("s3cret-pw"));
         W<QCheckBox>(form, "chkShowCompleted")->setChecked(true);
         W<QCheckBox>(form, "chkCalendarSync")->setChecked(false);
-        QVERIFY(form.ShowsCompletedTasks() && !form.IsCalendarSyncEnabled());
+        QVERIFY(TMainWindowTesting(form).ShowsCompletedTasks() && !TMainWindowTesting(form).IsCalendarSyncEnabled());
         W<QSpinBox>(form, "edtTimeout")->setValue(2500);
         // The automatic upload at quit fails here: logged, never asked about (nothing may hold a
         // quit).
         form.close();
-        QTRY_VERIFY_WITH_TIMEOUT(form.IsClosing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(TMainWindowTesting(form).IsClosing(), 20000);
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
         QCOMPARE(fx.CountLog(QStringLiteral("Error saving data to net  ")), 1);
 
@@ -329,7 +330,7 @@ private slots:
                          QString::fromUtf8(it ? row.italian : row.english));
             QCOMPARE(W<QPlainTextEdit>(form, "Memo1")->toPlainText(),
                      (it ? HelpTextItalian() : HelpTextEnglish()) + QStringLiteral("\n\n")
-                         + form.CalendarFeedHelp());
+                         + TMainWindowTesting(form).CalendarFeedHelp());
             QCOMPARE(Cat().sStartup,
                      it ? QStringLiteral("Avvio...") : QStringLiteral("Startup..."));
             QStringList items;
@@ -420,11 +421,11 @@ private slots:
         TForm1 &form = fx.form();
         auto *list = W<TTaskListView>(form, "ListView1");
         list->clearSelection();
-        QCOMPARE(form.SelectedTaskIndex(), -1);
-        form.FormActivate();
+        QCOMPARE(TMainWindowTesting(form).SelectedTaskIndex(), -1);
+        TMainWindowTesting(form).FormActivate();
         QCOMPARE(list->SelectedRow(), 0);
         list->SelectRow(1);
-        form.FormActivate();
+        TMainWindowTesting(form).FormActivate();
         QCOMPARE(list->SelectedRow(), 1);
     }
 

@@ -5,6 +5,7 @@
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/PullRefresh.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowDelegate.h"
@@ -266,7 +267,7 @@ private slots:
         QCOMPARE(fx.CountLog(loadLine), 1);
 
         // A left-button drag from the top row down past the threshold is a pull, and clicks nothing.
-        const int selectedTask = form.SelectedTaskIndex();
+        const int selectedTask = TMainWindowTesting(form).SelectedTaskIndex();
         const QPoint from(viewport->width() / 3, 10);
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);
         for (int dy = 8; dy <= TPullRefresh::kThreshold + 16; dy += 8)
@@ -276,7 +277,7 @@ private slots:
                             from + QPoint(0, TPullRefresh::kThreshold + 16));
         QTRY_COMPARE(fx.CountLog(loadLine), 2);
         QCOMPARE(TaskList().Count(), 7);
-        QCOMPARE(form.SelectedTaskIndex(), selectedTask);
+        QCOMPARE(TMainWindowTesting(form).SelectedTaskIndex(), selectedTask);
     }
 
     void startUpShowsSortedStyledFilteredRows()
@@ -292,12 +293,12 @@ private slots:
         // Each row names its task by index and identifier.
         const TTaskRowModel *rows = List(form)->Rows();
         for (int r = 0; r < rows->rowCount(); ++r) {
-            const int index = form.TaskIndexOfRow(r);
+            const int index = TMainWindowTesting(form).TaskIndexOfRow(r);
             QCOMPARE(rows->Row(r).Tag, index + 1);
             QCOMPARE(rows->Row(r).TaskID, TaskList().At(index).InternalID);
             QCOMPARE(TaskList().At(index).Title, rows->Row(r).Title);
         }
-        QCOMPARE(form.SelectedTaskIndex(), form.TaskIndexOfRow(0));
+        QCOMPARE(TMainWindowTesting(form).SelectedTaskIndex(), TMainWindowTesting(form).TaskIndexOfRow(0));
         QCOMPARE(RowTitled(form, QStringLiteral("weekly"))->Recurring, QStringLiteral("1w"));
         QVERIFY(RowTitled(form, QStringLiteral("Later"))->Recurring.isEmpty());
 
@@ -336,7 +337,7 @@ private slots:
         QVERIFY(row);
         const QRgb expected = colour == QLatin1String("overdue") ? kOverdueColour
             : colour == QLatin1String("dimmed")                  ? kDimmedColour
-                                                                 : fx.form().NormalTextColour();
+                                                                 : TMainWindowTesting(fx.form()).NormalTextColour();
         QCOMPARE(QColor::fromRgba(row->Colour), QColor::fromRgba(expected));
         QCOMPARE(row->Bold, bold);
         QCOMPARE(row->Italic, italic);
@@ -369,13 +370,13 @@ private slots:
         QCOMPARE(square->OutlineColour(), QColor::fromRgba(0xFF808080));
         for (int i = 0; i < 5; ++i)
             QTest::mouseClick(square, Qt::LeftButton);
-        QCOMPARE(form.CurrentColourFilter(), 4);
+        QCOMPARE(TMainWindowTesting(form).CurrentColourFilter(), 4);
         QCOMPARE(Titles(form), QStringList{"Tomorrow"});
         QCOMPARE(square->FillColour(), QColor::fromRgba(0xFFFF0000));
         QCOMPARE(square->OutlineColour(), QColor(Qt::white));
         QTest::mouseClick(square, Qt::LeftButton);
         QTest::mouseClick(square, Qt::LeftButton);
-        QCOMPARE(form.CurrentColourFilter(), -1);
+        QCOMPARE(TMainWindowTesting(form).CurrentColourFilter(), -1);
         QCOMPARE(Titles(form).size(), 5);
     }
 
@@ -386,11 +387,11 @@ private slots:
         TForm1 &form = fx.form();
         Click(form, "btnDue"); // first click: descending
         QCOMPARE(Titles(form), (QStringList{"weekly", "Later", "Tomorrow", "Today", "Overdue"}));
-        QCOMPARE(form.SortColumn(), 0);
-        QVERIFY(!form.SortAscending());
+        QCOMPARE(TMainWindowTesting(form).SortColumn(), 0);
+        QVERIFY(!TMainWindowTesting(form).SortAscending());
         Click(form, "btnStart");
-        QCOMPARE(form.SortColumn(), 1);
-        QVERIFY(!form.SortAscending());
+        QCOMPARE(TMainWindowTesting(form).SortColumn(), 1);
+        QVERIFY(!TMainWindowTesting(form).SortAscending());
         Click(form, "btnDue"); // its own toggle: ascending now, whatever btnStart did
         QCOMPARE(Titles(form), (QStringList{"Overdue", "Today", "Tomorrow", "Later", "weekly"}));
 
@@ -412,7 +413,7 @@ private slots:
         QTest::keyClicks(search, QStringLiteral("TO"));
         QCOMPARE(Titles(form), (QStringList{"Today", "Tomorrow"}));
         List(form)->SelectRow(1);
-        QCOMPARE(TaskList().At(form.SelectedTaskIndex()).Title, QStringLiteral("Tomorrow"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Tomorrow"));
         QTest::keyClick(search, Qt::Key_M);
         QCOMPARE(Titles(form), QStringList{"Tomorrow"});
         search->clear();
@@ -425,7 +426,7 @@ private slots:
         fx.Start();
         QCOMPARE(fx.form().windowTitle(), QStringLiteral("Tidora... 0 tasks"));
         QCOMPARE(List(fx.form())->Rows()->rowCount(), 0);
-        QCOMPARE(fx.form().SelectedTaskIndex(), -1);
+        QCOMPARE(TMainWindowTesting(fx.form()).SelectedTaskIndex(), -1);
         QVERIFY(!fx.presenter.calls.contains(QStringLiteral("present:0 tasks")));
     }
 

@@ -8,6 +8,7 @@
 #include "model/WizardHelper.h"
 #include "ui/InputQueryDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
 
@@ -189,7 +190,7 @@ int main(int argc, char *argv[])
     TForm1 form;
     form.SetTutorialHook([](QWidget *, bool) {});
     form.show();
-    Settle(10000, [&form] { return !form.IsFirstShow(); });
+    Settle(10000, [&form] { return !TMainWindowTesting(form).IsFirstShow(); });
     Settle(300);
     auto *list = form.findChild<TTaskListView *>(QStringLiteral("ListView1"));
     list->SelectRow(2);
@@ -198,10 +199,10 @@ int main(int argc, char *argv[])
 
     // The popup of the hearing, opened by its row's "..." button.
     list->clearSelection();
-    form.ListView1ItemClickEx(4, QStringLiteral("Button"));
+    TMainWindowTesting(form).ListView1ItemClickEx(4, QStringLiteral("Button"));
     Settle(300);
     shooter.Save(QStringLiteral("popup"), form.grab().toImage());
-    form.btnCancelPopupClick();
+    TMainWindowTesting(form).Click(QStringLiteral("btnCancelPopup"));
     Settle(200);
 
     // The drawer, slid in.
@@ -238,7 +239,7 @@ int main(int argc, char *argv[])
         shooter.Save(QStringLiteral("wizard"), WindowWithDialog(form, *dialog));
         static_cast<QDialog *>(dialog)->reject();
     });
-    form.cmbWizardClosePopup();
+    TMainWindowTesting(form).cmbWizardClosePopup();
     Settle(200);
     form.close();
     return 0;

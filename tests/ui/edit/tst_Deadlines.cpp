@@ -15,6 +15,7 @@
 #include "ui/InputQueryDialog.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
+#include "ui/MainWindowTesting.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -259,7 +260,7 @@ private slots:
         QCOMPARE(added.StartDate, QString());
         QCOMPARE(added.ImageIndex, 1);
         QCOMPARE(UndoStackDepth(), undo + 1);
-        QCOMPARE(form.SelectedTaskIndex(), IndexOfTaskID(TaskList(), added.InternalID));
+        QCOMPARE(TMainWindowTesting(form).SelectedTaskIndex(), IndexOfTaskID(TaskList(), added.InternalID));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 3 tasks"));
 
         calc->close();

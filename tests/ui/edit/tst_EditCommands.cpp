@@ -14,6 +14,7 @@
 #include "ui/PopupPanel.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
+#include "ui/MainWindowTesting.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -125,7 +126,7 @@ private slots:
         Key(Qt::Key_Return);
         QCOMPARE(Task(QStringLiteral("Weekly")).DueDate, DateToText(D(2026, 3, 9)));
         QCOMPARE(Task(QStringLiteral("Weekly")).ImageIndex, 5);
-        QCOMPARE(TaskList().At(form.SelectedTaskIndex()).Title, QStringLiteral("Weekly"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Weekly"));
         QCOMPARE(UndoStackDepth(), depth + 1);
     }
 
@@ -248,7 +249,7 @@ private slots:
         QVERIFY(!drawer->IsOpen());
         // None completed now: still one snapshot and the count line.
         const int lines = fx.CountLog(QStringLiteral("Tidora... 3 tasks"));
-        form.btnDeleteCompletedDrawerClick();
+        TMainWindowTesting(form).Click(QStringLiteral("btnDeleteCompletedDrawer"));
         QCOMPARE(UndoStackDepth(), depth + 2);
         QVERIFY(fx.CountLog(QStringLiteral("Tidora... 3 tasks")) > lines);
     }
@@ -302,13 +303,13 @@ private slots:
         const QList<QStringList> rows{{"Old", "Done"}, {"Alpha"}, {}, {}, {"Bravo"}, {"Gamma"}};
         for (int state = 0; state < 6; ++state) {
             QTest::mouseClick(square, Qt::LeftButton);
-            QCOMPARE(form.CurrentColourFilter(), state);
+            QCOMPARE(TMainWindowTesting(form).CurrentColourFilter(), state);
             QCOMPARE(square->FillColour(), QColor::fromRgba(fills[state]));
             QCOMPARE(square->OutlineColour(), QColor(Qt::white));
             QCOMPARE(Titles(form), rows[state]);
         }
         QTest::mouseClick(square, Qt::LeftButton);
-        QCOMPARE(form.CurrentColourFilter(), -1);
+        QCOMPARE(TMainWindowTesting(form).CurrentColourFilter(), -1);
         QCOMPARE(square->FillColour().alpha(), 0);
         QCOMPARE(square->OutlineColour(), QColor::fromRgba(0xFF808080));
         QCOMPARE(Titles(form).size(), 5);
@@ -337,7 +338,7 @@ private slots:
         };
         if (command == QLatin1String("add")) {
             Key(Qt::Key_F3);
-            form.btnCancelPopupClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnCancelPopup"));
         } else if (command == QLatin1String("Return")) {
             Key(Qt::Key_Return);
         } else if (command == QLatin1String("green Return")) {
@@ -348,18 +349,18 @@ private slots:
         } else if (command == QLatin1String("Delete")) {
             Key(Qt::Key_Delete);
         } else if (command == QLatin1String("delete completed")) {
-            form.btnDeleteCompletedDrawerClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnDeleteCompletedDrawer"));
         } else if (command == QLatin1String("popup save")) {
             popup();
             W<QLineEdit>(form, "edtItem")->setText(QStringLiteral("Changed"));
             W<QPushButton>(form, "btnGreen")->click();
-            form.btnOKpopupClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnOKpopup"));
         } else if (command == QLatin1String("duplicate")) {
             popup();
-            form.btnDuplicateClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnDuplicate"));
         } else if (command == QLatin1String("popup delete")) {
             popup();
-            form.btnDeleteClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnDelete"));
         } else if (command == QLatin1String("postpone")) {
             QueueInputQueryAnswerForTesting(true, {QStringLiteral("3"), QStringLiteral("m")});
             Key(Qt::Key_F8);

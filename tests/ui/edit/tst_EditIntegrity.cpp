@@ -7,6 +7,7 @@
 #include "model/TaskDocument.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
+#include "ui/MainWindowTesting.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -29,7 +30,7 @@ QByteArray ThreeTasks()
 
 QString SelectedTitle(TForm1 &form)
 {
-    const int index = form.SelectedTaskIndex();
+    const int index = TMainWindowTesting(form).SelectedTaskIndex();
     return index < 0 ? QString() : TaskList().At(index).Title;
 }
 
@@ -141,8 +142,8 @@ private slots:
         QTRY_VERIFY(popup->isAncestorOf(QApplication::focusWidget()));
 
         // Even if the list is re-sorted meanwhile, Save writes to the task the popup shows.
-        form.btnTasksClick();
-        form.btnTasksClick();
+        TMainWindowTesting(form).Click(QStringLiteral("btnTasks"));
+        TMainWindowTesting(form).Click(QStringLiteral("btnTasks"));
         auto *title = W<QLineEdit>(form, "edtItem");
         title->setText(QStringLiteral("Alpha edited"));
         W<QPushButton>(form, "btnOKpopup")->click();
@@ -211,7 +212,7 @@ private slots:
         if (wizard) {
             auto *combo = W<QComboBox>(form, "cmbWizard");
             combo->setCurrentIndex(0);
-            form.cmbWizardClosePopup();
+            TMainWindowTesting(form).cmbWizardClosePopup();
         } else {
             Key(Qt::Key_F8);
         }

@@ -10,6 +10,7 @@
 #include "ui/PopupPanel.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
+#include "ui/MainWindowTesting.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -96,7 +97,7 @@ private slots:
         TWindowFixture fx(FiveTasks());
         StartActive(fx);
         TForm1 &form = fx.form();
-        QCOMPARE(TaskList().At(form.SelectedTaskIndex()).Title, QStringLiteral("Alpha"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Alpha"));
         const int depth = UndoStackDepth();
 
         Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -212,7 +213,7 @@ private slots:
         QCOMPARE(TaskList().Count(), 5);
         QCOMPARE(UndoStackDepth(), depth);
         QCOMPARE(Task(QStringLiteral("Alpha")).ImageIndex, 1);
-        QCOMPARE(TaskList().At(form.SelectedTaskIndex()).Title, QStringLiteral("Alpha"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Alpha"));
         QVERIFY(List(form)->SearchBox()->text().isEmpty());
     }
 
@@ -235,7 +236,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), List(form));
         QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(Task(QStringLiteral("Bravo 2")).ImageIndex, 4);
-        QCOMPARE(TaskList().At(form.SelectedTaskIndex()).Title, QStringLiteral("Bravo 2"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Bravo 2"));
 
         // Half a second later Return is the list's again.
         QTest::qWait(600);

@@ -11,6 +11,7 @@
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
+#include "ui/MainWindowTesting.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -89,13 +90,13 @@ private slots:
         QCOMPARE(added.StartDate, DateToText(TestToday()));
         QVERIFY(added.Recurring.isEmpty());
         QCOMPARE(UndoStackDepth(), depth + 1);
-        QCOMPARE(TaskList().At(form.SelectedTaskIndex()).InternalID, added.InternalID);
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).InternalID, added.InternalID);
         QCOMPARE(Titles(form), (QStringList{"Alpha", "Bravo", "Gamma", "task"}));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 4 tasks"));
 
         // Open over the middle of the window, title ready to be typed over.
         QVERIFY(Popup(form)->IsOpen());
-        QVERIFY(form.IsNewTask());
+        QVERIFY(TMainWindowTesting(form).IsNewTask());
         QCOMPARE(Popup(form)->geometry().center(), form.rect().center());
         QTRY_COMPARE(QApplication::focusWidget(), Edit(form, "edtItem"));
         QCOMPARE(Edit(form, "edtItem")->selectedText(), QStringLiteral("task"));
@@ -104,7 +105,7 @@ private slots:
         // Cancel keeps it; a second add makes another with its own identifier.
         Press(form, "btnCancelPopup");
         QVERIFY(!Popup(form)->IsOpen());
-        QVERIFY(!form.IsNewTask());
+        QVERIFY(!TMainWindowTesting(form).IsNewTask());
         Press(form, "btnAdd");
         Press(form, "btnCancelPopup");
         QCOMPARE(TaskList().Count(), 5);
@@ -127,8 +128,8 @@ private slots:
         W<QPushButton>(form, "btnTasks")->click(); // sort by title, descending next
         Press(form, "btnOKpopup");
         QCOMPARE(Titles(form), (QStringList{"Zulu", "Gamma", "Bravo", "Alpha"}));
-        QCOMPARE(TaskList().At(form.SelectedTaskIndex()).Title, QStringLiteral("Zulu"));
-        QCOMPARE(form.EditingTaskIndex(),
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Zulu"));
+        QCOMPARE(TMainWindowTesting(form).EditingTaskIndex(),
                  IndexOfTaskID(TaskList(), Task(QStringLiteral("Zulu")).InternalID));
     }
 
@@ -189,7 +190,7 @@ private slots:
                  expected);
         QCOMPARE(UndoStackDepth(), depth + 1);
         QVERIFY(!Popup(form)->IsOpen());
-        QCOMPARE(TaskList().At(form.SelectedTaskIndex()).InternalID, id);
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).InternalID, id);
     }
 
     void colourButtonsAreExclusiveAndGreenAloneEnablesRecurrence()
@@ -211,7 +212,7 @@ private slots:
             QList<bool> expected(6, false);
             expected[value] = true;
             QCOMPARE(PressedColours(form), expected);
-            QCOMPARE(form.GetPopupColourSelected(), value);
+            QCOMPARE(TMainWindowTesting(form).GetPopupColourSelected(), value);
             QCOMPARE(count->isEnabled(), value == 5);
             QCOMPARE(unit->isEnabled(), value == 5);
         }
@@ -256,7 +257,7 @@ private slots:
         QCOMPARE(Task(QStringLiteral("Bravo")).DueDate, DateToText(Day(1 - 7)));
         QCOMPARE(Task(QStringLiteral("Bravo")).StartDate, DateToText(Day(-2 - 7)));
         QCOMPARE(Titles(form), (QStringList{"Bravo", "Gamma"}));
-        QVERIFY(!form.IgnoresNextListClick());
+        QVERIFY(!TMainWindowTesting(form).IgnoresNextListClick());
     }
 
     void duplicateCopiesWhatWasTyped()
@@ -267,7 +268,7 @@ private slots:
         StartActive(fx);
         TForm1 &form = fx.form();
         OpenFor(form, QStringLiteral("Odd"));
-        QCOMPARE(form.GetPopupColourSelected(), -1);
+        QCOMPARE(TMainWindowTesting(form).GetPopupColourSelected(), -1);
         Edit(form, "edtItem")->setText(QStringLiteral("Odd copy"));
         Edit(form, "edtStartDate")->clear();
         Edit(form, "edtDueDate")->setText(QStringLiteral("not a date"));
@@ -312,15 +313,15 @@ private slots:
         const QRect rect = list->visualRect(
             list->Rows()->index(RowOf(form, QStringLiteral("Alpha"))));
         QTest::mousePress(list->viewport(), Qt::RightButton, {}, rect.topLeft() + QPoint(10, 10));
-        QVERIFY(form.IgnoresNextListClick());
+        QVERIFY(TMainWindowTesting(form).IgnoresNextListClick());
         Press(form, "btnSimulateClick");
-        QVERIFY(!form.IgnoresNextListClick());
+        QVERIFY(!TMainWindowTesting(form).IgnoresNextListClick());
         QCOMPARE(Task(QStringLiteral("Alpha")).ImageIndex, 2);
-        form.btnUndoClick();
+        TMainWindowTesting(form).Click(QStringLiteral("btnUndo"));
         // Undo brings both back, one step each.
-        form.btnUndoClick();
+        TMainWindowTesting(form).Click(QStringLiteral("btnUndo"));
         QCOMPARE(Task(QStringLiteral("Gamma")).DueDate, DateToText(Day(2)));
-        form.btnUndoClick();
+        TMainWindowTesting(form).Click(QStringLiteral("btnUndo"));
         QCOMPARE(Task(QStringLiteral("Bravo")).ImageIndex, 4);
     }
 
@@ -391,14 +392,14 @@ private slots:
         QCOMPARE(Popup(form)->IsOpen(), popupOpen);
         QCOMPARE(StrToDate(Task(QStringLiteral("Gamma")).DueDate).toJulianDay(), gammaDue);
         if (colour != 0)
-            QCOMPARE(TaskList().At(form.SelectedTaskIndex()).InternalID, id);
+            QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).InternalID, id);
         if (popupOpen) {
-            QCOMPARE(form.EditingTaskIndex(), IndexOfTaskID(TaskList(), id));
+            QCOMPARE(TMainWindowTesting(form).EditingTaskIndex(), IndexOfTaskID(TaskList(), id));
             QCOMPARE(Edit(form, "edtItem")->text(), title);
             // The click raised for the opening press was taken up by the flag, or the flag
             // waits for the next one; an action of the popup clears it either way.
             Press(form, "btnCancelPopup");
-            QVERIFY(!form.IgnoresNextListClick());
+            QVERIFY(!TMainWindowTesting(form).IgnoresNextListClick());
             // The next click on the square is a click of its own again.
             ClickRow(form, QStringLiteral("Alpha"), "Image");
             QCOMPARE(Task(QStringLiteral("Alpha")).ImageIndex, 2);
@@ -418,10 +419,10 @@ private slots:
         // is the list's item click on the square and must not advance the colour.
         QTest::mousePress(list->viewport(), Qt::RightButton, {}, square);
         QVERIFY(Popup(form)->IsOpen());
-        QVERIFY(form.IgnoresNextListClick());
+        QVERIFY(TMainWindowTesting(form).IgnoresNextListClick());
         QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, square);
         QCOMPARE(Task(QStringLiteral("Alpha")).ImageIndex, 1);
-        QVERIFY(!form.IgnoresNextListClick());
+        QVERIFY(!TMainWindowTesting(form).IgnoresNextListClick());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "ui/TaskListView.h"
 #include "ui/TaskRowDelegate.h"
 #include "ui/TaskRowModel.h"
+#include "ui/MainWindowTesting.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -130,15 +131,15 @@ private:
     qint64 Target() const
     {
         if (W<TPopupPanel>(m_form, "Popup1")->IsOpen())
-            return m_form.EditingTaskID();
+            return TMainWindowTesting(m_form).EditingTaskID();
         // While the user browses the calendar, every day they pass re-dates the task they
         // opened it for.
         if (W<QDateEdit>(m_form, "DateEdit1")->calendarWidget()->isVisible())
             return m_calendarTarget;
-        if (const qint64 id = m_form.SelectedTaskID())
+        if (const qint64 id = TMainWindowTesting(m_form).SelectedTaskID())
             return id;
         // A key on the list selects the first row when none is selected, and acts on it.
-        const int index = m_form.TaskIndexOfRow(0);
+        const int index = TMainWindowTesting(m_form).TaskIndexOfRow(0);
         return index >= 0 && index < TaskList().Count() ? TaskList().At(index).InternalID : 0;
     }
 
@@ -237,7 +238,7 @@ private:
         QPoint at;
         if (!PointOf(list, row, object, &at))
             return QStringLiteral("click (missed)");
-        const int index = m_form.TaskIndexOfRow(row);
+        const int index = TMainWindowTesting(m_form).TaskIndexOfRow(row);
         m_clicked = index >= 0 ? TaskList().At(index).InternalID : 0;
         const Qt::MouseButton button = Pick(4) ? Qt::LeftButton : Qt::RightButton;
         QTest::mouseClick(list->viewport(), button, {}, at);
@@ -388,7 +389,7 @@ private slots:
             W<QPushButton>(form, "btnCancelPopup")->click();
         QVERIFY2(UndoStackDepth() < 99, qPrintable(sequence.Failure()));
         while (UndoStackDepth() > 0)
-            form.btnUndoClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnUndo"));
         QVERIFY2(SortedLines() == start, qPrintable(sequence.Failure()));
     }
 };

@@ -11,6 +11,7 @@
 #include "platform/DocumentOpener.h"
 #include "settings/LangHelper.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
@@ -136,14 +137,14 @@ private slots:
 
         // Another installation saved its list meanwhile.
         QVERIFY(WriteAll(Remote(), Tasks({"Theirs 1", "Theirs 2", "Theirs 3"})));
-        form.CycleColourFilter(); // a filter that the load resets
+        TMainWindowTesting(form).CycleColourFilter(); // a filter that the load resets
         // Every task here would go: asked first.
         QueueMessageBoxAnswerForTesting(QMessageBox::Yes);
         ClickInDrawer(form, "btnNetLoadDrawer");
         QCOMPARE(Titles(), (QStringList{"Theirs 1", "Theirs 2", "Theirs 3"}));
         QCOMPARE(form.findChild<TTaskListView *>(QStringLiteral("ListView1"))->Rows()->rowCount(),
                  3);
-        QCOMPARE(form.CurrentColourFilter(), -1);
+        QCOMPARE(TMainWindowTesting(form).CurrentColourFilter(), -1);
         QCOMPARE(WithoutIds(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv")))), ReadAll(Remote()));
         // A sync clears the undo history: undoing it would undo the other installation's work.
         QCOMPARE(UndoStackDepth(), 0);
@@ -166,7 +167,6 @@ private slots:
 
             TaskDocument().AddTask(TTaskItem::FromLine(QString::fromUtf8(
                 TaskLine(4, QStringLiteral("Call the client"), TestToday().addDays(9)).trimmed())));
-            first.form().UpdateSortNotify();
             W<QAbstractButton>(first.form(), "btnQuit")->click();
             QTRY_VERIFY(!first.form().isVisible());
             QVERIFY(ReadAll(Remote()).contains("Call the client"));
@@ -244,7 +244,7 @@ private slots:
         });
         QueueMessageBoxAnswerForTesting(QMessageBox::Ok);
 
-        form.btnNetLoadClick(); // what Ctrl+L runs
+        TMainWindowTesting(form).Click(QStringLiteral("btnNetLoadDrawer")); // what Ctrl+L runs
         WaitForNetTransfer();
 
         QVERIFY(timerSawTheIndicator);
@@ -342,7 +342,7 @@ private slots:
         TForm1 &form = fx.form();
         form.SetDocumentOpener(&opener);
         fx.Start();
-        form.WaitForUpdateChecks(); // the automatic one, if it ran, met the refused port
+        TMainWindowTesting(form).WaitForUpdateChecks(); // the automatic one, if it ran, met the refused port
 
         QVERIFY(WriteAll(m_webRoot.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0\n"));
         SetUpdateVersionsUrlForTesting(
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(W<QCheckBox>(form, "chkShowLog")->isChecked());
         QVERIFY(!W(form, "MemoLog")->isHidden());
         QVERIFY(W(form, "Memo1")->isHidden());
-        form.WaitForUpdateChecks();
+        TMainWindowTesting(form).WaitForUpdateChecks();
         // The question comes through the window's queue.
         QStringList asked;
         QTRY_VERIFY((asked += TakeAnsweredMessageBoxTextsForTesting(), !asked.isEmpty()));

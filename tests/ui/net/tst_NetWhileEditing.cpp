@@ -10,6 +10,7 @@
 #include "settings/LangHelper.h"
 #include "ui/InputQueryDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
@@ -113,7 +114,7 @@ private slots:
             sinceQuit.start();
             form.findChild<QAbstractButton *>(QStringLiteral("btnQuit"))->click();
         });
-        form.btnNetLoadClick(); // what Ctrl+L runs
+        TMainWindowTesting(form).Click(QStringLiteral("btnNetLoadDrawer")); // what Ctrl+L runs
         QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 20000);
         QVERIFY2(sinceQuit.elapsed() < kBudgetMs + 3000,
                  qPrintable(QString::number(sinceQuit.elapsed())));
@@ -183,9 +184,9 @@ private slots:
 
         // The transfer starts; the command comes while it trickles.
         if (load)
-            form.btnNetLoadClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnNetLoadDrawer"));
         else
-            form.btnNetSaveClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnNetSaveDrawer"));
         QVERIFY(NetTransferRunning());
         QTest::qWait(200);
         QVERIFY(NetTransferRunning());
@@ -193,38 +194,38 @@ private slots:
         if (command == QLatin1String("key add")) {
             QTest::keyClick(list, Qt::Key_F3);
             setTitle(QStringLiteral("Typed meanwhile"));
-            form.btnOKpopupClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnOKpopup"));
             expected = QStringLiteral("1\tTyped meanwhile\t");
         } else if (command == QLatin1String("mouse square")) {
             select(QStringLiteral("Hearing"));
-            form.ListView1ItemClickEx(list->SelectedRow(), QStringLiteral("Image"));
+            TMainWindowTesting(form).ListView1ItemClickEx(list->SelectedRow(), QStringLiteral("Image"));
             expected = QStringLiteral("0\tHearing\t");
         } else if (command == QLatin1String("popup save")) {
             select(QStringLiteral("Brief"));
             QTest::keyClick(list, Qt::Key_F2);
             setTitle(QStringLiteral("Brief, amended"));
-            form.btnOKpopupClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnOKpopup"));
             expected = QStringLiteral("1\tBrief, amended\t");
         } else if (command == QLatin1String("popup duplicate")) {
             select(QStringLiteral("Hearing"));
             QTest::keyClick(list, Qt::Key_F2);
             setTitle(QStringLiteral("Hearing, copy"));
-            form.btnDuplicateClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnDuplicate"));
             expected = QStringLiteral("4\tHearing, copy\t");
         } else if (command == QLatin1String("wizard")) {
             QueueInputQueryAnswerForTesting(true, {QStringLiteral("Rossi")});
             auto *combo = form.findChild<QComboBox *>(QStringLiteral("cmbWizard"));
             combo->setCurrentIndex(0);
-            form.cmbWizardClosePopup();
+            TMainWindowTesting(form).cmbWizardClosePopup();
             expected = QStringLiteral("\tRossi first\t");
         } else if (command == QLatin1String("calculator")) {
-            form.AddTaskFromCalculator(QStringLiteral("Appeal"), TestToday().addDays(30));
+            TMainWindowTesting(form).AddTaskFromCalculator(QStringLiteral("Appeal"), TestToday().addDays(30));
             expected = QStringLiteral("1\tAppeal\t") + DateToText(TestToday().addDays(30));
         } else if (command == QLatin1String("undo")) {
             QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
             expected = QStringLiteral("1\tBrief\t");
         } else if (command == QLatin1String("delete completed")) {
-            form.btnDeleteCompletedDrawerClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnDeleteCompletedDrawer"));
         }
         const auto holds = [&](const QStringList &lines) {
             if (command == QLatin1String("delete completed"))
@@ -245,7 +246,7 @@ private slots:
         if (load)
             QVERIFY(listLines().join(u'\n').contains(QStringLiteral("\tFrom the office\t")));
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
-        form.btnSaveClick();
+        TMainWindowTesting(form).Click(QStringLiteral("btnSave"));
         const QStringList saved = QString::fromUtf8(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))))
                                       .split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(holds(saved), qPrintable(saved.join(u'|')));
@@ -284,9 +285,9 @@ private slots:
         if (during == QLatin1String("quit save"))
             QueueMessageBoxAnswerForTesting(QMessageBox::No);
         form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstShow(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!TMainWindowTesting(form).IsFirstShow(), 10000);
         const auto add = [&] {
-            form.AddTaskFromCalculator(QStringLiteral("Added meanwhile"), TestToday().addDays(7));
+            TMainWindowTesting(form).AddTaskFromCalculator(QStringLiteral("Added meanwhile"), TestToday().addDays(7));
         };
         const auto quit = [&] {
             form.findChild<QAbstractButton *>(QStringLiteral("btnQuit"))->click();
@@ -296,7 +297,7 @@ private slots:
             add();
             quit();
         } else if (during == QLatin1String("manual load")) {
-            form.btnNetLoadClick();
+            TMainWindowTesting(form).Click(QStringLiteral("btnNetLoadDrawer"));
             QVERIFY(NetTransferRunning());
             add();
             quit();
@@ -332,7 +333,7 @@ private slots:
                 form.findChild<QAbstractButton *>(QStringLiteral("btnQuit"))->click();
         });
         form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(form.IsClosing(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(TMainWindowTesting(form).IsClosing(), 15000);
         QTRY_VERIFY(!form.isVisible());
         QTest::qWait(100);
         QVERIFY(!fx.presenter.calls.isEmpty());
