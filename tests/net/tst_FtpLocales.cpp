@@ -209,8 +209,8 @@ private slots:
             QVERIFY(Start(*installation));
         }
         // Header-less files read as before the upgrade: on the laptop the Italian text that is no
-        // US date is no date (logged, see below), the other reads as 2 December, unlogged, as the
-        // older version showed it there.
+        // US date is no date, the other reads as 2 December, as the older version showed it
+        // there; both are logged (see below).
         Use(laptop);
         QDateTime moment;
         QVERIFY(!ParseTaskDateText(laptop.List.At(IndexOf(laptop.List, QStringLiteral("Deposito")))
@@ -244,9 +244,10 @@ private slots:
             const std::pair<QString, QDateTime> udienza = moments.takeLast();
             QCOMPARE(moments, expected);
             QCOMPARE(udienza.first, QStringLiteral("Udienza"));
-            // The office's 12/02/2027 is read by the laptop as 2 December without a word (the
-            // text is a valid US date), and the laptop's first upload writes that reading under
-            // its header: the hearing then moves to 2 December on the office too, unlogged.
+            // The laptop reads the office's 12/02/2027 as 2 December (a valid US date; logged
+            // as one that may be another day), and its first upload writes that reading under
+            // its header: the hearing then moves to 2 December on the office too, where nothing
+            // is logged, since the file it gets is in one form.
             QEXPECT_FAIL("laptop saves first",
                          "a header-less ambiguous date is stamped with the reading of the "
                          "installation that uploads first",
@@ -254,9 +255,14 @@ private slots:
             QCOMPARE(udienza.second.date(), QDate(2027, 2, 12));
         }
 
-        // Each logged what it could not read, once per date and file read, in the form it tried.
+        // Each logged what it could not read, once per date and file read, in the form it tried;
+        // the laptop also named the dates of its own file that read as other days in the form
+        // its unread ones are in.
         const QRegularExpression unread(
             QStringLiteral("\"([^\"]*)\" is not a date in the form (\\S+)"));
+        const QRegularExpression ambiguous(
+            QStringLiteral("\"([^\"]*)\" is read in the form MM/dd/yyyy, but the file also holds "
+                           "dates in the form dd/MM/yyyy, where it is another day"));
         for (TInstallation *installation : {&office, &laptop}) {
             Use(*installation);
             QStringList logged;
@@ -264,11 +270,12 @@ private slots:
                 const QRegularExpressionMatch match = m.next();
                 logged << match.captured(1) + u' ' + match.captured(2);
             }
+            for (auto m = ambiguous.globalMatch(QString::fromUtf8(LogText())); m.hasNext();)
+                logged << m.next().captured(1) + QStringLiteral(" ambiguous");
             logged.removeDuplicates();
-            QCOMPARE(logged,
-                     installation == &office
-                         ? officeUnread
-                         : QStringList{QStringLiteral("25/12/2027 MM/dd/yyyy")});
+            const QStringList laptopLogged{"25/12/2027 MM/dd/yyyy", "12/02/2027 ambiguous",
+                                           "03/04/2027 ambiguous"};
+            QCOMPARE(logged, installation == &office ? officeUnread : laptopLogged);
         }
 
         // The server's file: one header, and every date in its form.
