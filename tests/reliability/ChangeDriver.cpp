@@ -4,6 +4,7 @@
 // made", and then waits to be killed.
 #include "tests/ui/edit/EditTestSupport.h"
 
+#include "model/FileHelper.h"
 #include "model/TaskList.h"
 #include "net/NetSync.h"
 #include "system/LogHelper.h"
@@ -124,7 +125,9 @@ TDone MakeChange(TForm1 &form, const QString &kind)
         // The deletion reaches the file first; the undo that brings the task back must too.
         SelectRow(form, QStringLiteral("File the appeal"));
         Key(Qt::Key_Delete);
-        QTest::qWait(1500);
+        if (!QTest::qWaitFor(
+                [] { return !ReadAll(GetTasksFilePath()).contains("File the appeal"); }, 60000))
+            qFatal("the deletion was not written");
         List(form)->setFocus();
         Key(Qt::Key_Z, Qt::ControlModifier);
         return [] { return HasTask(QStringLiteral("File the appeal")); };
