@@ -15,7 +15,9 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -136,6 +138,54 @@ void ApplyDateForm(QString &line, const TDateTextReader *reader, QSet<QString> &
     line = std::move(rebuilt);
 }
 
+// The date form with day and month swapped ("dd/MM/yyyy" for "MM/dd/yyyy").
+QString SwappedDateForm(const QString &form)
+{
+    QString swapped = form;
+    swapped.replace(QLatin1String("dd"), QLatin1String("\x01"));
+    swapped.replace(QLatin1String("MM"), QLatin1String("dd"));
+    swapped.replace(QLatin1String("\x01"), QLatin1String("MM"));
+    return swapped;
+}
+
+QStringView DatePart(QStringView text)
+{
+    const qsizetype blank = text.indexOf(u' ');
+    return blank < 0 ? text : text.left(blank);
+}
+
+// A header-less file whose unread dates include some in the swapped form: notes the dates that
+// read in both forms as different days.
+void FindAmbiguousDates(TTaskFileText &text)
+{
+    const TDateTextReader swapped(SwappedDateForm(ShortDateFormat()));
+    if (!swapped.Valid() || swapped.IsRunningForm())
+        return;
+    QDate date;
+    const bool otherFormSeen = std::any_of(text.UnreadDates.cbegin(), text.UnreadDates.cend(),
+                                           [&](const QString &unread) {
+                                               return swapped.TryRead(DatePart(unread), date);
+                                           });
+    if (!otherFormSeen)
+        return;
+    text.OtherDateForm = SwappedDateForm(ShortDateFormat());
+    QSet<QString> seen;
+    for (const QString &line : std::as_const(text.Lines)) {
+        const QStringList fields = SplitTaskFields(line);
+        for (qsizetype i = 2; i <= 3 && i < fields.size(); ++i) {
+            const QStringView part = DatePart(fields.at(i));
+            QDate running, other;
+            if (!TryStrToDate(part, running) || !swapped.TryRead(part, other) || running == other)
+                continue;
+            const QString ambiguous = part.toString();
+            if (!seen.contains(ambiguous)) {
+                seen.insert(ambiguous);
+                text.AmbiguousDates << ambiguous;
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool IsTaskFileHeader(const QString &line)
@@ -175,6 +225,8 @@ TTaskFileText ReadTaskFileText(const QByteArray &bytes)
     QSet<QString> unread;
     for (QString &line : text.Lines)
         ApplyDateForm(line, reader ? &*reader : nullptr, unread, text.UnreadDates);
+    if (!text.HasHeader && !text.UnreadDates.isEmpty())
+        FindAmbiguousDates(text);
     return text;
 }
 
@@ -195,6 +247,17 @@ void LogTaskFileText(const TTaskFileText &text, const QString &name)
         WriteLog(name
                      + QStringLiteral(": %1 more texts that are not dates")
                            .arg(text.UnreadDates.size() - kMaxLoggedDates),
+                 etWarning);
+    for (int i = 0; i < text.AmbiguousDates.size() && i < kMaxLoggedDates; ++i)
+        WriteLog(name + QStringLiteral(": \"") + text.AmbiguousDates.at(i)
+                     + QStringLiteral("\" is read in the form ") + ShortDateFormat()
+                     + QStringLiteral(", but the file also holds dates in the form ")
+                     + text.OtherDateForm + QStringLiteral(", where it is another day"),
+                 etWarning);
+    if (text.AmbiguousDates.size() > kMaxLoggedDates)
+        WriteLog(name
+                     + QStringLiteral(": %1 more dates that may be other days")
+                           .arg(text.AmbiguousDates.size() - kMaxLoggedDates),
                  etWarning);
 }
 

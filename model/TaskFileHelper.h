@@ -37,11 +37,17 @@ struct TTaskFileText {
     // The date texts (each once, in file order) that read neither in the file's form nor, once
     // converted, in the running one: left as they are.
     QStringList UnreadDates;
+    // A file without a header where some of those read with day and month swapped holds dates of
+    // both forms (an older version shared the list across locales). The texts that read in both
+    // as different days (each once, in file order) cannot be placed: they are read in the running
+    // form like the rest, and named in the log. OtherDateForm is the swapped form.
+    QStringList AmbiguousDates;
+    QString OtherDateForm;
 };
 TTaskFileText ReadTaskFileText(const QByteArray &bytes);
 
-// Logs what reading the file of `name` found wrong: an unusable header, and each date that does
-// not read (once each).
+// Logs what reading the file of `name` found wrong: an unusable header, each date that does not
+// read and each date that may be another day (once each).
 void LogTaskFileText(const TTaskFileText &text, const QString &name);
 
 // The task lines of the file (ReadTaskFileText, logged), or nothing (after logging

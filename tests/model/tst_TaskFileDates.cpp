@@ -122,7 +122,8 @@ private slots:
     }
 
     // A file left by an older version with dates in two forms: the dates that do not read are
-    // logged, each once, and kept as they are; nothing is re-dated.
+    // logged, each once, and kept as they are; so is a date that reads in both forms as
+    // different days, read in the running form. A file in one form logs nothing.
     void datesThatDoNotReadAreLoggedOncePerFile()
     {
         QLocale::setDefault(kUS);
@@ -131,11 +132,18 @@ private slots:
                                                   "2\tDeposit\t26/12/2026\t26/12/2026\t\n"
                                                   "3\tCall\t23/02/2027 09:30\t\t\n"
                                                   "3\tSame deposit\t26/12/2026\t\t\n");
+        QCOMPARE(lines.at(0), QStringLiteral("1\tHearing\t12/02/2027\t\t"));
         QCOMPARE(lines.at(1), QStringLiteral("2\tDeposit\t26/12/2026\t26/12/2026\t"));
         QCOMPARE(
             capture.logged,
             (QStringList{"Task file: \"26/12/2026\" is not a date in the form MM/dd/yyyy",
-                         "Task file: \"23/02/2027 09:30\" is not a date in the form MM/dd/yyyy"}));
+                         "Task file: \"23/02/2027 09:30\" is not a date in the form MM/dd/yyyy",
+                         "Task file: \"12/02/2027\" is read in the form MM/dd/yyyy, but the file "
+                         "also holds dates in the form dd/MM/yyyy, where it is another day"}));
+
+        capture.logged.clear();
+        DecodeTaskLines("1\tHearing\t12/02/2027\t\t\n2\tCall\t02/23/2027\t03/04/2027\t\n");
+        QCOMPARE(capture.logged, QStringList());
     }
 
     // A header naming a form this program cannot read: a local file is read in the running form

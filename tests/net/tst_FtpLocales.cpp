@@ -3,6 +3,7 @@
 // day, and the server's file holds one date form.
 #include "dates/StringHelper.h"
 #include "model/FileHelper.h"
+#include "model/SyncBase.h"
 #include "model/TaskDateKey.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -163,11 +165,141 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     }
 
+    // The pair upgraded from a version that wrote no header: each file holds its dates in the
+    // form of the installation that wrote it, and the laptop kept the office's texts as it got
+    // them. The server's file and the base were last written by the office.
+    void upgradeFromHeaderlessFiles_data()
+    {
+        QTest::addColumn<bool>("laptopFirst"); // the laptop's save reaches the server first
+        QTest::addColumn<QStringList>("officeUnread");
+        QTest::newRow("office saves first") << false << QStringList();
+        // The laptop's upload carries its form in the header, also for the office's text
+        // 25/12/2027 it kept: the office logs that this one does not read in that form.
+        QTest::newRow("laptop saves first") << true << QStringList{"25/12/2027 MM/dd/yyyy"};
+    }
+    void upgradeFromHeaderlessFiles()
+    {
+        QFETCH(bool, laptopFirst);
+        QFETCH(QStringList, officeUnread);
+        m_dir = QStringLiteral("upgrade%1").arg(int(laptopFirst));
+        QVERIFY(QDir(m_root.path()).mkpath(m_dir));
+        TInstallation office{{}, QLocale(QLocale::Italian, QLocale::Italy), {}};
+        TInstallation laptop{{}, QLocale(QLocale::English, QLocale::UnitedStates), {}};
+        // 12/02/2027 (12 February) is 2 December in the US form; 25/12/2027 is no US date.
+        const QByteArray server = "4\tUdienza\t12/02/2027\t\t\n"
+                                  "3\tDeposito\t25/12/2027\t\t\n";
+        QVERIFY(WriteAll(m_root.filePath(m_dir + QStringLiteral("/tasks.tsv")), server));
+        Use(office);
+        QVERIFY(WriteAll(GetTasksFilePath(), server + "1\tMemoria\t30/04/2027\t\t\n"));
+        QVERIFY(WriteSyncBase({Settings().Server, m_dir, Settings().User, server}));
+        // The laptop's own dates in its form: one no Italian date, one that is another Italian
+        // date (4 March, 3 April in Italy).
+        Use(laptop);
+        QVERIFY(WriteAll(GetTasksFilePath(),
+                         server
+                             + "2\tCall\t02/23/2027\t\t\n"
+                               "2\tMeeting\t03/04/2027\t\t\n"));
+        QVERIFY(WriteSyncBase({Settings().Server, m_dir, Settings().User, server}));
+
+        // Each starts, the one saves, the other saves, both start again.
+        TInstallation &first = laptopFirst ? laptop : office;
+        TInstallation &second = laptopFirst ? office : laptop;
+        for (TInstallation *installation : {&first, &second}) {
+            Use(*installation);
+            QVERIFY(Start(*installation));
+        }
+        // Header-less files read as before the upgrade: on the laptop the Italian text that is no
+        // US date is no date, the other reads as 2 December, as the older version showed it
+        // there; both are logged (see below).
+        Use(laptop);
+        QDateTime moment;
+        QVERIFY(!ParseTaskDateText(laptop.List.At(IndexOf(laptop.List, QStringLiteral("Deposito")))
+                                       .DueDate,
+                                   &moment));
+        QVERIFY(ParseTaskDateText(laptop.List.At(IndexOf(laptop.List, QStringLiteral("Udienza")))
+                                      .DueDate,
+                                  &moment));
+        QCOMPARE(moment.date(), QDate(2027, 12, 2));
+
+        Use(first);
+        QVERIFY(Quit(first));
+        Use(second);
+        QVERIFY(Quit(second));
+        for (TInstallation *installation : {&first, &second}) {
+            Use(*installation);
+            QVERIFY(Start(*installation));
+        }
+
+        // Every date that reads in one form only is on its day on both sides.
+        const QList<std::pair<QString, QDateTime>> expected{
+            {QStringLiteral("Call"), QDateTime(QDate(2027, 2, 23), QTime(0, 0))},
+            {QStringLiteral("Deposito"), QDateTime(QDate(2027, 12, 25), QTime(0, 0))},
+            {QStringLiteral("Meeting"), QDateTime(QDate(2027, 3, 4), QTime(0, 0))},
+            {QStringLiteral("Memoria"), QDateTime(QDate(2027, 4, 30), QTime(0, 0))},
+        };
+        for (TInstallation *installation : {&office, &laptop}) {
+            Use(*installation);
+            QList<std::pair<QString, QDateTime>> moments = DueMoments(installation->List);
+            QCOMPARE(moments.size(), 5);
+            const std::pair<QString, QDateTime> udienza = moments.takeLast();
+            QCOMPARE(moments, expected);
+            QCOMPARE(udienza.first, QStringLiteral("Udienza"));
+            // The laptop reads the office's 12/02/2027 as 2 December (a valid US date; logged
+            // as one that may be another day), and its first upload writes that reading under
+            // its header: the hearing then moves to 2 December on the office too, where nothing
+            // is logged, since the file it gets is in one form.
+            QEXPECT_FAIL("laptop saves first",
+                         "a header-less ambiguous date is stamped with the reading of the "
+                         "installation that uploads first",
+                         Continue);
+            QCOMPARE(udienza.second.date(), QDate(2027, 2, 12));
+        }
+
+        // Each logged what it could not read, once per date and file read, in the form it tried;
+        // the laptop also named the dates of its own file that read as other days in the form
+        // its unread ones are in.
+        const QRegularExpression unread(
+            QStringLiteral("\"([^\"]*)\" is not a date in the form (\\S+)"));
+        const QRegularExpression ambiguous(
+            QStringLiteral("\"([^\"]*)\" is read in the form MM/dd/yyyy, but the file also holds "
+                           "dates in the form dd/MM/yyyy, where it is another day"));
+        for (TInstallation *installation : {&office, &laptop}) {
+            Use(*installation);
+            QStringList logged;
+            for (auto m = unread.globalMatch(QString::fromUtf8(LogText())); m.hasNext();) {
+                const QRegularExpressionMatch match = m.next();
+                logged << match.captured(1) + u' ' + match.captured(2);
+            }
+            for (auto m = ambiguous.globalMatch(QString::fromUtf8(LogText())); m.hasNext();)
+                logged << m.next().captured(1) + QStringLiteral(" ambiguous");
+            logged.removeDuplicates();
+            const QStringList laptopLogged{"25/12/2027 MM/dd/yyyy", "12/02/2027 ambiguous",
+                                           "03/04/2027 ambiguous"};
+            QCOMPARE(logged, installation == &office ? officeUnread : laptopLogged);
+        }
+
+        // The server's file: one header, and every date in its form.
+        const QByteArray file = ReadAll(m_root.filePath(m_dir + QStringLiteral("/tasks.tsv")));
+        const QList<QByteArray> lines = file.trimmed().split('\n');
+        QVERIFY2(lines.first().startsWith("#tidora dates="), file.constData());
+        const TDateTextReader form(TaskFileHeaderDateForm(QString::fromUtf8(lines.first())));
+        QCOMPARE(form.Valid(), true);
+        QCOMPARE(lines.size(), 6);
+        for (const QByteArray &line : lines.mid(1)) {
+            QVERIFY2(!line.startsWith('#'), file.constData());
+            QDate date;
+            QVERIFY2(form.TryRead(TTaskItem::FromLine(QString::fromUtf8(line)).DueDate, date),
+                     file.constData());
+        }
+        m_dir.clear();
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    }
+
 private:
     TFtpSettings Settings() const
     {
-        return TFtpSettings{m_server.address(), QStringLiteral("shared"), QStringLiteral("alice"),
-                            QStringLiteral("secret")};
+        return TFtpSettings{m_server.address(), m_dir.isEmpty() ? QStringLiteral("shared") : m_dir,
+                            QStringLiteral("alice"), QStringLiteral("secret")};
     }
     // The start: the local file, then the automatic load.
     bool Start(TInstallation &installation)
@@ -188,6 +320,7 @@ private:
     }
 
     QTemporaryDir m_root;
+    QString m_dir;
     TPythonServer m_server;
     TQuietView m_view;
 };

@@ -1,13 +1,17 @@
 // Every kind of change reaches the task file within a second and a half of being made: the
-// program's window makes it, the process is killed (SIGKILL) and the file read as the next start
-// reads it.
+// program's window makes it as the user does, the process is killed (SIGKILL) and the file read as
+// the next start reads it.
 #include "tests/common/TestEnv.h"
+#include "tests/net/NetTestSupport.h"
 
+#include "model/SyncBase.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 
@@ -15,12 +19,14 @@ namespace {
 
 const QByteArray kTasks = "1\tCall the notary\t04/05/2026\t\t\n"
                           "1\tFile the appeal\t04/05/2026\t\t\n";
+// The server's list: another installation added one task since the last sync.
+const QByteArray kServerTasks = kTasks + "2\tFrom the server\t06/05/2026\t\t\n";
 
 // The sanitizers make the program several times slower.
 int Scaled(int ms)
 {
     const bool sanitized = qEnvironmentVariableIsSet("ASAN_OPTIONS")
-                           || qEnvironmentVariableIsSet("TSAN_OPTIONS");
+        || qEnvironmentVariableIsSet("TSAN_OPTIONS");
     return sanitized ? ms * 4 : ms;
 }
 
@@ -38,6 +44,14 @@ QStringList Lines(const QString &path)
     return lines;
 }
 
+// The base of the last sync as the program keeps it (SyncBase.cpp): the server's list as it was
+// then, which is the local list, so the server's extra task is a plain addition.
+QByteArray SyncBaseFile(const QString &server, const QString &dir)
+{
+    return "Tidora sync base 1\nServer\t" + QUrl::toPercentEncoding(server) + "\nDir\t"
+        + QUrl::toPercentEncoding(dir) + "\nUser\talice\n\n" + kTasks;
+}
+
 } // namespace
 
 class TestAutoSaveKill : public QObject
@@ -45,23 +59,29 @@ class TestAutoSaveKill : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_ftpRoot.isValid());
+        QVERIFY2(m_ftp.Start(QStringLiteral("ftp_server.py"), {m_ftpRoot.path()}),
+                 qPrintable(m_ftp.errors()));
+    }
+
     void changeSurvivesAKill_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("add") << "add"
-                             << QStringList{"Call the notary 04/05/2026",
-                                            "File the appeal 04/05/2026", "Added task 04/05/2026"};
-        QTest::newRow("edit") << "edit"
-                              << QStringList{"Edited title 04/05/2026",
-                                             "File the appeal 04/05/2026"};
-        QTest::newRow("delete") << "delete" << QStringList{"Call the notary 04/05/2026"};
+        const QString notary = QStringLiteral("Call the notary 04/05/2026");
+        const QString appeal = QStringLiteral("File the appeal 04/05/2026");
+        QTest::newRow("add") << "add" << QStringList{notary, appeal, "Added task 04/05/2026"};
+        QTest::newRow("edit (popup)") << "edit" << QStringList{"Edited title 04/05/2026", appeal};
+        QTest::newRow("delete") << "delete" << QStringList{notary};
         QTest::newRow("postpone") << "postpone"
-                                  << QStringList{"Call the notary 04/05/2026",
-                                                 "File the appeal 07/05/2026"};
-        QTest::newRow("undo") << "undo"
-                              << QStringList{"Call the notary 04/05/2026",
-                                             "File the appeal 04/05/2026"};
+                                  << QStringList{notary, "File the appeal 07/05/2026"};
+        // 10 days from Monday 02/03/2026.
+        QTest::newRow("wizard") << "wizard" << QStringList{notary, appeal, "Case first 12/03/2026"};
+        QTest::newRow("undo") << "undo" << QStringList{notary, appeal};
+        QTest::newRow("sync merge")
+            << "sync" << QStringList{notary, appeal, "From the server 06/05/2026"};
     }
     void changeSurvivesAKill()
     {
@@ -72,24 +92,37 @@ private slots:
         QVERIFY(WriteAll(data + QStringLiteral("/tasks.tsv"), kTasks));
         // The wizard table in place: nothing is downloaded.
         QVERIFY(WriteAll(data + QStringLiteral("/wizard.csv"), "Test;first;10"));
+        const QString dir = QStringLiteral("case%1").arg(++m_case);
+        QVERIFY(QDir(m_ftpRoot.path()).mkpath(dir));
+        QVERIFY(WriteAll(m_ftpRoot.filePath(dir + QStringLiteral("/tasks.tsv")), kServerTasks));
+        QVERIFY(WriteAll(data + QStringLiteral("/tidora-sync.base"),
+                         SyncBaseFile(m_ftp.address(), dir)));
         QVERIFY(WriteAll(data + QStringLiteral("/tidora.ini"),
-                         "[Settings]\nDontShowTutorial=1\n"));
+                         "[Settings]\nDontShowTutorial=1\nFTPServer=" + m_ftp.address().toUtf8()
+                             + "\nFTPDir=" + dir.toUtf8()
+                             + "\nFTPUser=alice\nFTPPassword=secret\nFTPAutoLoad=0\n"));
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(QStringLiteral(TIDORA_CHANGE_DRIVER), {kind});
         QVERIFY(app.waitForStarted());
         const QString made = QStringLiteral("Driver: ") + kind + QStringLiteral(" made");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QString::fromUtf8(ReadAll(home.logFile())).contains(made), Scaled(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(ReadAll(home.logFile())).contains(made),
+                                 Scaled(20000));
         QTest::qWait(Scaled(1500));
         ::kill(pid_t(app.processId()), SIGKILL);
         QVERIFY(app.waitForFinished(10000));
         expected.sort();
         QCOMPARE(Lines(data + QStringLiteral("/tasks.tsv")), expected);
     }
+
+private:
+    QTemporaryDir m_ftpRoot;
+    TPythonServer m_ftp;
+    int m_case = 0;
 };
 
 QTEST_GUILESS_MAIN(TestAutoSaveKill)
