@@ -106,6 +106,9 @@ private slots:
             QueueMessageBoxAnswerForTesting(QMessageBox::Ok);
         }
         fx.Start();
+        // The start-up load has given up before the manual one starts (on a busy machine the
+        // window can be up well before that).
+        WaitForNetTransfer(20000);
         SetUserTransferDeadlineForTesting(0);
         TakeAnsweredMessageBoxTextsForTesting();
         TForm1 &form = fx.form();
