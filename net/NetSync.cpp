@@ -214,6 +214,43 @@ void LogMerge(const TMergeCounts &counts, QStringList &messages)
         messages << Cat().sSyncTwoVersions + QString::number(counts.TwoVersions);
 }
 
+// Each deadline the merge moves from the server's side is logged with its task: a date edited
+// elsewhere, or read differently there (an older file without its date form). A task is the same
+// one by its identity, or by its title when the server's side replaced it by one of another
+// identity (a line matched by none of its fields).
+void LogDatesMovedByServer(const TTaskList &before, const TTaskList &after)
+{
+    QHash<QString, int> beforeByID;
+    for (int i = 0; i < before.Count(); ++i)
+        beforeByID.insert(before.At(i).StableID, i);
+    QSet<QString> afterIDs;
+    QHash<QString, QString> addedDueByTitle; // tasks the merge brought in
+    for (int i = 0; i < after.Count(); ++i) {
+        const TTaskItem &task = after.At(i);
+        afterIDs.insert(task.StableID);
+        const auto found = beforeByID.constFind(task.StableID);
+        if (found == beforeByID.constEnd()) {
+            addedDueByTitle.insert(task.Title, task.DueDate);
+            continue;
+        }
+        const TTaskItem &old = before.At(*found);
+        if (old.DueDate != task.DueDate)
+            WriteLog(QStringLiteral("Sync: \"%1\": due date %2 -> %3, from the server")
+                         .arg(task.Title, old.DueDate, task.DueDate),
+                     etInfo);
+    }
+    for (int i = 0; i < before.Count(); ++i) {
+        const TTaskItem &old = before.At(i);
+        if (afterIDs.contains(old.StableID))
+            continue;
+        const auto added = addedDueByTitle.constFind(old.Title);
+        if (added != addedDueByTitle.constEnd() && *added != old.DueDate)
+            WriteLog(QStringLiteral("Sync: \"%1\": due date %2 -> %3, from the server")
+                         .arg(old.Title, old.DueDate, *added),
+                     etInfo);
+    }
+}
+
 class TSyncRun;
 TSyncRun *g_run = nullptr; // the running save or load (UI thread only)
 int g_endsToCome = 0;      // runs whose messages and `done` are still queued (UI thread only)
@@ -541,6 +578,7 @@ private:
                 }
                 if (!merge.ChangesLocal)
                     return false;
+                LogDatesMovedByServer(current, merge.Merged);
                 result = std::move(merge.Merged);
                 return true;
             });

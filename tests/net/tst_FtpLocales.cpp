@@ -246,8 +246,8 @@ private slots:
             QCOMPARE(udienza.first, QStringLiteral("Udienza"));
             // The laptop reads the office's 12/02/2027 as 2 December (a valid US date; logged
             // as one that may be another day), and its first upload writes that reading under
-            // its header: the hearing then moves to 2 December on the office too, where nothing
-            // is logged, since the file it gets is in one form.
+            // its header: the hearing then moves to 2 December on the office too, which logs the
+            // move (below).
             QEXPECT_FAIL("laptop saves first",
                          "a header-less ambiguous date is stamped with the reading of the "
                          "installation that uploads first",
@@ -277,6 +277,12 @@ private slots:
                                            "03/04/2027 ambiguous"};
             QCOMPARE(logged, installation == &office ? officeUnread : laptopLogged);
         }
+
+        // No deadline moves unseen: the office names the hearing the server moved.
+        Use(office);
+        QCOMPARE(LogText().contains("Sync: \"Udienza\": due date 12/02/2027 -> 02/12/2027, "
+                                    "from the server"),
+                 laptopFirst);
 
         // The server's file: one header, and every date in its form.
         const QByteArray file = ReadAll(m_root.filePath(m_dir + QStringLiteral("/tasks.tsv")));

@@ -461,6 +461,11 @@ private slots:
         QVERIFY(On(*m_b, [&] { return NetSaveToFTP(Settings(), m_b->List, view); }));
         QVERIFY(On(*m_a, [&] { return NetLoadFromFTP(Settings(), m_a->List, view); }));
         QCOMPARE(view.asked, QStringList());
+        // The postponement made on B is named where it arrives.
+        QCOMPARE(On(*m_a, [&] {
+                     return LogCount("Sync: \"" + title.toUtf8() + "\": due date ");
+                 }),
+                 1);
         TTaskList remote;
         for (const QString &line : CanonicalTaskLines(ReadAll(RemoteFile())))
             remote.Add(TTaskItem::FromLine(line));
