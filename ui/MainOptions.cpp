@@ -1,6 +1,7 @@
 // The options tab, the log switch, the language switch and the colour-filter square.
 #include "ui/MainWindow.h"
 
+#include "ui/Anchors.h"
 #include "ui/ColourFilterSquare.h"
 #include "ui/GlyphButton.h"
 #include "ui/LangTable.h"
@@ -22,6 +23,9 @@
 #include <cmath>
 
 namespace {
+
+const QString kColourFilterHint = QStringLiteral(
+    "Click: filtra per colore / Click again to cycle / Long click to reset");
 const QString kEyeGlyph = QStringLiteral("👁");
 const QString kLockGlyph = QStringLiteral("🔒");
 } // namespace
@@ -177,4 +181,21 @@ void TForm1::BindOptionsEvents()
     connect(chkCalendarSync, &QCheckBox::toggled, this, &TForm1::chkCalendarSyncChange);
     connect(chkShowLog, &QCheckBox::toggled, this, &TForm1::chkShowLogChange);
     connect(btnShowPass, &QToolButton::clicked, this, &TForm1::btnShowPassClick);
+}
+
+// The colour-filter square, which cycles the filter the options keep.
+void TForm1::CreateColourFilterSquare()
+{
+    // The colour-filter square near the lower right corner of the tasks tab (8 in from the right
+    // and 16 up from the bottom of the tab area at design size); it keeps that distance when the
+    // window is resized.
+    FColorFilterRect = new TColourFilterSquare(TabItem1);
+    FColorFilterRect->setObjectName(QStringLiteral("FColorFilterRect"));
+    FColorFilterRect->setToolTip(kColourFilterHint);
+    const QSize layMainDesign(392, 466);
+    FColorFilterRect->setGeometry(layMainDesign.width() - 22 - 8, layMainDesign.height() - 22 - 16,
+                                  22, 22);
+    SetAnchors(FColorFilterRect, QStringLiteral("RB"), QSize(396, 456));
+    connect(FColorFilterRect, &TColourFilterSquare::clicked, this, &TForm1::CycleColourFilter);
+    PaintColourFilter();
 }

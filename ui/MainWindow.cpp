@@ -34,8 +34,6 @@
 #include <QToolButton>
 
 namespace {
-const QString kColourFilterHint = QStringLiteral(
-    "Click: filtra per colore / Click again to cycle / Long click to reset");
 const QString kEyeGlyph = QStringLiteral("👁");
 } // namespace
 
@@ -112,18 +110,7 @@ void TForm1::FormCreate()
     // The automatic update check; the window does not wait for it.
     RunUpdateCheck(false);
 
-    // The colour-filter square near the lower right corner of the tasks tab (8 in from the right
-    // and 16 up from the bottom of the tab area at design size); it keeps that distance when the
-    // window is resized.
-    FColorFilterRect = new TColourFilterSquare(TabItem1);
-    FColorFilterRect->setObjectName(QStringLiteral("FColorFilterRect"));
-    FColorFilterRect->setToolTip(kColourFilterHint);
-    const QSize layMainDesign(392, 466);
-    FColorFilterRect->setGeometry(layMainDesign.width() - 22 - 8, layMainDesign.height() - 22 - 16,
-                                  22, 22);
-    SetAnchors(FColorFilterRect, QStringLiteral("RB"), QSize(396, 456));
-    connect(FColorFilterRect, &TColourFilterSquare::clicked, this, &TForm1::CycleColourFilter);
-    PaintColourFilter();
+    CreateColourFilterSquare(); // MainOptions.cpp
 
     setFocusProxy(nullptr);
     btnHamburger->setFocus();

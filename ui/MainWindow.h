@@ -33,7 +33,7 @@ class TUpdateChecker;
 //   MainWindow.cpp    creation, window events, the order in which the areas bind their events
 //   MainList.cpp      the task list view: sort, rows, title, the sort buttons, pull-down refresh
 //   MainStartup.cpp   start-up, shutdown and the quit, the drawer
-//   MainOptions.cpp   the options tab and the language
+//   MainOptions.cpp   the options tab, the language and the colour-filter square
 //   MainCalendar.cpp  the calendar feed
 //   MainNet.cpp       FTP transfers and the update check
 //   MainCommands.cpp  task commands, the date picker, and the helpers that find a task by its
@@ -219,6 +219,7 @@ private:
     void BindDrawerEvents();
     void BindNetEvents();
     void BindColourButtons();
+    void CreateColourFilterSquare();
     void ChooseLanguage();
     void SortByHeader(int column, bool &ascendingNext);
     void OnAboutToQuit();
