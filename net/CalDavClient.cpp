@@ -214,6 +214,13 @@ size_t ReadHeader(char *data, size_t size, size_t count, void *userData)
     return bytes;
 }
 
+// Ends a running request once the sync is cancelled.
+int CheckCancel(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *cancel = static_cast<const std::atomic_bool *>(userData);
+    return cancel && *cancel ? 1 : 0;
+}
+
 bool IsLoopback(const QString &host)
 {
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
@@ -325,6 +332,11 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
     if (!caFile.isEmpty())
         curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    if (m_limits.Cancel) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, m_limits.Cancel);
+    }
     // Basic authentication: CheckTarget let plain HTTP through only to this machine itself.
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
     curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());

@@ -7,6 +7,7 @@
 #include "model/VTodoMapping.h"
 #include "net/CalDavClient.h"
 #include "net/NetConfig.h"
+#include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 #include "system/UserMessage.h"
 
@@ -504,7 +505,7 @@ private:
     {
         WriteLog(QStringLiteral("CalDAV: sync failed: ") + reason, etError);
         if (m_options.Manual)
-            m_messages << QStringLiteral("Sync with the calendar server failed: ") + reason;
+            m_messages << Cat().sCalDAVFailed + reason;
         Finish(false);
     }
 
@@ -592,7 +593,7 @@ bool StartCalDavSync(const TCalDavSettings &settings, TTaskDocument &document,
     if (!problem.isEmpty()) {
         WriteLog(QStringLiteral("CalDAV: sync not started: ") + problem, etError);
         if (options.Manual)
-            ShowUserMessage(QStringLiteral("Sync with the calendar server failed: ") + problem);
+            ShowUserMessage(Cat().sCalDAVFailed + problem);
         QMetaObject::invokeMethod(
             qApp, [done] { if (done) done(false, TCalDavCounts()); }, Qt::QueuedConnection);
         return true;

@@ -89,6 +89,13 @@ void LoadItalianMessages()
         "Alcune scadenze sono state modificate in modo diverso su due dispositivi e ora compaiono "
         "in due versioni: tieni quella giusta ed elimina l'altra. Scadenze in due versioni: ");
 
+    c.sCalDAVSync = QStringLiteral("Sincronizza con il server del calendario");
+    c.sCalDAVCreate = QStringLiteral("Il calendario non esiste sul server. Crearlo? ");
+    c.sCalDAVBulkDeletion = QStringLiteral("Sul server mancano %1 delle %2 scadenze. Eliminarle "
+                                           "anche qui?");
+    c.sCalDAVFailed = QStringLiteral("Sincronizzazione con il server del calendario non "
+                                     "riuscita: ");
+    c.sCalDAVLastSync = QStringLiteral("Ultima sincronizzazione: ");
     c.sExplainBase = QStringLiteral("Data di partenza: ");
     c.sExplainOffset = QStringLiteral("Termine: ");
     c.sExplainDays = QStringLiteral(" giorni");
@@ -196,6 +203,12 @@ void LoadEnglishMessages()
         "Some tasks were changed differently on two devices and now appear in two versions: keep "
         "the right one and delete the other. Tasks in two versions: ");
 
+    c.sCalDAVSync = QStringLiteral("Sync with the calendar server");
+    c.sCalDAVCreate = QStringLiteral("The calendar does not exist on the server. Create it? ");
+    c.sCalDAVBulkDeletion = QStringLiteral("%1 of the %2 tasks are missing on the server. Delete "
+                                           "them here as well?");
+    c.sCalDAVFailed = QStringLiteral("Sync with the calendar server failed: ");
+    c.sCalDAVLastSync = QStringLiteral("Last sync: ");
     c.sExplainBase = QStringLiteral("Base date: ");
     c.sExplainOffset = QStringLiteral("Offset: ");
     c.sExplainDays = QStringLiteral(" days");

@@ -55,6 +55,11 @@ struct TCatalogue {
     // two versions.
     QString sSyncMerged;
     QString sSyncTwoVersions; // followed by the number of tasks in two versions
+    QString sCalDAVSync;           // the drawer button of the CalDAV sync
+    QString sCalDAVCreate;         // the question before creating the collection, then its URL
+    QString sCalDAVBulkDeletion;   // %1 tasks of %2 gone from the server: delete them here too?
+    QString sCalDAVFailed;         // a manual CalDAV sync failed; the reason follows
+    QString sCalDAVLastSync;       // followed by the time of the last successful CalDAV sync
 
     // Explanation of a deadline date (each a prefix or suffix of a date, a number or a name).
     QString sExplainBase;

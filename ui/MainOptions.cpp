@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <cmath>
@@ -49,6 +50,7 @@ void TForm1::cmbLangChange()
 void TForm1::ApplyCatalogueCaptions()
 {
     chkCalendarSync->setText(Cat().sSyncCalendar);
+    btnCalDAVSync->setText(Cat().sCalDAVSync);
     btnCheckUpdate->setText(Cat().sUpdates);
 }
 
@@ -59,6 +61,7 @@ void TForm1::LoadSettingsAndShowInForm()
     chkAutoNetLoadSave->setChecked(false);
     chkCalendarSync->setChecked(false);
     chkCalendarUpload->setChecked(false);
+    chkCalDAVAutoSync->setChecked(false);
     ShowNotStartedTasks = false;
     ShowCompletedTasks = false;
     SetCalendarSync(false);
@@ -79,6 +82,10 @@ void TForm1::LoadSettingsAndShowInForm()
         SetCalendarSync(settings.CalendarSync);
         edtLocalHolidays->setText(settings.LocalHolidays);
         chkCalendarUpload->setChecked(settings.CalendarUpload);
+        edtCalDAVUrl->setText(settings.CalDAVUrl);
+        edtCalDAVUser->setText(settings.CalDAVUser);
+        edtCalDAVPass->setText(settings.CalDAVPassword);
+        chkCalDAVAutoSync->setChecked(settings.CalDAVAutoSync);
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
     } else {
         WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath()
@@ -106,6 +113,12 @@ void TForm1::SaveSettingsShowedInForm()
     settings.CalendarSync = chkCalendarSync->isChecked();
     settings.LocalHolidays = edtLocalHolidays->text();
     settings.CalendarUpload = chkCalendarUpload->isChecked();
+    settings.CalDAVUrl = edtCalDAVUrl->text().trimmed();
+    settings.CalDAVUser = edtCalDAVUser->text();
+    settings.CalDAVPassword = edtCalDAVPass->text();
+    if (!edtCalDAVPass->isModified())
+        settings.CalDAVPasswordAsLoaded = settings.CalDAVPassword;
+    settings.CalDAVAutoSync = chkCalDAVAutoSync->isChecked();
     // The tutorial's choice is written back as the file holds it.
     settings.DontShowTutorial = LoadSettings().DontShowTutorial;
     SaveSettings(settings);

@@ -2,6 +2,7 @@
 
 #include "model/TaskDocument.h"
 #include "model/TaskWriter.h"
+#include "net/CalDavSync.h"
 #include "net/NetSync.h"
 
 #include "ui/Anchors.h"
@@ -76,6 +77,7 @@ void TForm1::OnTasksWritten(bool ok)
 
 TForm1::~TForm1()
 {
+    AbortCalDavSyncNow();
     AbortNetTransferNow();
     TaskDocument().SetCalendarHooks(nullptr);
     SetLogMemoSink(nullptr, {});
@@ -157,6 +159,7 @@ void TForm1::BindEvents()
     connect(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
     connect(btnNetLoadDrawer, &QPushButton::clicked, this, &TForm1::btnNetLoadDrawerClick);
     connect(btnNetSaveDrawer, &QPushButton::clicked, this, &TForm1::btnNetSaveDrawerClick);
+    connect(btnCalDAVSync, &QPushButton::clicked, this, &TForm1::btnCalDAVSyncClick);
     connect(btnShowTutorial, &QPushButton::clicked, this, &TForm1::btnShowTutorialClick);
     connect(btnQuit, &QPushButton::clicked, this, &TForm1::btnQuitClick);
 
@@ -164,7 +167,7 @@ void TForm1::BindEvents()
     // open is closed by the close itself).
     FQuitWait.setInterval(100);
     connect(&FQuitWait, &QTimer::timeout, this, [this] {
-        if (NetTransferRunning())
+        if (NetTransferRunning() || CalDavSyncRunning())
             return;
         FQuitWait.stop();
         close();
@@ -215,6 +218,7 @@ void TForm1::OnAboutToQuit()
     if (FClosing)
         return;
     FClosing = true;
+    AbortCalDavSyncNow();
     AbortNetTransferNow();
     FormSaveState();
 }

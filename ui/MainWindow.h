@@ -114,6 +114,15 @@ public:
     // The quit's time for the network (15 s); tests shorten it.
     static void SetQuitNetBudgetForTesting(int ms);
 
+    // The CalDAV sync (MainCalDav.cpp), beside the FTP one: by the drawer's button, at the end of
+    // start-up before the FTP load, and at quit before the FTP save, within the same budget.
+    void btnCalDAVSyncClick();
+    bool RunCalDavSync(bool manual, bool atQuit, std::function<void()> then = {});
+    // Start-up's network: the CalDAV sync when automatic, then the FTP load when automatic.
+    void StartAutomaticNetwork();
+    // At quit: starts the automatic CalDAV sync once; true when the close must wait for it.
+    bool StartQuitCalDavSync();
+
     // Task commands (MainCommands.cpp). The picker commands bind DateEdit1's change to the
     // due-date or start-date handler; the binding stays until the other one replaces it.
     void btnAddClick();
@@ -303,6 +312,7 @@ private:
     TNetDone AfterTransfer();
     bool RunNetSave(const TNetRunOptions &options);
     std::unique_ptr<INetSyncView> FNetView;
+    bool FQuitCalDavDone = false; // the quit's automatic CalDAV sync was started (or skipped)
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.
     std::shared_ptr<TUpdateChecker> FUpdateChecker;
