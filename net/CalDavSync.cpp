@@ -324,14 +324,23 @@ private:
             }
         }
 
+        // Each resource read once: most of them are the same in the base and on the server.
+        QHash<QString, TVTodoRead> reads;
+        const auto Read = [&reads](const TCalDavResourceBase &r) -> const TVTodoRead & {
+            const QString key = r.Href + u'\n' + r.ETag;
+            auto it = reads.find(key);
+            if (it == reads.end())
+                it = reads.insert(key, ReadVTodo(r.Text));
+            return *it;
+        };
         TTaskList baseList, serverList;
         for (auto it = m_base.Tasks.begin(); it != m_base.Tasks.end(); ++it) {
-            const TVTodoRead read = ReadVTodo(it->Text);
+            const TVTodoRead read = Read(*it);
             if (read.Kind == TVTodoKind::Task)
                 baseList.Add(WithId(read.Task, it.key()));
         }
         for (auto it = server.begin(); it != server.end(); ++it) {
-            const TVTodoRead read = ReadVTodo(it->Text);
+            const TVTodoRead read = Read(*it);
             if (read.Kind == TVTodoKind::Task)
                 serverList.Add(WithId(read.Task, it.key()));
         }
@@ -383,7 +392,7 @@ private:
             }
             if (held.contains(task.StableID))
                 continue;
-            const TVTodoRead read = ReadVTodo(it->Text);
+            const TVTodoRead read = Read(*it);
             if (read.Kind == TVTodoKind::Task && SameInVTodo(read.Task, task))
                 continue;
             const QByteArray text = UpdateVTodo(it->Text, task, now);
@@ -484,7 +493,8 @@ private:
             WriteCalDavBase(m_state);
             throw ECalDavError(written.Error);
         }
-        WriteCalDavBase(m_state);
+        if (!(m_state == m_base)) // nothing changed: the stored base stays as it is
+            WriteCalDavBase(m_state);
         m_base = m_state;
         if (written.Conflicts > 0) {
             if (++m_round > kMaxRounds)
@@ -515,6 +525,7 @@ private:
             return;
         m_finished = true;
         m_ok = ok;
+        m_counts.Requests = *m_requests;
         WriteLog(QStringLiteral("CalDAV: sync %1: sent %2, received %3, deleted %4, conflicts %5 "
                                 "(%6 requests)")
                      .arg(ok ? QStringLiteral("done") : QStringLiteral("ended early"))
@@ -522,7 +533,7 @@ private:
                      .arg(m_counts.Received)
                      .arg(m_counts.Deleted)
                      .arg(m_counts.Conflicts)
-                     .arg(*m_requests),
+                     .arg(m_counts.Requests),
                  ok ? etInfo : etWarning);
         g_running = false;
         g_cancel = false;

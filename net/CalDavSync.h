@@ -19,6 +19,7 @@ struct TCalDavCounts {
     int Received = 0;  // tasks added or changed here from the server
     int Deleted = 0;   // tasks deleted here because the server deleted them, and DELETEs sent
     int Conflicts = 0; // 412 answers, and tasks edited differently on both sides (held twice)
+    int Requests = 0;  // HTTP requests made
 };
 
 struct TCalDavRunOptions {

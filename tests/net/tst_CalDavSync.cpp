@@ -254,6 +254,7 @@ private slots:
         // Nothing changed anywhere: nothing to write.
         QVERIFY(Sync(a, {}, &counts));
         QCOMPARE(counts.Sent + counts.Received + counts.Deleted + counts.Conflicts, 0);
+        QVERIFY(counts.Requests <= 2);
     }
 
     // Two installations and the phone edit different fields of one task: one task with all edits.
