@@ -378,6 +378,22 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
     return answer;
 }
 
+namespace {
+
+// Some servers answer a PROPFIND of a missing collection with a multistatus whose one response
+// says 404.
+bool SaysMissing(const TMultiStatus &status, const QString &collectionPath)
+{
+    const QString self = WithSlash(PathOf(collectionPath));
+    for (const TDavResponse &r : status.Responses) {
+        if (WithSlash(PathOf(r.Href)) == self && r.Status == 404)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool TCalDavClient::CollectionExists()
 {
     const TAnswer a = Request("PROPFIND", QString(), PropfindBody(),
@@ -386,7 +402,7 @@ bool TCalDavClient::CollectionExists()
         return false;
     if (a.Status != 207)
         throw ECalDavError(QStringLiteral("PROPFIND: HTTP %1").arg(a.Status), a.Status);
-    return true;
+    return !SaysMissing(ParseMultiStatus(a.Body), m_collectionPath);
 }
 
 void TCalDavClient::MakeCalendar(const QString &displayName)
@@ -405,9 +421,12 @@ TCalDavListing TCalDavClient::ListByPropfind()
         throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"), 404);
     if (a.Status != 207)
         throw ECalDavError(QStringLiteral("PROPFIND: HTTP %1").arg(a.Status), a.Status);
+    const TMultiStatus status = ParseMultiStatus(a.Body);
+    if (SaysMissing(status, m_collectionPath))
+        throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"), 404);
     TCalDavListing listing;
     const QString self = PathOf(m_collectionPath);
-    for (const TDavResponse &r : ParseMultiStatus(a.Body).Responses) {
+    for (const TDavResponse &r : status.Responses) {
         if (r.IsCollection || WithSlash(PathOf(r.Href)) == self || r.ETag.isEmpty())
             continue;
         listing.Entries << TCalDavEntry{r.Href, r.ETag, false};

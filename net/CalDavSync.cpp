@@ -506,6 +506,16 @@ private:
             ListAndFetch();
             return;
         }
+        if (!written.Done.isEmpty() || !written.Deleted.isEmpty()) {
+            if (!m_listedAfterWrites) {
+                // The token came before these writes, and some servers leave out of later
+                // reports what was made after a token and deleted since: list once more, so the
+                // token stored comes after them.
+                m_listedAfterWrites = true;
+                ListAndFetch();
+                return;
+            }
+        }
         Finish(true);
     }
 
@@ -572,6 +582,7 @@ private:
     QStringList m_messages;
     int m_round = 1;
     bool m_triedCreate = false;
+    bool m_listedAfterWrites = false;
     bool m_finished = false;
     bool m_ok = false;
     bool m_aborted = false;

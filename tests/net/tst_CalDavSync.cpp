@@ -65,6 +65,7 @@ private:
     QTemporaryDir m_storage;
     QString m_url;
     std::unique_ptr<TempHome> m_home;
+    bool m_xandikos = false;
 
     TCalDavTarget Target(const QString &password = kPassword) const
     {
@@ -115,7 +116,12 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        QVERIFY2(m_server.Start(QStringLiteral("caldav_server.py"), {m_storage.path()}),
+        // The second build of this test runs the main cases against Xandikos.
+        m_xandikos = qEnvironmentVariable("TIDORA_CALDAV_SERVER") == QLatin1String("xandikos");
+        QStringList args{m_storage.path()};
+        if (m_xandikos)
+            args << QStringLiteral("--xandikos");
+        QVERIFY2(m_server.Start(QStringLiteral("caldav_server.py"), args),
                  qPrintable(m_server.errors()));
     }
 
@@ -137,6 +143,8 @@ private slots:
     // The requests one by one: conditions, listings with and without a token, batches.
     void clientRequests()
     {
+        if (m_xandikos)
+            QSKIP("Xandikos has no login of its own; the requests are Radicale's case");
         QVERIFY_THROWS_EXCEPTION(ECalDavError, TCalDavClient::CheckTarget(
                                                    {"http://cloud.example.org/dav/", "a", "b"}));
         TCalDavClient::CheckTarget({"https://cloud.example.org/dav/", "a", "b"});

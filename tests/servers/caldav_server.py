@@ -1,13 +1,18 @@
 """A local CalDAV server for the tests: Radicale on 127.0.0.1, a free port printed as "port N"
 once it answers.
 
-Usage: caldav_server.py STORAGE_DIR
+Usage: caldav_server.py STORAGE_DIR [--xandikos]
 
 Users (htpasswd, plain): alice / secret and bob / secret; each may use only the collections under
 its own name (/alice/..., /bob/...). The storage lives in STORAGE_DIR.
+
+With --xandikos the server is Xandikos instead, a second implementation; it has no login of its
+own (it expects a proxy in front for that) and takes any user and password.
 """
 import os
+import signal
 import socket
+import subprocess
 import sys
 import threading
 import time
@@ -31,9 +36,23 @@ def announce_when_up(port):
             time.sleep(0.05)
 
 
+def run_xandikos(storage):
+    port = free_port()
+    child = subprocess.Popen([sys.executable, '-m', 'xandikos.web', '-d', storage,
+                              '-l', '127.0.0.1', '-p', str(port), '--autocreate',
+                              '--current-user-principal', '/alice/'],
+                             stdout=subprocess.DEVNULL)
+    signal.signal(signal.SIGTERM, lambda *_: (child.terminate(), sys.exit(0)))
+    announce_when_up(port)
+    child.wait()
+
+
 def main():
     storage = os.path.abspath(sys.argv[1])
     os.makedirs(storage, exist_ok=True)
+    if '--xandikos' in sys.argv[2:]:
+        run_xandikos(storage)
+        return
     users = os.path.join(storage, 'users')
     with open(users, 'w') as f:
         f.write('alice:secret\nbob:secret\n')
