@@ -9,6 +9,7 @@ PKGS=(
   libgtest-dev libbenchmark-dev
   dbus gnome-keyring
   python3-pyftpdlib python3-openssl python3-dbus python3-icalendar libical-dev openssl
+  radicale python3-caldav xandikos
   poppler-utils fonts-dejavu-core qpdf
   xdg-utils file
   desktop-file-utils appstream

@@ -7,6 +7,7 @@
 #include "system/LogHelper.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <memory>
 
@@ -25,6 +26,10 @@ const QString kCalendarSync = QStringLiteral("CalendarSync");
 const QString kDontShowTutorial = QStringLiteral("DontShowTutorial");
 const QString kLocalHolidays = QStringLiteral("LocalHolidays");
 const QString kCalendarUpload = QStringLiteral("CalendarUpload");
+const QString kCalDAVUrl = QStringLiteral("CalDAVUrl");
+const QString kCalDAVUser = QStringLiteral("CalDAVUser");
+const QString kCalDAVPassword = QStringLiteral("CalDAVPassword");
+const QString kCalDAVAutoSync = QStringLiteral("CalDAVAutoSync");
 constexpr int kDefaultTimeout = 1500;
 
 // A password change the store could not take yet: it wins over the file and the store until the
@@ -34,11 +39,21 @@ struct TPasswordSession {
     QString pending; // empty: a removal
 };
 
-TPasswordSession &Session()
+TPasswordSession &Session(const QString &key)
 {
-    static TPasswordSession s;
-    return s;
+    static QHash<QString, TPasswordSession> sessions;
+    return sessions[key];
 }
+
+// One password of the file: its key (also its name in the credential store) and what the log
+// calls it.
+struct TPasswordKey {
+    QString Key;
+    QString Label;
+};
+
+const TPasswordKey kFtpPasswordKey{kFTPPassword, QStringLiteral("FTP password")};
+const TPasswordKey kCalDavPasswordKey{kCalDAVPassword, QStringLiteral("CalDAV password")};
 
 // The all-zero record of a missing or unreadable file. Its empty password was read from nowhere:
 // saving it back leaves the store as it is.
@@ -46,6 +61,7 @@ TSettings NothingLoaded()
 {
     TSettings s;
     s.FTPPasswordAsLoaded = QString();
+    s.CalDAVPasswordAsLoaded = QString();
     return s;
 }
 
@@ -69,34 +85,36 @@ TSecretResult CallStore(Call call)
     }
 }
 
-QString LoadPassword(const TIniFile &ini)
+QString LoadPassword(const TIniFile &ini, const TPasswordKey &k)
 {
-    const TPasswordSession &session = Session();
+    const TPasswordSession &session = Session(k.Key);
     if (session.hasPending)
         return session.pending;
     // A file of an earlier version holds the password in clear: use it; the next save moves it.
-    const QString clear = ini.ReadString(kSection, kFTPPassword, QString());
+    const QString clear = ini.ReadString(kSection, k.Key, QString());
     if (!clear.isEmpty())
         return clear;
-    const TSecretResult r = CallStore([](ISecretStore &store) {
-        return store.ReadSecret(SettingsPasswordSecretName(), SecretStoreTimeout);
+    const QString name = kSection + u'/' + k.Key;
+    const TSecretResult r = CallStore([&name](ISecretStore &store) {
+        return store.ReadSecret(name, SecretStoreTimeout);
     });
     if (r.status == TSecretStatus::Unavailable)
-        WriteLog(QStringLiteral(
-                     "INIHelper: cannot read the FTP password from the credential store: ")
-                     + r.error,
+        WriteLog(QStringLiteral("INIHelper: cannot read the ") + k.Label
+                     + QStringLiteral(" from the credential store: ") + r.error,
                  etWarning);
     // Not known reads as empty; it stays in the store, since saving it back changes nothing there.
     return r.status == TSecretStatus::Ok ? r.value : QString();
 }
 
-void SavePassword(TIniFile &ini, const TSettings &settings)
+void SavePassword(TIniFile &ini, const TPasswordKey &k, const QString &value,
+                  const std::optional<QString> &asLoaded)
 {
-    TPasswordSession &session = Session();
-    const QString clear = ini.ReadString(kSection, kFTPPassword, QString());
+    TPasswordSession &session = Session(k.Key);
+    const QString name = kSection + u'/' + k.Key;
+    const QString clear = ini.ReadString(kSection, k.Key, QString());
     QString password;
-    if (!settings.FTPPasswordAsLoaded || *settings.FTPPasswordAsLoaded != settings.FTPPassword) {
-        password = settings.FTPPassword; // changed: this is what the store must hold
+    if (!asLoaded || *asLoaded != value) {
+        password = value; // changed: this is what the store must hold
     } else if (session.hasPending) {
         password = session.pending; // an earlier change still on its way to the store
     } else if (!clear.isEmpty()) {
@@ -104,14 +122,14 @@ void SavePassword(TIniFile &ini, const TSettings &settings)
     } else {
         // Written back as read: whatever the store holds stays, also when this run could not
         // read it. The key is still written, empty, so that a new file has it in its place.
-        ini.WriteString(kSection, kFTPPassword, QString());
+        ini.WriteString(kSection, k.Key, QString());
         return;
     }
 
     if (password.isEmpty()) {
-        ini.WriteString(kSection, kFTPPassword, QString());
-        const TSecretResult r = CallStore([](ISecretStore &store) {
-            return store.DeleteSecret(SettingsPasswordSecretName(), SecretStoreTimeout);
+        ini.WriteString(kSection, k.Key, QString());
+        const TSecretResult r = CallStore([&name](ISecretStore &store) {
+            return store.DeleteSecret(name, SecretStoreTimeout);
         });
         if (r.status != TSecretStatus::Unavailable) {
             session = TPasswordSession();
@@ -119,29 +137,27 @@ void SavePassword(TIniFile &ini, const TSettings &settings)
         }
         session.hasPending = true;
         session.pending.clear();
-        WriteLog(QStringLiteral(
-                     "INIHelper: cannot remove the FTP password from the credential store: ")
-                     + r.error,
+        WriteLog(QStringLiteral("INIHelper: cannot remove the ") + k.Label
+                     + QStringLiteral(" from the credential store: ") + r.error,
                  etWarning);
         return;
     }
 
-    const TSecretResult r = CallStore([&password](ISecretStore &store) {
-        return store.WriteSecret(SettingsPasswordSecretName(), password, SecretStoreTimeout);
+    const TSecretResult r = CallStore([&password, &name](ISecretStore &store) {
+        return store.WriteSecret(name, password, SecretStoreTimeout);
     });
     if (r.status == TSecretStatus::Ok) {
-        ini.WriteString(kSection, kFTPPassword, QString());
+        ini.WriteString(kSection, k.Key, QString());
         session = TPasswordSession();
         return;
     }
     // Never in clear: a clear value already in the file stays until the store can take it.
     session.hasPending = true;
     session.pending = password;
-    if (!ini.ValueExists(kSection, kFTPPassword))
-        ini.WriteString(kSection, kFTPPassword, QString());
-    WriteLog(QStringLiteral("INIHelper: the credential store cannot take the FTP password, it is "
-                            "kept for this session only: ")
-                 + r.error,
+    if (!ini.ValueExists(kSection, k.Key))
+        ini.WriteString(kSection, k.Key, QString());
+    WriteLog(QStringLiteral("INIHelper: the credential store cannot take the ") + k.Label
+                 + QStringLiteral(", it is kept for this session only: ") + r.error,
              etWarning);
 }
 
@@ -154,7 +170,9 @@ bool operator==(const TSettings &a, const TSettings &b)
         && a.FTPPassword == b.FTPPassword && a.FTPAutoLoad == b.FTPAutoLoad
         && a.Timeout == b.Timeout && a.CalendarSync == b.CalendarSync
         && a.DontShowTutorial == b.DontShowTutorial && a.LocalHolidays == b.LocalHolidays
-        && a.CalendarUpload == b.CalendarUpload && a.IsValid == b.IsValid;
+        && a.CalendarUpload == b.CalendarUpload && a.CalDAVUrl == b.CalDAVUrl
+        && a.CalDAVUser == b.CalDAVUser && a.CalDAVPassword == b.CalDAVPassword
+        && a.CalDAVAutoSync == b.CalDAVAutoSync && a.IsValid == b.IsValid;
 }
 
 bool operator!=(const TSettings &a, const TSettings &b)
@@ -167,9 +185,15 @@ QString SettingsPasswordSecretName()
     return kSection + u'/' + kFTPPassword;
 }
 
+QString CalDavPasswordSecretName()
+{
+    return kSection + u'/' + kCalDAVPassword;
+}
+
 void ResetSettingsSessionForTesting()
 {
-    Session() = TPasswordSession();
+    Session(kFTPPassword) = TPasswordSession();
+    Session(kCalDAVPassword) = TPasswordSession();
 }
 
 TSettings LoadSettings()
@@ -188,13 +212,21 @@ TSettings LoadSettings()
         s.FTPServer = ini.ReadString(kSection, kFTPServer, QString());
         s.FTPDir = ini.ReadString(kSection, kFTPDir, QString());
         s.FTPUser = ini.ReadString(kSection, kFTPUser, QString());
-        s.FTPPassword = LoadPassword(ini);
+        s.FTPPassword = LoadPassword(ini, kFtpPasswordKey);
         s.FTPPasswordAsLoaded = s.FTPPassword;
         s.Timeout = ini.ReadInteger(kSection, kTimeout, kDefaultTimeout);
         s.CalendarSync = ini.ReadBool(kSection, kCalendarSync, false);
         s.DontShowTutorial = ini.ReadBool(kSection, kDontShowTutorial, false);
         s.LocalHolidays = ini.ReadString(kSection, kLocalHolidays, QString());
         s.CalendarUpload = ini.ReadBool(kSection, kCalendarUpload, false);
+        s.CalDAVUrl = ini.ReadString(kSection, kCalDAVUrl, QString());
+        s.CalDAVUser = ini.ReadString(kSection, kCalDAVUser, QString());
+        // Without a calendar address there is nothing to ask the credential store for.
+        s.CalDAVPassword = s.CalDAVUrl.isEmpty()
+                               ? ini.ReadString(kSection, kCalDAVPassword, QString())
+                               : LoadPassword(ini, kCalDavPasswordKey);
+        s.CalDAVPasswordAsLoaded = s.CalDAVPassword;
+        s.CalDAVAutoSync = ini.ReadBool(kSection, kCalDAVAutoSync, false);
         s.IsValid = true;
         WriteLog(Cat().sSettingsLoaded + path, etInfo);
         return s;
@@ -219,13 +251,22 @@ void SaveSettings(TSettings settings)
         ini->WriteString(kSection, kFTPServer, settings.FTPServer);
         ini->WriteString(kSection, kFTPDir, settings.FTPDir);
         ini->WriteString(kSection, kFTPUser, settings.FTPUser);
-        SavePassword(*ini, settings);
+        SavePassword(*ini, kFtpPasswordKey, settings.FTPPassword, settings.FTPPasswordAsLoaded);
         ini->WriteInteger(kSection, kTimeout, settings.Timeout);
         ini->WriteBool(kSection, kFTPAutoLoad, settings.FTPAutoLoad);
         ini->WriteBool(kSection, kCalendarSync, settings.CalendarSync);
         ini->WriteBool(kSection, kDontShowTutorial, settings.DontShowTutorial);
         ini->WriteString(kSection, kLocalHolidays, settings.LocalHolidays);
         ini->WriteBool(kSection, kCalendarUpload, settings.CalendarUpload);
+        // The CalDAV keys come once a calendar is set: the file of a user who never set one
+        // stays as it was.
+        if (!settings.CalDAVUrl.isEmpty() || ini->ValueExists(kSection, kCalDAVUrl)) {
+            ini->WriteString(kSection, kCalDAVUrl, settings.CalDAVUrl);
+            ini->WriteString(kSection, kCalDAVUser, settings.CalDAVUser);
+            SavePassword(*ini, kCalDavPasswordKey, settings.CalDAVPassword,
+                         settings.CalDAVPasswordAsLoaded);
+            ini->WriteBool(kSection, kCalDAVAutoSync, settings.CalDAVAutoSync);
+        }
         WriteLog(Cat().sSettingsSaved + path, etInfo);
     } catch (const std::exception &e) {
         WriteLog(Cat().sErrorSavingSettings + QString::fromUtf8(e.what()), etError);

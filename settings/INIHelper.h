@@ -18,6 +18,10 @@ struct TSettings {
     bool DontShowTutorial = false;
     QString LocalHolidays;       // "dd/mm Name" entries separated by ";"
     bool CalendarUpload = false; // a net save also uploads the calendar feed
+    QString CalDAVUrl;           // a calendar collection for the CalDAV sync
+    QString CalDAVUser;
+    QString CalDAVPassword;      // in the credential store like FTPPassword
+    bool CalDAVAutoSync = false; // sync at the end of start-up and at quit
     bool IsValid = false;        // the values came from an existing, readable file; never written
 
     // The password as LoadSettings handed it out (empty also when the store could not be read).
@@ -25,6 +29,7 @@ struct TSettings {
     // it is unset (a record made from scratch): saving back what was read never removes or
     // replaces the stored password. Not a setting: equality ignores it.
     std::optional<QString> FTPPasswordAsLoaded;
+    std::optional<QString> CalDAVPasswordAsLoaded; // the same for CalDAVPassword
 };
 
 bool operator==(const TSettings &a, const TSettings &b);
@@ -35,7 +40,7 @@ bool operator!=(const TSettings &a, const TSettings &b);
 // Never throws.
 TSettings LoadSettings();
 
-// Writes the twelve fields into the settings file, keeping every other line of it. A changed password
+// Writes the sixteen fields into the settings file, keeping every other line of it. A changed password
 // goes to the credential store (an empty one is removed from it) and the file's key is emptied;
 // an unchanged one leaves the store alone, except that a clear password still in the file moves
 // into it. When the store cannot take a change, the password is kept for this run only and never
@@ -44,6 +49,7 @@ void SaveSettings(TSettings settings);
 
 // The credential-store name of the password: the settings file's section and key.
 QString SettingsPasswordSecretName();
+QString CalDavPasswordSecretName(); // the same for the CalDAV password
 
 // Forgets the password this run is holding back from an unreachable store.
 void ResetSettingsSessionForTesting();

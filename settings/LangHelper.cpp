@@ -110,6 +110,13 @@ void LoadItalianMessages()
     c.sSyncUseServer = QStringLiteral("Usa l'elenco del server");
     c.sSyncKeepLocal = QStringLiteral("Tieni questo elenco e sostituisci quello del server");
 
+    c.sCalDAVSync = QStringLiteral("Sincronizza con il server del calendario");
+    c.sCalDAVCreate = QStringLiteral("Il calendario non esiste sul server. Crearlo? ");
+    c.sCalDAVBulkDeletion = QStringLiteral("Sul server mancano %1 delle %2 scadenze. Eliminarle "
+                                           "anche qui?");
+    c.sCalDAVFailed = QStringLiteral("Sincronizzazione con il server del calendario non "
+                                     "riuscita: ");
+    c.sCalDAVLastSync = QStringLiteral("Ultima sincronizzazione: ");
     c.sExplainBase = QStringLiteral("Data di partenza: ");
     c.sExplainOffset = QStringLiteral("Termine: ");
     c.sExplainDays = QStringLiteral(" giorni");
@@ -237,6 +244,12 @@ void LoadEnglishMessages()
     c.sSyncUseServer = QStringLiteral("Use the server's list");
     c.sSyncKeepLocal = QStringLiteral("Keep this list and replace the server's");
 
+    c.sCalDAVSync = QStringLiteral("Sync with the calendar server");
+    c.sCalDAVCreate = QStringLiteral("The calendar does not exist on the server. Create it? ");
+    c.sCalDAVBulkDeletion = QStringLiteral("%1 of the %2 tasks are missing on the server. Delete "
+                                           "them here as well?");
+    c.sCalDAVFailed = QStringLiteral("Sync with the calendar server failed: ");
+    c.sCalDAVLastSync = QStringLiteral("Last sync: ");
     c.sExplainBase = QStringLiteral("Base date: ");
     c.sExplainOffset = QStringLiteral("Offset: ");
     c.sExplainDays = QStringLiteral(" days");

@@ -67,6 +67,11 @@ struct TCatalogue {
     QString sSyncMergeBoth;
     QString sSyncUseServer;
     QString sSyncKeepLocal;
+    QString sCalDAVSync;           // the drawer button of the CalDAV sync
+    QString sCalDAVCreate;         // the question before creating the collection, then its URL
+    QString sCalDAVBulkDeletion;   // %1 tasks of %2 gone from the server: delete them here too?
+    QString sCalDAVFailed;         // a manual CalDAV sync failed; the reason follows
+    QString sCalDAVLastSync;       // followed by the time of the last successful CalDAV sync
 
     // Explanation of a deadline date (each a prefix or suffix of a date, a number or a name).
     QString sExplainBase;

@@ -49,6 +49,8 @@ std::vector<TControlDef> MakeTable()
         {"TabItem1", K::Tab, "TabControl1", 0, 0, 396, 456, "Scadenze", nullptr, nullptr, "imglstTab:0", nullptr},
         {"TabItem2", K::Tab, "TabControl1", 0, 0, 396, 456, "Opzioni", nullptr, nullptr, "imglstTab:1", nullptr},
         {"TabItem3", K::Tab, "TabControl1", 0, 0, 396, 456, "Info", nullptr, nullptr, "imglstTab:2", nullptr},
+        // The calendar server's options: the Options tab holds no more rows.
+        {"TabItem4", K::Tab, "TabControl1", 0, 0, 396, 456, "CalDAV", nullptr, nullptr, "imglstTab:1", nullptr},
 
         // Tasks tab: the two strips and the list.
         {"Panel1", K::Panel, "TabItem1", 0, 0, 606, 48, nullptr, nullptr, nullptr, nullptr, "LTR"},
@@ -87,6 +89,15 @@ std::vector<TControlDef> MakeTable()
         {"lblCalendarUploadWarning", K::Label, "TabItem2", 48, 407, 323, 14, "chi può leggere la cartella FTP legge i titoli", nullptr, nullptr, nullptr, nullptr},
         {"lblLocalHolidays", K::Label, "TabItem2", 28, 425, 110, 23, "festività locali", nullptr, nullptr, nullptr, nullptr},
         {"edtLocalHolidays", K::Edit, "TabItem2", 140, 421, 231, 32, nullptr, "gg/mm Nome; gg/mm Nome (dd/mm Name)", "19/09 San Gennaro; 07/12 Sant'Ambrogio", nullptr, "LTR"},
+
+        // Calendar server tab (CalDAV).
+        {"lblCalDAVUrl", K::Label, "TabItem4", 28, 14, 70, 28, "indirizzo", nullptr, nullptr, nullptr, nullptr},
+        {"edtCalDAVUrl", K::Edit, "TabItem4", 104, 10, 267, 32, nullptr, nullptr, "https://.../calendars/user/tidora/", nullptr, "LTR"},
+        {"lblCalDAVUser", K::Label, "TabItem4", 28, 54, 49, 28, "user", nullptr, nullptr, nullptr, nullptr},
+        {"edtCalDAVUser", K::Edit, "TabItem4", 104, 50, 267, 32, nullptr, nullptr, "caldav username", nullptr, "LTR"},
+        {"lblCalDAVPass", K::Label, "TabItem4", 28, 94, 49, 28, "pass", nullptr, nullptr, nullptr, nullptr},
+        {"edtCalDAVPass", K::PasswordEdit, "TabItem4", 104, 90, 267, 32, nullptr, nullptr, "caldav password", nullptr, "LTR"},
+        {"chkCalDAVAutoSync", K::CheckBox, "TabItem4", 28, 140, 343, 19, "sincronizza all'avvio e alla chiusura", nullptr, nullptr, nullptr, nullptr},
 
         // Information tab.
         {"ImageControl1", K::Image, "TabItem3", 50, 8, 96, 96, nullptr, nullptr, nullptr, "logo", nullptr},
@@ -145,6 +156,8 @@ std::vector<TControlDef> MakeTable()
         {"btnShowTutorial", K::Button, "MultiView1", 0, 300, 190, 28, "tutorial", nullptr, nullptr, "imglstMenu:6", nullptr},
         {"btnQuit", K::Button, "MultiView1", 0, 336, 190, 28, "esci", nullptr, nullptr, "imglistNetIcons:5", nullptr},
         {"btnDeadlineCalculator", K::Button, "MultiView1", 0, 372, 190, 28, "calcolo scadenze", "F12", nullptr, "imglstMenu:10", nullptr},
+        {"btnCalDAVSync", K::Button, "MultiView1", 0, 408, 190, 28, nullptr, nullptr, nullptr, "imglstMenu:2", nullptr},
+        {"lblCalDAVLastSync", K::Label, "MultiView1", 6, 444, 180, 17, nullptr, nullptr, nullptr, nullptr, nullptr},
     };
     // clang-format on
 }

@@ -12,6 +12,7 @@ TIDORA_CONTROL(QTabWidget, TabControl1)
 TIDORA_CONTROL(QWidget, TabItem1)
 TIDORA_CONTROL(QWidget, TabItem2)
 TIDORA_CONTROL(QWidget, TabItem3)
+TIDORA_CONTROL(QWidget, TabItem4)
 TIDORA_CONTROL(QProgressBar, AniIndicator1)
 TIDORA_CONTROL(QPushButton, btnHamburger)
 
@@ -52,6 +53,15 @@ TIDORA_CONTROL(QSpinBox, edtTimeout)
 TIDORA_CONTROL(QLabel, lblLocalHolidays)
 TIDORA_CONTROL(QLineEdit, edtLocalHolidays)
 
+// Calendar server tab
+TIDORA_CONTROL(QLabel, lblCalDAVUrl)
+TIDORA_CONTROL(QLabel, lblCalDAVUser)
+TIDORA_CONTROL(QLabel, lblCalDAVPass)
+TIDORA_CONTROL(QLineEdit, edtCalDAVUrl)
+TIDORA_CONTROL(QLineEdit, edtCalDAVUser)
+TIDORA_CONTROL(QLineEdit, edtCalDAVPass)
+TIDORA_CONTROL(QCheckBox, chkCalDAVAutoSync)
+
 // Information tab
 TIDORA_CONTROL(QLabel, ImageControl1)
 TIDORA_CONTROL(QLabel, Label4)
@@ -78,6 +88,8 @@ TIDORA_CONTROL(QPushButton, btnDeleteCompletedDrawer)
 TIDORA_CONTROL(QPushButton, btnShowTutorial)
 TIDORA_CONTROL(QPushButton, btnQuit)
 TIDORA_CONTROL(QPushButton, btnDeadlineCalculator)
+TIDORA_CONTROL(QPushButton, btnCalDAVSync)
+TIDORA_CONTROL(QLabel, lblCalDAVLastSync)
 
 // Task popup
 TIDORA_CONTROL(TPopupPanel, Popup1)

@@ -6,6 +6,7 @@
 
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
+#include "net/CalDavSync.h"
 #include "net/NetSync.h"
 #include "net/UpdateHelper.h"
 #include "platform/DocumentOpener.h"
@@ -156,7 +157,7 @@ void TForm1::btnNetLoadClick()
 
 void TForm1::CloseIfQuitWaited()
 {
-    if (!FQuitRequested || FClosing || NetTransferRunning())
+    if (!FQuitRequested || FClosing || NetTransferRunning() || CalDavSyncRunning())
         return;
     close();
 }

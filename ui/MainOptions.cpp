@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <cmath>
@@ -53,6 +54,7 @@ void TForm1::cmbLangChange()
 void TForm1::ApplyCatalogueCaptions()
 {
     chkCalendarSync->setText(Cat().sSyncCalendar);
+    btnCalDAVSync->setText(Cat().sCalDAVSync);
     btnCheckUpdate->setText(Cat().sUpdates);
 }
 
@@ -63,6 +65,7 @@ void TForm1::LoadSettingsAndShowInForm()
     chkAutoNetLoadSave->setChecked(false);
     chkCalendarSync->setChecked(false);
     chkCalendarUpload->setChecked(false);
+    chkCalDAVAutoSync->setChecked(false);
     ShowNotStartedTasks = false;
     ShowCompletedTasks = false;
     SetCalendarSync(false);
@@ -83,6 +86,10 @@ void TForm1::LoadSettingsAndShowInForm()
         SetCalendarSync(settings.CalendarSync);
         edtLocalHolidays->setText(settings.LocalHolidays);
         chkCalendarUpload->setChecked(settings.CalendarUpload);
+        edtCalDAVUrl->setText(settings.CalDAVUrl);
+        edtCalDAVUser->setText(settings.CalDAVUser);
+        edtCalDAVPass->setText(settings.CalDAVPassword);
+        chkCalDAVAutoSync->setChecked(settings.CalDAVAutoSync);
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
     } else {
         WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath()
@@ -110,6 +117,12 @@ void TForm1::SaveSettingsShowedInForm()
     settings.CalendarSync = chkCalendarSync->isChecked();
     settings.LocalHolidays = edtLocalHolidays->text();
     settings.CalendarUpload = chkCalendarUpload->isChecked();
+    settings.CalDAVUrl = edtCalDAVUrl->text().trimmed();
+    settings.CalDAVUser = edtCalDAVUser->text();
+    settings.CalDAVPassword = edtCalDAVPass->text();
+    if (!edtCalDAVPass->isModified())
+        settings.CalDAVPasswordAsLoaded = settings.CalDAVPassword;
+    settings.CalDAVAutoSync = chkCalDAVAutoSync->isChecked();
     // The tutorial's choice is written back as the file holds it.
     settings.DontShowTutorial = LoadSettings().DontShowTutorial;
     SaveSettings(settings);

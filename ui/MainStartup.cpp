@@ -15,6 +15,7 @@
 #include "model/TaskWriter.h"
 #include "model/TaskList.h"
 #include "net/NetHelper.h"
+#include "net/CalDavSync.h"
 #include "net/NetSync.h"
 #include "net/UpdateHelper.h"
 #include "platform/DocumentOpener.h"
@@ -82,8 +83,7 @@ void TForm1::StartUpListView()
     FAutoSave = new TAutoSave(TaskDocument(), TaskWriter(), this);
     // The server's list is merged in when it arrives; the window is live meanwhile, and what the
     // user does then is kept.
-    if (chkAutoNetLoadSave->isChecked())
-        NetLoadFromFTP();
+    StartAutomaticNetwork(); // CalDAV first, then FTP (MainCalDav.cpp)
     WriteLog(Cat().sStartupEnd, etInfo);
 
     if (FShowTutorial)
@@ -122,6 +122,7 @@ bool TForm1::FormCloseQuery()
         // transfer still runs is cancelled.
         FQuitClock.start();
         QTimer::singleShot(QuitNetTimeLeftMs(), this, [this] {
+            CancelCalDavSync();
             if (!NetTransferRunning())
                 return;
             WriteLog(QStringLiteral("Main: the quit's time for the network is over; the FTP "
@@ -131,7 +132,7 @@ bool TForm1::FormCloseQuery()
         });
         FQuitWait.start();
     }
-    if (NetTransferRunning()) {
+    if (NetTransferRunning() || CalDavSyncRunning()) {
         // Its result is merged in when it ends; the close comes back then.
         if (!FQuitWaitLogged) {
             FQuitWaitLogged = true;
@@ -139,6 +140,8 @@ bool TForm1::FormCloseQuery()
         }
         return false;
     }
+    if (StartQuitCalDavSync())
+        return false; // the CalDAV sync goes first; the close comes back when it has ended
     if (!FirstShow && !FQuitUploadDone && chkAutoNetLoadSave->isChecked()) {
         FQuitUploadDone = true;
         CloseOpenDialogs();
@@ -263,7 +266,7 @@ void TForm1::BindDrawerEvents()
     // open is closed by the close itself).
     FQuitWait.setInterval(100);
     connect(&FQuitWait, &QTimer::timeout, this, [this] {
-        if (NetTransferRunning())
+        if (NetTransferRunning() || CalDavSyncRunning())
             return;
         FQuitWait.stop();
         close();

@@ -2,6 +2,7 @@
 
 #include "model/TaskDocument.h"
 #include "model/TaskWriter.h"
+#include "net/CalDavSync.h"
 #include "net/NetSync.h"
 
 #include "ui/Anchors.h"
@@ -75,6 +76,7 @@ void TForm1::OnTasksWritten(bool ok)
 
 TForm1::~TForm1()
 {
+    AbortCalDavSyncNow();
     AbortNetTransferNow();
     TaskDocument().SetCalendarHooks(nullptr);
     SetLogMemoSink(nullptr, {});
@@ -124,6 +126,7 @@ void TForm1::BindEvents()
     BindOptionsEvents();      // MainOptions.cpp
     BindDrawerEvents();       // MainStartup.cpp
     BindNetEvents();          // MainNet.cpp
+    BindCalDavEvents();       // MainCalDav.cpp
     BindTaskCommandButtons(); // MainCommands.cpp
     BindColourButtons();      // MainColours.cpp
     BindTaskPopup();          // MainPopup.cpp
@@ -177,6 +180,7 @@ void TForm1::OnAboutToQuit()
     if (FClosing)
         return;
     FClosing = true;
+    AbortCalDavSyncNow();
     AbortNetTransferNow();
     FormSaveState();
 }

@@ -36,6 +36,7 @@ class TUpdateChecker;
 //   MainOptions.cpp   the options tab, the language and the colour-filter square
 //   MainCalendar.cpp  the calendar feed
 //   MainNet.cpp       FTP transfers and the update check
+//   MainCalDav.cpp    the CalDAV sync
 //   MainCommands.cpp  task commands, the date picker, and the helpers that find a task by its
 //                     identifier, shared by the editing files below
 //   MainColours.cpp   status colours and the show/hide completed buttons
@@ -155,6 +156,15 @@ private:
     void WaitForUpdateChecks(); // until the checks started so far have ended
     void btnCheckUpdateClick();
 
+    // The CalDAV sync (MainCalDav.cpp), beside the FTP one: by the drawer's button, at the end of
+    // start-up before the FTP load, and at quit before the FTP save, within the same budget.
+    void btnCalDAVSyncClick();
+    bool RunCalDavSync(bool manual, bool atQuit, std::function<void()> then = {});
+    // Start-up's network: the CalDAV sync when automatic, then the FTP load when automatic.
+    void StartAutomaticNetwork();
+    // At quit: starts the automatic CalDAV sync once; true when the close must wait for it.
+    bool StartQuitCalDavSync();
+
     // Task commands (MainCommands.cpp). The picker commands bind DateEdit1's change to the
     // due-date or start-date handler; the binding stays until the other one replaces it.
     void btnAddClick();
@@ -218,6 +228,7 @@ private:
     void BindOptionsEvents();
     void BindDrawerEvents();
     void BindNetEvents();
+    void BindCalDavEvents();
     void BindColourButtons();
     void CreateColourFilterSquare();
     void ChooseLanguage();
@@ -308,6 +319,7 @@ private:
     TNetDone AfterTransfer();
     bool RunNetSave(const TNetRunOptions &options);
     std::unique_ptr<INetSyncView> FNetView;
+    bool FQuitCalDavDone = false; // the quit's automatic CalDAV sync was started (or skipped)
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.
     std::shared_ptr<TUpdateChecker> FUpdateChecker;

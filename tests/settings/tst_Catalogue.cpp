@@ -37,6 +37,8 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sSyncReplaceBadServerFile), TIDORA_ENTRY(sSyncDeleteLocal),
     TIDORA_ENTRY(sSyncRemoveFromServer), TIDORA_ENTRY(sSyncNoBase), TIDORA_ENTRY(sSyncMergeBoth),
     TIDORA_ENTRY(sSyncUseServer), TIDORA_ENTRY(sSyncKeepLocal),
+    TIDORA_ENTRY(sSyncTwoVersions), TIDORA_ENTRY(sCalDAVSync), TIDORA_ENTRY(sCalDAVCreate),
+    TIDORA_ENTRY(sCalDAVBulkDeletion), TIDORA_ENTRY(sCalDAVFailed), TIDORA_ENTRY(sCalDAVLastSync),
     TIDORA_ENTRY(sExplainBase), TIDORA_ENTRY(sExplainOffset), TIDORA_ENTRY(sExplainDays), TIDORA_ENTRY(sExplainOneDay),
     TIDORA_ENTRY(sExplainAugustSkipped), TIDORA_ENTRY(sExplainAugustCounted),
     TIDORA_ENTRY(sExplainZeroOffset), TIDORA_ENTRY(sExplainReached),
@@ -134,6 +136,8 @@ void TestCatalogue::exactTexts_data()
         << "Errore nella creazione delle notifiche, occorre impostare l'autorizzazione";
     QTest::newRow("en updates caption") << "en" << "sUpdates" << "Updates";
     QTest::newRow("it calendar caption") << "it" << "sSyncCalendar" << "Sincronizza calendario di sistema";
+    QTest::newRow("en calendar server button") << "en" << "sCalDAVSync" << "Sync with the calendar server";
+    QTest::newRow("it calendar server button") << "it" << "sCalDAVSync" << "Sincronizza con il server del calendario";
 }
 // clang-format on
 

@@ -63,6 +63,7 @@ private slots:
     void clearPasswordMovesToTheStore();
     void emptyPasswordRemovesIt();
     void storeLockedAtStartLosesNothing();
+    void calDavPasswordLivesInTheStoreOnly();
 
 private:
     // What the desktop's store holds for the settings, read by a store of its own.
@@ -208,6 +209,40 @@ void TestSettingsKeychain::storeLockedAtStartLosesNothing()
     plugged->plugged = true;
     SaveSettings(again);
     QCOMPARE(Stored().value, QStringLiteral("new one"));
+}
+
+
+// The CalDAV password goes the FTP password's way, under a name of its own; a clear one of a
+// hand-edited file moves into the store.
+void TestSettingsKeychain::calDavPasswordLivesInTheStoreOnly()
+{
+    QVERIFY(m_keychain->DeleteSecret(CalDavPasswordSecretName(), 5s).status
+            != TSecretStatus::Unavailable);
+    TSettings sample = SampleSettings();
+    sample.CalDAVUrl = QStringLiteral("https://cloud.example.org/dav/calendars/anna/tidora/");
+    sample.CalDAVUser = QStringLiteral("anna");
+    sample.CalDAVPassword = QStringLiteral("cal-pw");
+    sample.CalDAVAutoSync = true;
+    SaveSettings(sample);
+    const QByteArray ini = ReadAll(m_home->dataFolder() + QStringLiteral("/tidora.ini"));
+    QVERIFY(!ini.contains("cal-pw"));
+    QVERIFY(ini.contains("CalDAVPassword="));
+    QCOMPARE(m_keychain->ReadSecret(CalDavPasswordSecretName(), 5s).value,
+             QStringLiteral("cal-pw"));
+    QCOMPARE(Stored().value, sample.FTPPassword);
+    const TSettings loaded = LoadSettings();
+    QCOMPARE(loaded.CalDAVUrl, sample.CalDAVUrl);
+    QCOMPARE(loaded.CalDAVUser, sample.CalDAVUser);
+    QCOMPARE(loaded.CalDAVPassword, QStringLiteral("cal-pw"));
+    QVERIFY(loaded.CalDAVAutoSync);
+
+    QByteArray edited = ini;
+    edited.replace("CalDAVPassword=", "CalDAVPassword=typed");
+    QVERIFY(WriteAll(m_home->dataFolder() + QStringLiteral("/tidora.ini"), edited));
+    SaveSettings(LoadSettings());
+    QVERIFY(!ReadAll(m_home->dataFolder() + QStringLiteral("/tidora.ini")).contains("typed"));
+    QCOMPARE(m_keychain->ReadSecret(CalDavPasswordSecretName(), 5s).value,
+             QStringLiteral("typed"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsKeychain)

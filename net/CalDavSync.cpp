@@ -1,0 +1,659 @@
+#include "net/CalDavSync.h"
+
+#include "dates/Clock.h"
+#include "model/CalDavBase.h"
+#include "model/TaskDocument.h"
+#include "model/TaskMerge.h"
+#include "model/VTodoMapping.h"
+#include "net/CalDavClient.h"
+#include "net/NetConfig.h"
+#include "settings/LangHelper.h"
+#include "system/LogHelper.h"
+#include "system/UserMessage.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::atomic_bool g_running{false};
+std::atomic_bool g_cancel{false};
+constexpr int kMaxRounds = 3;
+// A listing that lost at least this many tasks, and more than half of them, asks first.
+constexpr int kBulkDeletionMinimum = 5;
+
+std::mutex g_hookLock;
+std::function<void()> g_beforeWrite;
+
+void CallBeforeWriteHook()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_hookLock);
+        hook = g_beforeWrite;
+    }
+    if (hook)
+        hook();
+}
+
+TCalDavTarget TargetOf(const TCalDavSettings &s)
+{
+    return TCalDavTarget{s.Url, s.User, s.Password};
+}
+
+// What the listing and fetching step brought.
+struct TFetched {
+    bool Missing = false;       // the collection does not exist
+    QString SyncToken;
+    QHash<QString, QString> Etags; // every resource now: href -> ETag
+    QHash<QString, TCalDavResource> Resources; // the ones fetched, by href
+};
+
+// One write of the upload step.
+struct TWrite {
+    QString StableID;
+    QString Href;
+    QString Uid;
+    QString ETag; // empty: a new resource (PUT) or nothing to match
+    QByteArray Text;
+    bool IsDelete = false;
+};
+
+struct TWritten {
+    QVector<TWrite> Done;       // with the new ETag in ETag (empty when the answer gave none)
+    QVector<TWrite> Deleted;
+    int Conflicts = 0;
+    QString Error; // the write that failed and why; the ones before it stand
+};
+
+class TCalDavRun;
+TCalDavRun *g_run = nullptr;
+
+class TCalDavRun final : public QObject
+{
+public:
+    TCalDavRun(const TCalDavSettings &settings, TTaskDocument &document,
+               const TCalDavRunOptions &options, TCalDavDone done)
+        : m_settings(settings), m_document(document), m_options(options), m_done(std::move(done))
+    {
+        const int totalMs =
+            options.OverallTimeoutMs < 0 ? GetUserTransferDeadlineMs() : options.OverallTimeoutMs;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+    }
+
+    ~TCalDavRun() override
+    {
+        if (m_worker.valid())
+            m_worker.wait();
+    }
+
+    void Start()
+    {
+        g_cancel = false;
+        g_running = true;
+        const std::optional<TCalDavBase> stored = ReadCalDavBase();
+        if (stored && stored->Url == m_settings.Url && stored->User == m_settings.User)
+            m_base = *stored;
+        m_base.Url = m_settings.Url;
+        m_base.User = m_settings.User;
+        OnUiThread([this] { ListAndFetch(); });
+    }
+
+    void Abort()
+    {
+        g_cancel = true;
+        if (m_worker.valid())
+            m_worker.wait();
+        m_aborted = true;
+    }
+
+private:
+    TCalDavLimits Limits() const
+    {
+        TCalDavLimits limits;
+        limits.ConnectTimeoutMs = GetNetTimeoutMs();
+        limits.Cancel = &g_cancel;
+        limits.Deadline = m_deadline;
+        return limits;
+    }
+
+    void OnUiThread(const std::function<void()> &step)
+    {
+        if (m_aborted)
+            return;
+        try {
+            step();
+        } catch (const std::exception &e) {
+            Fail(QString::fromUtf8(e.what()));
+        }
+        if (m_finished)
+            Complete();
+    }
+
+    // `work` on a worker thread; `then` on the UI thread with its result or its error.
+    template <typename T>
+    void OnWorker(std::function<T()> work, std::function<void(const T &)> then)
+    {
+        m_worker = std::async(std::launch::async, [this, work = std::move(work),
+                                                   then = std::move(then)]() mutable {
+            auto result = std::make_shared<T>();
+            std::exception_ptr error;
+            try {
+                *result = work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, result, error, then = std::move(then)] {
+                    m_worker.wait();
+                    OnUiThread([&] {
+                        if (error)
+                            std::rethrow_exception(error);
+                        then(*result);
+                    });
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // ---- listing and fetching (worker) ----
+
+    void ListAndFetch()
+    {
+        const TCalDavTarget target = TargetOf(m_settings);
+        const TCalDavLimits limits = Limits();
+        const TCalDavBase base = m_base;
+        auto requests = m_requests;
+        OnWorker<TFetched>(
+            [target, limits, base, requests] {
+                TCalDavClient client(target, limits);
+                TFetched fetched;
+                std::optional<TCalDavListing> listing;
+                try {
+                    bool expired = false;
+                    listing = client.SyncCollection(base.SyncToken, &expired);
+                    if (expired) {
+                        WriteLog(QStringLiteral("CalDAV: the sync token expired; listing all"),
+                                 etInfo);
+                        listing = client.SyncCollection(QString(), &expired);
+                    }
+                    if (!listing)
+                        listing = client.ListByPropfind();
+                } catch (const ECalDavMissing &) {
+                    fetched.Missing = true;
+                    *requests += client.RequestCount();
+                    return fetched;
+                }
+                fetched.SyncToken = listing->SyncToken;
+                // What the server holds now: the listing, or the base with the listed changes.
+                QHash<QString, QString> known; // href -> ETag as the base has it
+                for (const TCalDavResourceBase &r : base.Tasks)
+                    known.insert(r.Href, r.ETag);
+                for (auto it = base.Others.begin(); it != base.Others.end(); ++it)
+                    known.insert(it.key(), it.value());
+                if (!listing->Full)
+                    fetched.Etags = known;
+                for (const TCalDavEntry &e : listing->Entries) {
+                    if (e.Removed)
+                        fetched.Etags.remove(e.Href);
+                    else
+                        fetched.Etags.insert(e.Href, e.ETag);
+                }
+                QStringList changed;
+                for (auto it = fetched.Etags.begin(); it != fetched.Etags.end(); ++it) {
+                    if (known.value(it.key()) != it.value())
+                        changed << it.key();
+                }
+                changed.sort();
+                for (const TCalDavResource &r : client.MultiGet(changed))
+                    fetched.Resources.insert(r.Href, r);
+                *requests += client.RequestCount();
+                CallBeforeWriteHook();
+                return fetched;
+            },
+            [this](const TFetched &fetched) {
+                if (fetched.Missing)
+                    CollectionMissing();
+                else
+                    MergeAndWrite(fetched);
+            });
+    }
+
+    void CollectionMissing()
+    {
+        const bool create = m_options.Manual && !m_triedCreate && m_options.AskCreateCollection
+                            && m_options.AskCreateCollection(m_settings.Url);
+        if (!create)
+            throw ECalDavError(QStringLiteral("the calendar collection does not exist: ")
+                               + m_settings.Url);
+        m_triedCreate = true;
+        const TCalDavTarget target = TargetOf(m_settings);
+        const TCalDavLimits limits = Limits();
+        OnWorker<bool>(
+            [target, limits] {
+                TCalDavClient client(target, limits);
+                client.MakeCalendar(QStringLiteral("Tidora"));
+                return true;
+            },
+            [this](const bool &) {
+                WriteLog(QStringLiteral("CalDAV: created the calendar ") + m_settings.Url, etInfo);
+                ListAndFetch();
+            });
+    }
+
+    // ---- merge (UI thread) ----
+
+    void MergeAndWrite(const TFetched &fetched)
+    {
+        // The server's side, resource by resource; what cannot be read stays as the base has it.
+        QHash<QString, QString> baseIdByHref;
+        for (auto it = m_base.Tasks.begin(); it != m_base.Tasks.end(); ++it)
+            baseIdByHref.insert(it->Href, it.key());
+        QMap<QString, TCalDavResourceBase> server; // by StableID
+        QMap<QString, QString> others;
+        QSet<QString> held; // StableIDs written nowhere this round
+        for (auto it = fetched.Etags.begin(); it != fetched.Etags.end(); ++it) {
+            const QString &href = it.key();
+            const QString baseId = baseIdByHref.value(href);
+            const auto resource = fetched.Resources.find(href);
+            if (resource == fetched.Resources.end()) {
+                if (!baseId.isEmpty())
+                    server.insert(baseId, m_base.Tasks.value(baseId));
+                else if (m_base.Others.contains(href))
+                    others.insert(href, it.value());
+                continue; // listed but gone by the time of the fetch: as if not listed
+            }
+            const TVTodoRead read = ReadVTodo(resource->Data);
+            if (read.Kind == TVTodoKind::Task) {
+                server.insert(read.Task.StableID,
+                              TCalDavResourceBase{href, read.Uid, resource->ETag, resource->Data});
+                continue;
+            }
+            if (read.Kind == TVTodoKind::Broken)
+                WriteLog(QStringLiteral("CalDAV: skipped ") + href
+                             + QStringLiteral(", not readable: ") + read.Reason,
+                         etWarning);
+            if (!baseId.isEmpty()) {
+                // A task of the base that no longer reads is not a deletion: it stays as it was.
+                server.insert(baseId, m_base.Tasks.value(baseId));
+                held.insert(baseId);
+            } else {
+                others.insert(href, resource->ETag);
+            }
+        }
+
+        // Tasks the server lost since the base.
+        QStringList lost;
+        for (auto it = m_base.Tasks.begin(); it != m_base.Tasks.end(); ++it) {
+            if (!server.contains(it.key()))
+                lost << it.key();
+        }
+        int lostHere = 0;
+        bool keepToken = false;
+        const TTaskList &current = m_document.Tasks();
+        QSet<QString> localIds;
+        for (int i = 0; i < current.Count(); ++i)
+            localIds.insert(current.At(i).StableID);
+        for (const QString &id : lost)
+            lostHere += localIds.contains(id) ? 1 : 0;
+        if (lostHere >= kBulkDeletionMinimum && lostHere * 2 > current.Count()) {
+            bool confirmed = false;
+            if (m_options.AtQuit)
+                WriteLog(QStringLiteral("CalDAV: the server lost %1 of %2 tasks; kept them here")
+                             .arg(lostHere)
+                             .arg(current.Count()),
+                         etWarning);
+            else
+                confirmed = m_options.AskBulkDeletion
+                            && m_options.AskBulkDeletion(lostHere, current.Count());
+            if (!confirmed) {
+                // The old token stays, so the next listing names these deletions again.
+                keepToken = true;
+                for (const QString &id : lost) {
+                    server.insert(id, m_base.Tasks.value(id));
+                    held.insert(id);
+                }
+            }
+        }
+
+        // Each resource read once: most of them are the same in the base and on the server.
+        QHash<QString, TVTodoRead> reads;
+        const auto Read = [&reads](const TCalDavResourceBase &r) -> const TVTodoRead & {
+            const QString key = r.Href + u'\n' + r.ETag;
+            auto it = reads.find(key);
+            if (it == reads.end())
+                it = reads.insert(key, ReadVTodo(r.Text));
+            return *it;
+        };
+        TTaskList baseList, serverList;
+        for (auto it = m_base.Tasks.begin(); it != m_base.Tasks.end(); ++it) {
+            const TVTodoRead read = Read(*it);
+            if (read.Kind == TVTodoKind::Task)
+                baseList.Add(WithId(read.Task, it.key()));
+        }
+        for (auto it = server.begin(); it != server.end(); ++it) {
+            const TVTodoRead read = Read(*it);
+            if (read.Kind == TVTodoKind::Task)
+                serverList.Add(WithId(read.Task, it.key()));
+        }
+        TMergeCounts counts;
+        m_document.ApplyTransferResult([&](const TTaskList &list, TTaskList &result) {
+            TTaskList shown;
+            for (int i = 0; i < list.Count(); ++i)
+                shown.Add(TaskAsVTodoShows(list.At(i)));
+            const TTaskMergeResult merged = MergeTaskLists(baseList, shown, serverList);
+            counts = merged.Counts;
+            // A task the merge left as it shows in a VTODO stays exactly as it is here.
+            QHash<qint64, int> indexById;
+            for (int i = 0; i < list.Count(); ++i)
+                indexById.insert(list.At(i).InternalID, i);
+            bool changed = merged.Merged.Count() != list.Count();
+            for (int i = 0; i < merged.Merged.Count(); ++i) {
+                TTaskItem task = merged.Merged.At(i);
+                const int at = indexById.value(task.InternalID, -1);
+                if (at >= 0 && list.At(at).StableID == task.StableID
+                    && SameInVTodo(list.At(at), task))
+                    task = list.At(at);
+                changed = changed || at != i || list.At(at) != task;
+                result.Add(task);
+            }
+            return changed;
+        });
+        m_counts.Received += counts.FromServer;
+        m_counts.Deleted += counts.RemovedByServer;
+        m_counts.Conflicts += counts.TwoVersions;
+
+        // The writes, from the list as it stands now.
+        m_state = m_base;
+        m_state.SyncToken = keepToken ? m_base.SyncToken : fetched.SyncToken;
+        m_state.Tasks = server;
+        m_state.Others = others;
+        QVector<TWrite> writes;
+        const QDateTime now = Now().toUTC();
+        const TTaskList &list = m_document.Tasks();
+        QSet<QString> present;
+        for (int i = 0; i < list.Count(); ++i) {
+            const TTaskItem &task = list.At(i);
+            present.insert(task.StableID);
+            const auto it = server.constFind(task.StableID);
+            if (it == server.constEnd()) {
+                writes << TWrite{task.StableID,
+                                 m_collectionPath + task.StableID + QStringLiteral(".ics"),
+                                 task.StableID, QString(), NewVTodo(task, now), false};
+                continue;
+            }
+            if (held.contains(task.StableID))
+                continue;
+            const TVTodoRead read = Read(*it);
+            if (read.Kind == TVTodoKind::Task && SameInVTodo(read.Task, task))
+                continue;
+            const QByteArray text = UpdateVTodo(it->Text, task, now);
+            if (!text.isEmpty())
+                writes << TWrite{task.StableID, it->Href, it->Uid, it->ETag, text, false};
+        }
+        for (auto it = server.constBegin(); it != server.constEnd(); ++it) {
+            if (!present.contains(it.key()) && !held.contains(it.key()))
+                writes << TWrite{it.key(), it->Href, it->Uid, it->ETag, QByteArray(), true};
+        }
+        Write(writes);
+    }
+
+    static TTaskItem WithId(TTaskItem task, const QString &id)
+    {
+        task.StableID = id;
+        return task;
+    }
+
+    // ---- writes (worker) ----
+
+    void Write(const QVector<TWrite> &writes)
+    {
+        if (writes.isEmpty()) {
+            EndRound(TWritten());
+            return;
+        }
+        const TCalDavTarget target = TargetOf(m_settings);
+        const TCalDavLimits limits = Limits();
+        auto requests = m_requests;
+        OnWorker<TWritten>(
+            [target, limits, writes, requests] {
+                TCalDavClient client(target, limits);
+                TWritten written;
+                QStringList unknownEtag;
+                try {
+                    for (TWrite w : writes) {
+                        if (w.IsDelete) {
+                            const TCalDavWriteResult r = client.Delete(w.Href, w.ETag);
+                            if (r == TCalDavWriteResult::PreconditionFailed)
+                                ++written.Conflicts;
+                            else
+                                written.Deleted << w;
+                            continue;
+                        }
+                        const TCalDavPut put = client.Put(w.Href, w.Text, w.ETag);
+                        if (put.Result == TCalDavWriteResult::PreconditionFailed) {
+                            ++written.Conflicts;
+                            continue;
+                        }
+                        w.ETag = put.ETag;
+                        if (w.ETag.isEmpty())
+                            unknownEtag << w.Href;
+                        written.Done << w;
+                    }
+                    // Written, but the answer did not say as what: the server's copy tells.
+                    if (!unknownEtag.isEmpty()) {
+                        QHash<QString, TCalDavResource> fetched;
+                        for (const TCalDavResource &r : client.MultiGet(unknownEtag))
+                            fetched.insert(r.Href, r);
+                        for (TWrite &w : written.Done) {
+                            if (!w.ETag.isEmpty())
+                                continue;
+                            const auto it = fetched.find(w.Href);
+                            if (it != fetched.end()) {
+                                w.ETag = it->ETag;
+                                w.Text = it->Data;
+                            }
+                        }
+                    }
+                } catch (const ECalDavError &e) {
+                    written.Error = e.message();
+                }
+                *requests += client.RequestCount();
+                return written;
+            },
+            [this](const TWritten &written) { EndRound(written); });
+    }
+
+    void EndRound(const TWritten &written)
+    {
+        for (const TWrite &w : written.Done) {
+            if (w.ETag.isEmpty()) {
+                m_state.Tasks.remove(w.StableID); // read it again next time
+                continue;
+            }
+            m_state.Tasks.insert(w.StableID, TCalDavResourceBase{w.Href, w.Uid, w.ETag, w.Text});
+        }
+        for (const TWrite &w : written.Deleted)
+            m_state.Tasks.remove(w.StableID);
+        m_counts.Sent += written.Done.size();
+        m_counts.Deleted += written.Deleted.size();
+        m_counts.Conflicts += written.Conflicts;
+        if (!written.Error.isEmpty()) {
+            // What was written stands; the sync token is not taken, so the next sync lists again
+            // from the last complete round.
+            m_state.SyncToken = m_base.SyncToken;
+            WriteCalDavBase(m_state);
+            throw ECalDavError(written.Error);
+        }
+        if (!(m_state == m_base)) // nothing changed: the stored base stays as it is
+            WriteCalDavBase(m_state);
+        m_base = m_state;
+        if (written.Conflicts > 0) {
+            if (++m_round > kMaxRounds)
+                throw ECalDavError(QStringLiteral("tasks keep changing on the server"));
+            WriteLog(QStringLiteral("CalDAV: %1 tasks changed on the server meanwhile; merging "
+                                    "again")
+                         .arg(written.Conflicts),
+                     etInfo);
+            ListAndFetch();
+            return;
+        }
+        if (!written.Done.isEmpty() || !written.Deleted.isEmpty()) {
+            if (!m_listedAfterWrites) {
+                // The token came before these writes, and some servers leave out of later
+                // reports what was made after a token and deleted since: list once more, so the
+                // token stored comes after them.
+                m_listedAfterWrites = true;
+                ListAndFetch();
+                return;
+            }
+        }
+        Finish(true);
+    }
+
+    // ---- the end ----
+
+    void Fail(const QString &reason)
+    {
+        WriteLog(QStringLiteral("CalDAV: sync failed: ") + reason, etError);
+        if (m_options.Manual)
+            m_messages << Cat().sCalDAVFailed + reason;
+        Finish(false);
+    }
+
+    void Finish(bool ok)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_ok = ok;
+        m_counts.Requests = *m_requests;
+        WriteLog(QStringLiteral("CalDAV: sync %1: sent %2, received %3, deleted %4, conflicts %5 "
+                                "(%6 requests)")
+                     .arg(ok ? QStringLiteral("done") : QStringLiteral("ended early"))
+                     .arg(m_counts.Sent)
+                     .arg(m_counts.Received)
+                     .arg(m_counts.Deleted)
+                     .arg(m_counts.Conflicts)
+                     .arg(m_counts.Requests),
+                 ok ? etInfo : etWarning);
+        g_running = false;
+        g_cancel = false;
+        g_run = nullptr;
+    }
+
+    void Complete()
+    {
+        deleteLater();
+        QMetaObject::invokeMethod(
+            qApp,
+            [messages = m_messages, done = m_done, ok = m_ok, counts = m_counts] {
+                for (const QString &text : messages)
+                    ShowUserMessage(text);
+                if (done)
+                    done(ok, counts);
+            },
+            Qt::QueuedConnection);
+    }
+
+public:
+    void SetCollectionPath(const QString &path) { m_collectionPath = path; }
+
+private:
+    const TCalDavSettings m_settings;
+    TTaskDocument &m_document;
+    const TCalDavRunOptions m_options;
+    const TCalDavDone m_done;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::future<void> m_worker;
+    TCalDavBase m_base;  // the ancestor of this round
+    TCalDavBase m_state; // what the server holds after this round's writes
+    QString m_collectionPath;
+    TCalDavCounts m_counts;
+    std::shared_ptr<std::atomic_int> m_requests = std::make_shared<std::atomic_int>(0);
+    QStringList m_messages;
+    int m_round = 1;
+    bool m_triedCreate = false;
+    bool m_listedAfterWrites = false;
+    bool m_finished = false;
+    bool m_ok = false;
+    bool m_aborted = false;
+};
+
+} // namespace
+
+bool CalDavSettingsComplete(const TCalDavSettings &settings)
+{
+    return !settings.Url.trimmed().isEmpty() && !settings.User.isEmpty();
+}
+
+bool StartCalDavSync(const TCalDavSettings &settings, TTaskDocument &document,
+                     const TCalDavRunOptions &options, TCalDavDone done)
+{
+    if (g_running || g_run) {
+        WriteLog(QStringLiteral("CalDAV: a sync is already running"), etError);
+        return false;
+    }
+    QString problem;
+    if (!CalDavSettingsComplete(settings))
+        problem = QStringLiteral("no calendar address or user name set");
+    else {
+        try {
+            TCalDavClient::CheckTarget(TargetOf(settings));
+        } catch (const ECalDavError &e) {
+            problem = e.message();
+        }
+    }
+    if (!problem.isEmpty()) {
+        WriteLog(QStringLiteral("CalDAV: sync not started: ") + problem, etError);
+        if (options.Manual)
+            ShowUserMessage(Cat().sCalDAVFailed + problem);
+        QMetaObject::invokeMethod(
+            qApp, [done] { if (done) done(false, TCalDavCounts()); }, Qt::QueuedConnection);
+        return true;
+    }
+    g_run = new TCalDavRun(settings, document, options, std::move(done));
+    QString path = QUrl(settings.Url).path(QUrl::FullyEncoded);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    g_run->SetCollectionPath(path);
+    g_run->Start();
+    return true;
+}
+
+bool CalDavSyncRunning()
+{
+    return g_running;
+}
+
+void CancelCalDavSync()
+{
+    if (g_running && !g_cancel.exchange(true))
+        WriteLog(QStringLiteral("CalDAV: sync cancelled"), etWarning);
+}
+
+void AbortCalDavSyncNow()
+{
+    if (!g_run)
+        return;
+    TCalDavRun *run = g_run;
+    g_run = nullptr;
+    run->Abort();
+    delete run;
+    g_running = false;
+    g_cancel = false;
+}
+
+void SetCalDavBeforeWriteHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    g_beforeWrite = std::move(hook);
+}

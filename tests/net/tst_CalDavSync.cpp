@@ -1,0 +1,390 @@
+// CalDAV against a real Radicale on 127.0.0.1: the client's requests, and the two-way sync of
+// installations and a phone (python3-caldav) on one collection.
+#include "model/TaskDocument.h"
+#include "model/VTodoMapping.h"
+#include "net/CalDavClient.h"
+#include "net/CalDavSync.h"
+#include "system/LogHelper.h"
+#include "tests/common/TestEnv.h"
+#include "tests/net/NetTestSupport.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+const QString kUser = QStringLiteral("alice");
+const QString kPassword = QStringLiteral("secret");
+
+// One installation: a home (data folder, CalDAV base) and a task document of its own.
+struct TInstallation {
+    QTemporaryDir Home;
+    TTaskDocument Document;
+
+    void Enter() const
+    {
+        qputenv("HOME", QFile::encodeName(Home.path()));
+        ResetLogPathForTesting();
+    }
+
+    const TTaskItem *Find(const QString &title) const
+    {
+        const TTaskList &list = Document.Tasks();
+        for (int i = 0; i < list.Count(); ++i) {
+            if (list.At(i).Title == title)
+                return &list.At(i);
+        }
+        return nullptr;
+    }
+
+    qint64 Id(const QString &title) const
+    {
+        const TTaskItem *task = Find(title);
+        return task ? task->InternalID : -1;
+    }
+
+    void Add(const QString &title, const QDate &due, int colour = 1)
+    {
+        Document.AddTask(TTaskItem::Create(colour, title, QString(), due, QDate()));
+    }
+};
+
+} // namespace
+
+class TestCalDavSync : public QObject
+{
+    Q_OBJECT
+
+private:
+    TPythonServer m_server;
+    QTemporaryDir m_storage;
+    QString m_url;
+    std::unique_ptr<TempHome> m_home;
+    bool m_xandikos = false;
+
+    TCalDavTarget Target(const QString &password = kPassword) const
+    {
+        return TCalDavTarget{m_url, kUser, password};
+    }
+
+    void MakeCollection()
+    {
+        TCalDavClient client(Target(), TCalDavLimits());
+        client.MakeCalendar(QStringLiteral("Tidora"));
+    }
+
+    // The phone's command; its output.
+    QString Phone(const QStringList &args)
+    {
+        QProcess phone;
+        phone.start(QStringLiteral("/usr/bin/python3"),
+                    QStringList{QStringLiteral(TIDORA_TEST_SERVERS_DIR "/caldav_phone.py"), m_url,
+                                kUser, kPassword}
+                        + args);
+        if (!phone.waitForFinished(60000) || phone.exitCode() != 0) {
+            qWarning() << "phone" << args << phone.readAllStandardError();
+            return QStringLiteral("<failed>");
+        }
+        return QString::fromUtf8(phone.readAllStandardOutput());
+    }
+
+    // A whole sync of that installation, the event loop turning meanwhile.
+    bool Sync(TInstallation &at, TCalDavRunOptions options = TCalDavRunOptions(),
+              TCalDavCounts *counts = nullptr)
+    {
+        at.Enter();
+        bool finished = false, result = false;
+        if (!StartCalDavSync(TCalDavSettings{m_url, kUser, kPassword}, at.Document, options,
+                             [&](bool ok, const TCalDavCounts &c) {
+                                 finished = true;
+                                 result = ok;
+                                 if (counts)
+                                     *counts = c;
+                             }))
+            return false;
+        if (!QTest::qWaitFor([&] { return finished; }, 120000))
+            return false;
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        // The second build of this test runs the main cases against Xandikos.
+        m_xandikos = qEnvironmentVariable("TIDORA_CALDAV_SERVER") == QLatin1String("xandikos");
+        QStringList args{m_storage.path()};
+        if (m_xandikos)
+            args << QStringLiteral("--xandikos");
+        QVERIFY2(m_server.Start(QStringLiteral("caldav_server.py"), args),
+                 qPrintable(m_server.errors()));
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_url = QStringLiteral("http://127.0.0.1:%1/alice/%2/")
+                    .arg(m_server.port())
+                    .arg(QString::fromLatin1(QTest::currentTestFunction()).toLower());
+    }
+
+    void cleanup()
+    {
+        SetCalDavBeforeWriteHookForTesting({});
+        TCalDavClient::HideSyncCollectionForTesting(false);
+        m_home.reset();
+    }
+
+    // The requests one by one: conditions, listings with and without a token, batches.
+    void clientRequests()
+    {
+        if (m_xandikos)
+            QSKIP("Xandikos has no login of its own; the requests are Radicale's case");
+        QVERIFY_THROWS_EXCEPTION(ECalDavError, TCalDavClient::CheckTarget(
+                                                   {"http://cloud.example.org/dav/", "a", "b"}));
+        TCalDavClient::CheckTarget({"https://cloud.example.org/dav/", "a", "b"});
+        TCalDavClient::CheckTarget({"http://localhost:1/dav/", "a", "b"});
+
+        TCalDavClient wrong(Target(QStringLiteral("wrong")), TCalDavLimits());
+        try {
+            wrong.CollectionExists();
+            QFAIL("a wrong password went through");
+        } catch (const ECalDavError &e) {
+            QCOMPARE(e.status(), 401L);
+            QVERIFY(!e.message().contains(QStringLiteral("wrong")));
+        }
+
+        TCalDavClient client(Target(), TCalDavLimits());
+        QVERIFY(!client.CollectionExists());
+        QVERIFY_THROWS_EXCEPTION(ECalDavMissing, client.ListByPropfind());
+        client.MakeCalendar(QStringLiteral("Tidora"));
+        QVERIFY(client.CollectionExists());
+
+        const QString a = client.CollectionPath() + QStringLiteral("a.ics");
+        TTaskItem task = TTaskItem::Create(1, QStringLiteral("A"), QString(), QDate(2026, 4, 5),
+                                           QDate());
+        const QByteArray ics = NewVTodo(task, QDateTime::currentDateTimeUtc());
+        const TCalDavPut first = client.Put(a, ics, QString());
+        QCOMPARE(int(first.Result), int(TCalDavWriteResult::Done));
+        QVERIFY(!first.ETag.isEmpty());
+        QCOMPARE(int(client.Put(a, ics, QString()).Result),
+                 int(TCalDavWriteResult::PreconditionFailed));
+        QCOMPARE(int(client.Put(a, ics, QStringLiteral("\"stale\"")).Result),
+                 int(TCalDavWriteResult::PreconditionFailed));
+
+        bool expired = false;
+        const std::optional<TCalDavListing> all = client.SyncCollection(QString(), &expired);
+        QVERIFY(all && all->Full && !all->SyncToken.isEmpty());
+        QCOMPARE(all->Entries.size(), 1);
+        QCOMPARE(all->Entries.at(0).ETag, first.ETag);
+
+        task.Title = QStringLiteral("A2");
+        const TCalDavPut second = client.Put(a, UpdateVTodo(ics, task, QDateTime::currentDateTimeUtc()),
+                                             first.ETag);
+        QCOMPARE(int(second.Result), int(TCalDavWriteResult::Done));
+        QVERIFY(second.ETag != first.ETag);
+
+        // 150 resources: the fetch takes two requests.
+        QStringList hrefs{a};
+        for (int i = 0; i < 149; ++i) {
+            TTaskItem t = TTaskItem::Create(1, QStringLiteral("T%1").arg(i), QString(),
+                                            QDate(2026, 4, 5), QDate());
+            const QString href = client.CollectionPath() + t.StableID + QStringLiteral(".ics");
+            QCOMPARE(int(client.Put(href, NewVTodo(t, QDateTime::currentDateTimeUtc()), QString())
+                             .Result),
+                     int(TCalDavWriteResult::Done));
+            hrefs << href;
+        }
+        const std::optional<TCalDavListing> delta = client.SyncCollection(all->SyncToken, &expired);
+        QVERIFY(delta && !delta->Full);
+        QCOMPARE(delta->Entries.size(), 150);
+        QCOMPARE(client.ListByPropfind().Entries.size(), 150);
+        const int before = client.RequestCount();
+        const QVector<TCalDavResource> fetched = client.MultiGet(hrefs);
+        QCOMPARE(client.RequestCount() - before, 2);
+        QCOMPARE(fetched.size(), 150);
+        QVERIFY(ReadVTodo(fetched.at(0).Data).Kind == TVTodoKind::Task);
+
+        QCOMPARE(int(client.Delete(a, first.ETag)), int(TCalDavWriteResult::PreconditionFailed));
+        QCOMPARE(int(client.Delete(a, second.ETag)), int(TCalDavWriteResult::Done));
+        QCOMPARE(int(client.Delete(a, second.ETag)), int(TCalDavWriteResult::Gone));
+        const std::optional<TCalDavListing> gone = client.SyncCollection(delta->SyncToken, &expired);
+        QVERIFY(gone && gone->Entries.size() == 1 && gone->Entries.at(0).Removed);
+
+        QVERIFY(!client.SyncCollection(QStringLiteral("http://radicale.org/ns/sync/nonsense"),
+                                       &expired));
+        QVERIFY(expired);
+    }
+
+    // A phone adds, completes, retitles and gives an alarm and a zoned due time; the installation
+    // shows each, and its colour edit keeps the alarm and the zone.
+    void phoneEdits()
+    {
+        MakeCollection();
+        TInstallation a;
+        a.Add(QStringLiteral("Brief"), QDate(2026, 4, 5));
+        a.Add(QStringLiteral("Hearing"), QDate(2026, 4, 10), 3);
+        a.Add(QStringLiteral("Appeal"), QDate(2026, 4, 12));
+        TCalDavCounts counts;
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Sent, 3);
+
+        QVERIFY(!Phone({"add", "Call the clerk", "2026-04-20"}).isEmpty());
+        Phone({"complete", "Hearing"});
+        Phone({"retitle", "Appeal", "Appeal filed"});
+        Phone({"alarm-zone", "Brief"});
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Received, 3); // the alarm and the zone change no field shown here
+        QCOMPARE(counts.Sent, 0);
+        QCOMPARE(a.Document.Tasks().Count(), 4);
+        QVERIFY(a.Find(QStringLiteral("Call the clerk")));
+        QCOMPARE(a.Find(QStringLiteral("Call the clerk"))->DueDate, QStringLiteral("20/04/2026"));
+        QCOMPARE(a.Find(QStringLiteral("Call the clerk"))->ImageIndex, 1);
+        QCOMPARE(a.Find(QStringLiteral("Hearing"))->ImageIndex, 0);
+        QVERIFY(a.Find(QStringLiteral("Appeal filed")) && !a.Find(QStringLiteral("Appeal")));
+        QCOMPARE(a.Find(QStringLiteral("Brief"))->DueDate, QStringLiteral("05/04/2026"));
+
+        QVERIFY(a.Document.StepColour(a.Id(QStringLiteral("Brief"))));
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Sent, 1);
+        const QString brief = Phone({"show", "Brief"});
+        QVERIFY2(brief.contains(QStringLiteral("BEGIN:VALARM")), qPrintable(brief));
+        QVERIFY2(brief.contains(QStringLiteral("DUE;TZID=Europe/Rome:20260405T090000")),
+                 qPrintable(brief));
+        QVERIFY2(brief.contains(QStringLiteral("X-TIDORA-COLOUR:2")), qPrintable(brief));
+        QVERIFY2(brief.contains(QStringLiteral("STATUS:IN-PROCESS")), qPrintable(brief));
+
+        // Nothing changed anywhere: nothing to write.
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Sent + counts.Received + counts.Deleted + counts.Conflicts, 0);
+        QVERIFY(counts.Requests <= 2);
+    }
+
+    // Two installations and the phone edit different fields of one task: one task with all edits.
+    void editsOfOneTaskMeet()
+    {
+        MakeCollection();
+        TInstallation a, b;
+        a.Add(QStringLiteral("Brief"), QDate(2026, 4, 5));
+        QVERIFY(Sync(a));
+        QVERIFY(Sync(b));
+        QCOMPARE(b.Document.Tasks().Count(), 1);
+
+        QVERIFY(a.Document.Redate(a.Id(QStringLiteral("Brief")), TTaskDateField::Due,
+                                  QDate(2026, 4, 7)));
+        QVERIFY(b.Document.StepColour(b.Id(QStringLiteral("Brief"))));
+        Phone({"retitle", "Brief", "Brief v2"});
+        QVERIFY(Sync(a));
+        QVERIFY(Sync(b));
+        QVERIFY(Sync(a));
+        for (TInstallation *at : {&a, &b}) {
+            QCOMPARE(at->Document.Tasks().Count(), 1);
+            const TTaskItem &t = at->Document.Tasks().At(0);
+            QCOMPARE(t.Title, QStringLiteral("Brief v2"));
+            QCOMPARE(t.DueDate, QStringLiteral("07/04/2026"));
+            QCOMPARE(t.ImageIndex, 2);
+        }
+    }
+
+    // The phone writes between this sync's listing and its PUT: 412, a merge, both edits.
+    void changeBeforeTheWrite()
+    {
+        MakeCollection();
+        TInstallation a;
+        a.Add(QStringLiteral("Brief"), QDate(2026, 4, 5));
+        QVERIFY(Sync(a));
+        QVERIFY(a.Document.StepColour(a.Id(QStringLiteral("Brief"))));
+        std::atomic_bool once{false};
+        SetCalDavBeforeWriteHookForTesting([&] {
+            if (!once.exchange(true))
+                Phone({"retitle", "Brief", "Brief (phone)"});
+        });
+        TCalDavCounts counts;
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Conflicts, 1);
+        QCOMPARE(a.Document.Tasks().Count(), 1);
+        QCOMPARE(a.Document.Tasks().At(0).Title, QStringLiteral("Brief (phone)"));
+        QCOMPARE(a.Document.Tasks().At(0).ImageIndex, 2);
+        const QString shown = Phone({"show", "Brief (phone)"});
+        QVERIFY2(shown.contains(QStringLiteral("X-TIDORA-COLOUR:2")), qPrintable(shown));
+    }
+
+    // Without sync-collection the listing is a PROPFIND; additions and deletions still travel.
+    void listingByPropfind()
+    {
+        TCalDavClient::HideSyncCollectionForTesting(true);
+        MakeCollection();
+        TInstallation a, b;
+        a.Add(QStringLiteral("One"), QDate(2026, 4, 5));
+        a.Add(QStringLiteral("Two"), QDate(2026, 4, 6));
+        QVERIFY(Sync(a));
+        Phone({"add", "Three", "2026-04-07"});
+        QVERIFY(Sync(a));
+        QCOMPARE(a.Document.Tasks().Count(), 3);
+        QVERIFY(a.Document.DeleteTask(a.Id(QStringLiteral("One"))));
+        QVERIFY(Sync(a));
+        QVERIFY(Sync(b));
+        QCOMPARE(b.Document.Tasks().Count(), 2);
+        QVERIFY(!b.Find(QStringLiteral("One")) && b.Find(QStringLiteral("Three")));
+    }
+
+    // A missing collection: an automatic sync fails; a manual one creates it once asked.
+    void missingCollection()
+    {
+        TInstallation a;
+        a.Add(QStringLiteral("One"), QDate(2026, 4, 5));
+        QVERIFY(!Sync(a));
+        TCalDavRunOptions manual;
+        manual.Manual = true;
+        QString asked;
+        manual.AskCreateCollection = [&](const QString &url) {
+            asked = url;
+            return true;
+        };
+        TCalDavCounts counts;
+        QVERIFY(Sync(a, manual, &counts));
+        QCOMPARE(asked, m_url);
+        QCOMPARE(counts.Sent, 1);
+    }
+
+    // The server lost most tasks: asked first; No (and a quit) keeps them.
+    void bulkDeletionAsks()
+    {
+        MakeCollection();
+        TInstallation a;
+        for (int i = 0; i < 6; ++i)
+            a.Add(QStringLiteral("T%1").arg(i), QDate(2026, 4, 5 + i));
+        QVERIFY(Sync(a));
+        TCalDavClient client(Target(), TCalDavLimits());
+        const TCalDavListing listing = client.ListByPropfind();
+        for (int i = 0; i < 5; ++i)
+            client.Delete(listing.Entries.at(i).Href, listing.Entries.at(i).ETag);
+
+        TCalDavRunOptions atQuit;
+        atQuit.AtQuit = true;
+        atQuit.AskBulkDeletion = [](int, int) -> bool { qFatal("asked at quit"); };
+        QVERIFY(Sync(a, atQuit));
+        QCOMPARE(a.Document.Tasks().Count(), 6);
+
+        TCalDavRunOptions ask;
+        int askedLost = 0;
+        ask.AskBulkDeletion = [&](int lost, int) {
+            askedLost = lost;
+            return false;
+        };
+        QVERIFY(Sync(a, ask));
+        QCOMPARE(askedLost, 5);
+        QCOMPARE(a.Document.Tasks().Count(), 6);
+        ask.AskBulkDeletion = [](int, int) { return true; };
+        QVERIFY(Sync(a, ask));
+        QCOMPARE(a.Document.Tasks().Count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalDavSync)
+#include "tst_CalDavSync.moc"

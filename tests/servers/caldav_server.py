@@ -1,0 +1,74 @@
+"""A local CalDAV server for the tests: Radicale on 127.0.0.1, a free port printed as "port N"
+once it answers.
+
+Usage: caldav_server.py STORAGE_DIR [--xandikos]
+
+Users (htpasswd, plain): alice / secret and bob / secret; each may use only the collections under
+its own name (/alice/..., /bob/...). The storage lives in STORAGE_DIR.
+
+With --xandikos the server is Xandikos instead, a second implementation; it has no login of its
+own (it expects a proxy in front for that) and takes any user and password.
+"""
+import os
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+from radicale import config, server
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def announce_when_up(port):
+    for _ in range(300):
+        try:
+            with socket.create_connection(('127.0.0.1', port), timeout=0.2):
+                print('port %d' % port, flush=True)
+                return
+        except OSError:
+            time.sleep(0.05)
+
+
+def run_xandikos(storage):
+    port = free_port()
+    child = subprocess.Popen([sys.executable, '-m', 'xandikos.web', '-d', storage,
+                              '-l', '127.0.0.1', '-p', str(port), '--autocreate',
+                              '--current-user-principal', '/alice/'],
+                             stdout=subprocess.DEVNULL)
+    signal.signal(signal.SIGTERM, lambda *_: (child.terminate(), sys.exit(0)))
+    announce_when_up(port)
+    child.wait()
+
+
+def main():
+    storage = os.path.abspath(sys.argv[1])
+    os.makedirs(storage, exist_ok=True)
+    if '--xandikos' in sys.argv[2:]:
+        run_xandikos(storage)
+        return
+    users = os.path.join(storage, 'users')
+    with open(users, 'w') as f:
+        f.write('alice:secret\nbob:secret\n')
+    port = free_port()
+    configuration = config.load()
+    configuration.update({
+        'server': {'hosts': '127.0.0.1:%d' % port},
+        'auth': {'type': 'htpasswd', 'htpasswd_filename': users,
+                 'htpasswd_encryption': 'plain', 'delay': '0'},
+        'storage': {'filesystem_folder': os.path.join(storage, 'collections')},
+        'rights': {'type': 'owner_only'},
+        'logging': {'level': 'warning'},
+    }, 'tests', privileged=True)
+    threading.Thread(target=announce_when_up, args=(port,), daemon=True).start()
+    server.serve(configuration)
+
+
+if __name__ == '__main__':
+    main()

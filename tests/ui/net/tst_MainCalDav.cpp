@@ -1,0 +1,151 @@
+// The window's CalDAV sync against a local Radicale: the drawer's button, start-up and quit.
+#include "tests/net/NetTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include "model/TaskDocument.h"
+#include "model/TaskList.h"
+#include "net/CalDavClient.h"
+#include "net/UpdateHelper.h"
+#include "settings/LangHelper.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+template <typename T = QWidget>
+T *W(TForm1 &form, const char *name)
+{
+    return form.findChild<T *>(QLatin1String(name));
+}
+
+QStringList Titles()
+{
+    QStringList titles;
+    for (int i = 0; i < TaskList().Count(); ++i)
+        titles << TaskList().At(i).Title;
+    titles.sort();
+    return titles;
+}
+
+} // namespace
+
+class TestMainCalDav : public QObject
+{
+    Q_OBJECT
+
+private:
+    TPythonServer m_server;
+    QTemporaryDir m_storage;
+    QString m_url;
+
+    QByteArray Settings(bool autoSync) const
+    {
+        return SettingsFile({QStringLiteral("CalDAVUrl=") + m_url,
+                             QStringLiteral("CalDAVUser=alice"),
+                             QStringLiteral("CalDAVPassword=secret"),
+                             QStringLiteral("CalDAVAutoSync=") + (autoSync ? u'1' : u'0')});
+    }
+
+    TCalDavClient Client() const { return TCalDavClient({m_url, "alice", "secret"}, {}); }
+
+    // The titles on the server.
+    QStringList ServerTitles() const
+    {
+        TCalDavClient client = Client();
+        QStringList hrefs;
+        for (const TCalDavEntry &e : client.ListByPropfind().Entries)
+            hrefs << e.Href;
+        QStringList titles;
+        for (const TCalDavResource &r : client.MultiGet(hrefs))
+            titles << ReadVTodoTitle(r.Data);
+        titles.sort();
+        return titles;
+    }
+
+    static QString ReadVTodoTitle(const QByteArray &ics)
+    {
+        for (const QByteArray &line : ics.split('\n')) {
+            if (line.startsWith("SUMMARY:"))
+                return QString::fromUtf8(line.mid(8).trimmed());
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PinClockAndLocale();
+        LoadEnglishMessages();
+        QApplication::setQuitOnLastWindowClosed(false);
+        SetUpdateVersionsUrlForTesting(QStringLiteral("https://127.0.0.1:1/versions/"));
+        QVERIFY2(m_server.Start(QStringLiteral("caldav_server.py"), {m_storage.path()}),
+                 qPrintable(m_server.errors()));
+    }
+
+    void init()
+    {
+        m_url = QStringLiteral("http://127.0.0.1:%1/alice/%2/")
+                    .arg(m_server.port())
+                    .arg(QString::fromLatin1(QTest::currentTestFunction()).toLower());
+        TakeAnsweredMessageBoxTextsForTesting();
+    }
+
+    void cleanupTestCase() { SetUpdateVersionsUrlForTesting(QString()); }
+
+    // The drawer's button: a missing calendar is created after a question naming it, and the
+    // list goes up; the drawer shows when.
+    void drawerSyncCreatesTheCalendarOnceAsked()
+    {
+        TWindowFixture fx(TaskLine(1, QStringLiteral("Brief"), TestToday().addDays(3))
+                              + TaskLine(3, QStringLiteral("Hearing"), TestToday().addDays(5)),
+                          Settings(false));
+        fx.Start();
+        TForm1 &form = fx.form();
+        QCOMPARE(W<QAbstractButton>(form, "btnCalDAVSync")->text(),
+                 QStringLiteral("Sync with the calendar server"));
+        QueueMessageBoxAnswerForTesting(QMessageBox::Yes);
+        W<QAbstractButton>(form, "btnHamburger")->click();
+        W<QAbstractButton>(form, "btnCalDAVSync")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!W<QLabel>(form, "lblCalDAVLastSync")->text().isEmpty(), 30000);
+        const QStringList asked = TakeAnsweredMessageBoxTextsForTesting();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.at(0).contains(m_url), qPrintable(asked.at(0)));
+        QCOMPARE(ServerTitles(), (QStringList{"Brief", "Hearing"}));
+    }
+
+    // With automatic sync the start-up brings the server's tasks in and the quit takes a task
+    // made since up, before the window closes.
+    void startUpAndQuitSync()
+    {
+        Client().MakeCalendar(QStringLiteral("Tidora"));
+        {
+            TWindowFixture other(TaskLine(1, QStringLiteral("From elsewhere"),
+                                          TestToday().addDays(2)),
+                                 Settings(true));
+            other.Start();
+            W<QAbstractButton>(other.form(), "btnQuit")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!other.form().isVisible(), 30000);
+        }
+        QCOMPARE(ServerTitles(), QStringList{"From elsewhere"});
+
+        TWindowFixture fx(TaskLine(2, QStringLiteral("Mine"), TestToday().addDays(4)),
+                          Settings(true));
+        fx.Start();
+        TForm1 &form = fx.form();
+        QTRY_COMPARE_WITH_TIMEOUT(Titles(), (QStringList{"From elsewhere", "Mine"}), 30000);
+        TaskDocument().AddTask(TTaskItem::Create(4, QStringLiteral("Late task"), QString(),
+                                                 TestToday().addDays(1), QDate()));
+        W<QAbstractButton>(form, "btnQuit")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000);
+        QCOMPARE(ServerTitles(), (QStringList{"From elsewhere", "Late task", "Mine"}));
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestMainCalDav)
+#include "tst_MainCalDav.moc"
