@@ -255,6 +255,11 @@ QString WithSlash(QString path)
 
 } // namespace
 
+QString CalDavUrlForDisplay(const QString &url)
+{
+    return QUrl(url).toString(QUrl::RemoveUserInfo);
+}
+
 void TCalDavClient::HideSyncCollectionForTesting(bool hide)
 {
     g_hideSyncCollection = hide;
@@ -264,7 +269,8 @@ void TCalDavClient::CheckTarget(const TCalDavTarget &target)
 {
     const QUrl url(target.Url, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-        throw ECalDavError(QStringLiteral("not a calendar address: ") + target.Url);
+        throw ECalDavError(QStringLiteral("not a calendar address: ")
+                           + CalDavUrlForDisplay(target.Url));
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return;

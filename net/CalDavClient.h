@@ -79,6 +79,9 @@ struct TCalDavPut {
     QString ETag; // the new ETag when the answer gave one
 };
 
+// The address as messages and the log show it: without a user name or password written into it.
+QString CalDavUrlForDisplay(const QString &url);
+
 // The WebDAV and CalDAV requests the sync needs, each blocking, on one connection kept open
 // between them. Certificates are verified (TrustedCaFile). Throws ECalDavError (ECalDavMissing for
 // a collection that is not there); the password never appears in a message.

@@ -230,10 +230,10 @@ private:
     void CollectionMissing()
     {
         const bool create = m_options.Manual && !m_triedCreate && m_options.AskCreateCollection
-                            && m_options.AskCreateCollection(m_settings.Url);
+                            && m_options.AskCreateCollection(CalDavUrlForDisplay(m_settings.Url));
         if (!create)
             throw ECalDavError(QStringLiteral("the calendar collection does not exist: ")
-                               + m_settings.Url);
+                               + CalDavUrlForDisplay(m_settings.Url));
         m_triedCreate = true;
         const TCalDavTarget target = TargetOf(m_settings);
         const TCalDavLimits limits = Limits();
@@ -244,7 +244,9 @@ private:
                 return true;
             },
             [this](const bool &) {
-                WriteLog(QStringLiteral("CalDAV: created the calendar ") + m_settings.Url, etInfo);
+                WriteLog(QStringLiteral("CalDAV: created the calendar ")
+                             + CalDavUrlForDisplay(m_settings.Url),
+                         etInfo);
                 ListAndFetch();
             });
     }

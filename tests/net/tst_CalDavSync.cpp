@@ -148,6 +148,12 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ECalDavError, TCalDavClient::CheckTarget(
                                                    {"http://cloud.example.org/dav/", "a", "b"}));
         TCalDavClient::CheckTarget({"https://cloud.example.org/dav/", "a", "b"});
+        try {
+            TCalDavClient::CheckTarget({"https://anna:hunter2@/dav/", "a", "b"});
+            QFAIL("an address without a host went through");
+        } catch (const ECalDavError &e) {
+            QVERIFY2(!e.message().contains(QStringLiteral("hunter2")), qPrintable(e.message()));
+        }
         TCalDavClient::CheckTarget({"http://localhost:1/dav/", "a", "b"});
 
         TCalDavClient wrong(Target(QStringLiteral("wrong")), TCalDavLimits());
