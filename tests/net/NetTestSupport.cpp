@@ -92,7 +92,12 @@ bool TPythonServer::Start(const QString &script, const QStringList &args)
 
 QByteArray LogText()
 {
-    return ReadAll(CurrentLogFilePath());
+    // The log starts a new file at the first line of a new day: a test that runs across midnight
+    // finds its earlier lines in the older generations.
+    QByteArray text;
+    for (int n = 3; n >= 1; --n)
+        text += ReadAll(GetRotatedLogFileName(n)); // empty when there is none
+    return text + ReadAll(CurrentLogFilePath());
 }
 
 int LogCount(const QByteArray &text)

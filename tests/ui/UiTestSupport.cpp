@@ -77,7 +77,12 @@ void TWindowFixture::Start()
 QStringList TWindowFixture::LogMessages() const
 {
     QStringList messages;
-    const QString text = QString::fromUtf8(ReadAll(home.logFile()));
+    // The log starts a new file at the first line of a new day: a test that runs across midnight
+    // finds its earlier lines in the older generations.
+    QByteArray bytes;
+    for (int n = 3; n >= 1; --n)
+        bytes += ReadAll(home.dataFolder() + QStringLiteral("/tidora.%1.log").arg(n));
+    const QString text = QString::fromUtf8(bytes + ReadAll(home.logFile()));
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const int end = line.indexOf(QLatin1String("] "));
         messages << (end >= 0 ? line.mid(end + 2) : line);
