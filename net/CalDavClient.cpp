@@ -187,21 +187,6 @@ QByteArray MkCalendarBody(const QString &displayName)
 
 // ---- curl callbacks ----
 
-struct TReadSource {
-    const QByteArray *Bytes = nullptr;
-    qsizetype Offset = 0;
-};
-
-size_t ReadBody(char *buffer, size_t size, size_t count, void *userData)
-{
-    auto *source = static_cast<TReadSource *>(userData);
-    const qsizetype left = source->Bytes->size() - source->Offset;
-    const qsizetype n = std::min<qsizetype>(left, qsizetype(size * count));
-    memcpy(buffer, source->Bytes->constData() + source->Offset, size_t(n));
-    source->Offset += n;
-    return size_t(n);
-}
-
 size_t ReadHeader(char *data, size_t size, size_t count, void *userData)
 {
     auto *etag = static_cast<QString *>(userData);
@@ -325,7 +310,7 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
     TCurlBodySink sink;
     sink.maxBytes = kMaxBody;
     TAnswer answer;
-    TReadSource source{&body, 0};
+    TCurlBodySource source{&body, 0};
 
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -350,8 +335,7 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
     if (method == "PUT" || !body.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadBody);
-        curl_easy_setopt(h, CURLOPT_READDATA, &source);
+        source.AttachTo(h);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(body.size()));
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
     }

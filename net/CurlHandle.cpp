@@ -1,5 +1,7 @@
 #include "net/CurlHandle.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 CurlEasyPtr NewCurlEasy()
@@ -24,6 +26,26 @@ size_t WriteToSink(char *data, size_t size, size_t count, void *userData)
 }
 
 } // namespace
+
+namespace {
+
+size_t ReadFromSource(char *buffer, size_t size, size_t count, void *userData)
+{
+    auto *source = static_cast<TCurlBodySource *>(userData);
+    const qsizetype left = source->bytes->size() - source->offset;
+    const qsizetype n = std::min<qsizetype>(left, qsizetype(size * count));
+    memcpy(buffer, source->bytes->constData() + source->offset, size_t(n));
+    source->offset += n;
+    return size_t(n);
+}
+
+} // namespace
+
+void TCurlBodySource::AttachTo(CURL *handle)
+{
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &ReadFromSource);
+    curl_easy_setopt(handle, CURLOPT_READDATA, this);
+}
 
 void TCurlBodySink::AttachTo(CURL *handle)
 {

@@ -24,3 +24,12 @@ struct TCurlBodySink {
     // Sets this sink as the handle's write target.
     void AttachTo(CURL *handle);
 };
+
+// Hands a body to an upload, a piece at a time; the bytes must outlive the transfer.
+struct TCurlBodySource {
+    const QByteArray *bytes = nullptr;
+    qsizetype offset = 0;
+
+    // Sets this source as the handle's read source (the upload's size is set by the caller).
+    void AttachTo(CURL *handle);
+};

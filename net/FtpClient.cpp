@@ -193,21 +193,6 @@ private:
     curl_slist *m_list = nullptr;
 };
 
-struct TUploadSource {
-    const QByteArray *bytes = nullptr;
-    qsizetype offset = 0;
-};
-
-size_t ReadUpload(char *buffer, size_t size, size_t count, void *userData)
-{
-    auto *source = static_cast<TUploadSource *>(userData);
-    const qsizetype left = source->bytes->size() - source->offset;
-    const qsizetype n = qMin(left, qsizetype(size * count));
-    memcpy(buffer, source->bytes->constData() + source->offset, size_t(n));
-    source->offset += n;
-    return size_t(n);
-}
-
 // How much a step may ignore the caller's cancel and time limit: a step that puts the server's
 // file back in place runs anyway, within the reply time-outs.
 enum class TStepKind { Ordinary, Repair };
@@ -732,13 +717,11 @@ TFtpFileState FtpUploadReplacing(const TFtpTarget &target, const QString &remote
     bool partSent = false;
     try {
         ftp.Begin(check.part);
-        TUploadSource source;
-        source.bytes = &bytes;
+        TCurlBodySource source{&bytes, 0};
         CURL *h = ftp.handle();
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_APPEND, 0L);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadUpload);
-        curl_easy_setopt(h, CURLOPT_READDATA, &source);
+        source.AttachTo(h);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(bytes.size()));
         partSent = true; // from here on a part of it may lie on the server
         ftp.Perform();
