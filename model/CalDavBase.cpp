@@ -11,6 +11,12 @@
 namespace {
 
 const QString kFormat = QStringLiteral("Tidora CalDAV base 1");
+const QString kLastSyncFormat = QStringLiteral("Tidora CalDAV last sync 1");
+
+QString LastSyncFilePath()
+{
+    return GetDataFolder() + QStringLiteral("/tidora-caldav.last");
+}
 
 } // namespace
 
@@ -70,5 +76,33 @@ bool WriteCalDavBase(const TCalDavBase &base)
                                &error))
         return true;
     WriteLog(QStringLiteral("CalDAV: the sync base cannot be written: ") + error, etError);
+    return false;
+}
+
+QDateTime ReadCalDavLastSync(const QString &url, const QString &user)
+{
+    const std::optional<QByteArray> read = TryReadWholeFile(LastSyncFilePath());
+    if (!read)
+        return QDateTime();
+    const QJsonObject root = QJsonDocument::fromJson(*read).object();
+    if (root.value(QStringLiteral("format")) != kLastSyncFormat
+        || root.value(QStringLiteral("url")).toString() != url
+        || root.value(QStringLiteral("user")).toString() != user)
+        return QDateTime();
+    return QDateTime::fromString(root.value(QStringLiteral("at")).toString(), Qt::ISODate);
+}
+
+bool WriteCalDavLastSync(const QString &url, const QString &user, const QDateTime &moment)
+{
+    const QJsonObject root{{QStringLiteral("format"), kLastSyncFormat},
+                           {QStringLiteral("url"), url},
+                           {QStringLiteral("user"), user},
+                           {QStringLiteral("at"), moment.toUTC().toString(Qt::ISODate)}};
+    QString error;
+    if (TryWriteFileAtomically(LastSyncFilePath(),
+                               QJsonDocument(root).toJson(QJsonDocument::Compact), &error))
+        return true;
+    WriteLog(QStringLiteral("CalDAV: the time of the last sync cannot be written: ") + error,
+             etWarning);
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 
@@ -44,3 +45,10 @@ std::optional<TCalDavBase> ReadCalDavBase();
 // Replaces the stored base once the new one is completely written; false (after a log line) when
 // it cannot be written.
 bool WriteCalDavBase(const TCalDavBase &base);
+
+// The moment of the last successful sync with a collection, kept in a small file beside the base
+// (a sync that changed nothing leaves the base alone). Invalid when there was none with this
+// collection and user, or the file cannot be read.
+QDateTime ReadCalDavLastSync(const QString &url, const QString &user);
+// False (after a log line) when it cannot be written.
+bool WriteCalDavLastSync(const QString &url, const QString &user, const QDateTime &moment);

@@ -17,6 +17,10 @@ struct TComponentDeleter {
     void operator()(icalcomponent *c) const { icalcomponent_free(c); }
 };
 using TComponentPtr = std::unique_ptr<icalcomponent, TComponentDeleter>;
+struct TParameterDeleter {
+    void operator()(icalparameter *p) const { icalparameter_free(p); }
+};
+using TParameterPtr = std::unique_ptr<icalparameter, TParameterDeleter>;
 
 const char kColourProperty[] = "X-TIDORA-COLOUR";
 
@@ -47,16 +51,6 @@ QDate DateOf(const icaltimetype &t)
     if (icaltime_is_null_time(t))
         return QDate();
     return QDate(t.year, t.month, t.day);
-}
-
-icaltimetype IcalDate(const QDate &date)
-{
-    icaltimetype t = icaltime_null_date();
-    t.year = date.year();
-    t.month = date.month();
-    t.day = date.day();
-    t.is_date = 1;
-    return t;
 }
 
 icaltimetype IcalUtc(const QDateTime &moment)
@@ -329,16 +323,42 @@ TFound FindTodo(icalcomponent *root)
 
 // ---- writing ----
 
+icaltimetype TimeOf(icalproperty *p)
+{
+    return icalproperty_isa(p) == ICAL_DUE_PROPERTY ? icalproperty_get_due(p)
+                                                    : icalproperty_get_dtstart(p);
+}
+
+// Sets DUE or DTSTART to the date of `dateText` (removes it for no date). A date-time keeps its
+// time of day and its zone (TZID, UTC or floating) with the new date: the date is what changed
+// here, and DUE and DTSTART must keep one value type. A property that was not there is written
+// like the other one when that is a date-time, else as a plain date.
 void SetDateProperty(icalcomponent *todo, icalproperty_kind kind, const QString &dateText)
 {
-    RemoveAll(todo, kind);
     const QDate date = TaskDate(dateText);
+    icalproperty *old = icalcomponent_get_first_property(todo, kind);
+    icalproperty *other = icalcomponent_get_first_property(
+        todo, kind == ICAL_DUE_PROPERTY ? ICAL_DTSTART_PROPERTY : ICAL_DUE_PROPERTY);
+    icalproperty *model = old ? old : other;
+    const bool timed = model && !TimeOf(model).is_date;
+    // The zone parameter and the time of day of the model, taken before the old property goes.
+    icalparameter *tzid =
+        timed ? icalproperty_get_first_parameter(model, ICAL_TZID_PARAMETER) : nullptr;
+    TParameterPtr zone(tzid ? icalparameter_new_clone(tzid) : nullptr);
+    icaltimetype t = timed ? TimeOf(model) : icaltime_null_date();
+    RemoveAll(todo, kind);
     if (!date.isValid())
         return;
-    const icaltimetype t = IcalDate(date);
+    t.year = date.year();
+    t.month = date.month();
+    t.day = date.day();
+    t.is_date = timed ? 0 : 1;
     icalproperty *p = kind == ICAL_DUE_PROPERTY ? icalproperty_new_due(t)
                                                 : icalproperty_new_dtstart(t);
-    icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+    if (!timed)
+        icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+    else if (zone)
+        icalproperty_add_parameter(p, zone.release());
     icalcomponent_add_property(todo, p);
 }
 

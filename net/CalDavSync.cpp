@@ -538,6 +538,8 @@ private:
         m_finished = true;
         m_ok = ok;
         m_counts.Requests = *m_requests;
+        if (ok)
+            WriteCalDavLastSync(m_settings.Url, m_settings.User, Now());
         WriteLog(QStringLiteral("CalDAV: sync %1: sent %2, received %3, deleted %4, conflicts %5 "
                                 "(%6 requests)")
                      .arg(ok ? QStringLiteral("done") : QStringLiteral("ended early"))

@@ -4,8 +4,8 @@
 #include "ui/MessageBoxes.h"
 #include "ui/SlideDrawer.h"
 
-#include "dates/Clock.h"
 #include "dates/StringHelper.h"
+#include "model/CalDavBase.h"
 #include "model/TaskDocument.h"
 #include "net/CalDavSync.h"
 #include "settings/LangHelper.h"
@@ -50,9 +50,7 @@ bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
                 return;
             window->NetView().HideWaitAnimation();
             if (ok)
-                window->lblCalDAVLastSync->setText(Cat().sCalDAVLastSync
-                                                   + DateToText(Now().date()) + u' '
-                                                   + Now().time().toString(QStringLiteral("HH:mm")));
+                window->ShowCalDavLastSync();
             if (then)
                 then();
             window->CloseIfQuitWaited();
@@ -60,6 +58,16 @@ bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
     if (!started)
         NetView().HideWaitAnimation();
     return started;
+}
+
+void TForm1::ShowCalDavLastSync()
+{
+    const QDateTime last =
+        ReadCalDavLastSync(edtCalDAVUrl->text().trimmed(), edtCalDAVUser->text()).toLocalTime();
+    lblCalDAVLastSync->setText(last.isValid() ? Cat().sCalDAVLastSync + DateToText(last.date())
+                                                    + u' '
+                                                    + last.time().toString(QStringLiteral("HH:mm"))
+                                              : QString());
 }
 
 void TForm1::btnCalDAVSyncClick()

@@ -90,6 +90,7 @@ void TForm1::LoadSettingsAndShowInForm()
         edtCalDAVUser->setText(settings.CalDAVUser);
         edtCalDAVPass->setText(settings.CalDAVPassword);
         chkCalDAVAutoSync->setChecked(settings.CalDAVAutoSync);
+        ShowCalDavLastSync();
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
     } else {
         WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath()

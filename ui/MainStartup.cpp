@@ -136,7 +136,10 @@ bool TForm1::FormCloseQuery()
         // Its result is merged in when it ends; the close comes back then.
         if (!FQuitWaitLogged) {
             FQuitWaitLogged = true;
-            WriteLog(QStringLiteral("Main: quit waits for the running FTP transfer"), etInfo);
+            WriteLog(NetTransferRunning()
+                         ? QStringLiteral("Main: quit waits for the running FTP transfer")
+                         : QStringLiteral("Main: quit waits for the running CalDAV sync"),
+                     etInfo);
         }
         return false;
     }

@@ -164,6 +164,9 @@ private:
     void StartAutomaticNetwork();
     // At quit: starts the automatic CalDAV sync once; true when the close must wait for it.
     bool StartQuitCalDavSync();
+    // The drawer's line with the time of the last successful sync with the collection the fields
+    // name (empty when there was none).
+    void ShowCalDavLastSync();
 
     // Task commands (MainCommands.cpp). The picker commands bind DateEdit1's change to the
     // due-date or start-date handler; the binding stays until the other one replaces it.

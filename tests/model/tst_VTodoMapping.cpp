@@ -272,12 +272,19 @@ private slots:
             << Task(1, "Deposit the appeal", "05/04/2026", "01/04/2026")
             << kept + zoned + QStringList{"SUMMARY:Deposit the appeal"}
             << QStringList{"X-TIDORA-COLOUR", "PRIORITY", "SUMMARY:Deposit the brief"};
+        // A date moved here keeps its time of day and zone: DUE and DTSTART stay of one type.
         QTest::newRow("due date edited")
             << Task(1, "Deposit the brief", "10/04/2026", "01/04/2026")
             << kept
-                   + QStringList{"DUE;VALUE=DATE:20260410",
+                   + QStringList{"DUE;TZID=Europe/Rome:20260410T090000",
                                  "DTSTART;TZID=Europe/Rome:20260401T090000"}
-            << QStringList{"DUE;TZID"};
+            << QStringList{"DUE;VALUE", "DUE;TZID=Europe/Rome:20260405"};
+        QTest::newRow("start date edited")
+            << Task(1, "Deposit the brief", "05/04/2026", "03/04/2026")
+            << kept
+                   + QStringList{"DUE;TZID=Europe/Rome:20260405T090000",
+                                 "DTSTART;TZID=Europe/Rome:20260403T090000"}
+            << QStringList{"DTSTART;VALUE"};
         QTest::newRow("start date removed")
             << Task(1, "Deposit the brief", "05/04/2026")
             << kept + QStringList{"DUE;TZID=Europe/Rome:20260405T090000"}
@@ -306,6 +313,50 @@ private slots:
             QVERIFY2(text.contains(u'\n' + line), qPrintable(line + QStringLiteral(" in\n") + text));
         for (const QString &word : absent)
             QVERIFY2(!text.contains(u'\n' + word), qPrintable(word + QStringLiteral(" in\n") + text));
+        const TVTodoRead read = ReadVTodo(ics);
+        QCOMPARE(int(read.Kind), int(TVTodoKind::Task));
+        QVERIFY(SameInVTodo(read.Task, task));
+    }
+
+    // Dates changed here on VTODOs whose dates are date-times: the new value keeps the old one's
+    // (or, for a date added here, the other one's) time of day and zone; plain dates stay plain.
+    void updatingDateTimes_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<TTaskItem>("task");
+        QTest::addColumn<QStringList>("present");
+
+        const auto S = [](const char *text) { return QString::fromLatin1(text); };
+        QTest::newRow("UTC due moved")
+            << S("SUMMARY:A|DUE:20260405T170000Z") << Task(1, "A", "07/04/2026")
+            << QStringList{"DUE:20260407T170000Z"};
+        QTest::newRow("floating pair moved")
+            << S("SUMMARY:A|DUE:20260405T100000|DTSTART:20260401T080000")
+            << Task(1, "A", "08/04/2026", "02/04/2026")
+            << QStringList{"DUE:20260408T100000", "DTSTART:20260402T080000"};
+        QTest::newRow("start added beside a zoned due")
+            << S("SUMMARY:A|DUE;TZID=America/New_York:20260405T170000")
+            << Task(1, "A", "05/04/2026", "02/04/2026")
+            << QStringList{"DUE;TZID=America/New_York:20260405T170000",
+                           "DTSTART;TZID=America/New_York:20260402T170000"};
+        QTest::newRow("due added beside a UTC start")
+            << S("SUMMARY:A|DTSTART:20260405T090000Z") << Task(1, "A", "09/04/2026", "05/04/2026")
+            << QStringList{"DUE:20260409T090000Z", "DTSTART:20260405T090000Z"};
+        QTest::newRow("plain dates stay plain")
+            << S("SUMMARY:A|DUE;VALUE=DATE:20260405") << Task(1, "A", "09/04/2026", "05/04/2026")
+            << QStringList{"DUE;VALUE=DATE:20260409", "DTSTART;VALUE=DATE:20260405"};
+    }
+
+    void updatingDateTimes()
+    {
+        QFETCH(QString, server);
+        QFETCH(TTaskItem, task);
+        QFETCH(QStringList, present);
+        const QByteArray ics = UpdateVTodo(Ics(server), task, kNow);
+        const QString text = Unfolded(ics);
+        for (const QString &line : present) // whole lines
+            QVERIFY2(text.contains(u'\n' + line + u'\n'),
+                     qPrintable(line + QStringLiteral(" in\n") + text));
         const TVTodoRead read = ReadVTodo(ics);
         QCOMPARE(int(read.Kind), int(TVTodoKind::Task));
         QVERIFY(SameInVTodo(read.Task, task));

@@ -265,6 +265,16 @@ private slots:
         QVERIFY2(brief.contains(QStringLiteral("X-TIDORA-COLOUR:2")), qPrintable(brief));
         QVERIFY2(brief.contains(QStringLiteral("STATUS:IN-PROCESS")), qPrintable(brief));
 
+        // A due date moved here keeps the phone's time of day and zone.
+        QVERIFY(a.Document.Redate(a.Id(QStringLiteral("Brief")), TTaskDateField::Due,
+                                  QDate(2026, 4, 7)));
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Sent, 1);
+        const QString moved = Phone({"show", "Brief"});
+        QVERIFY2(moved.contains(QStringLiteral("DUE;TZID=Europe/Rome:20260407T090000")),
+                 qPrintable(moved));
+        QVERIFY2(moved.contains(QStringLiteral("BEGIN:VALARM")), qPrintable(moved));
+
         // Nothing changed anywhere: nothing to write.
         QVERIFY(Sync(a, {}, &counts));
         QCOMPARE(counts.Sent + counts.Received + counts.Deleted + counts.Conflicts, 0);

@@ -4,6 +4,7 @@
 // The language follows the system's (LANGUAGE, LC_ALL); LANG only picks the task titles.
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
+#include "model/CalDavBase.h"
 #include "model/FileHelper.h"
 #include "model/WizardHelper.h"
 #include "ui/InputQueryDialog.h"
@@ -185,7 +186,13 @@ int main(int argc, char *argv[])
     WriteFile(data + QStringLiteral("/wizard.csv"), BuiltInWizardTable());
     WriteFile(data + QStringLiteral("/tidora.ini"),
               QByteArrayLiteral(
-                  "[Settings]\nDontShowTutorial=1\nShowNotStarted=1\nShowNotCompleted=1\n"));
+                  "[Settings]\nDontShowTutorial=1\nShowNotStarted=1\nShowNotCompleted=1\n"
+                  "CalDAVUrl=https://cloud.example.org/remote.php/dav/calendars/anna/tidora/\n"
+                  "CalDAVUser=anna\n"));
+    // A calendar server synced this morning: the drawer says when.
+    WriteCalDavLastSync(
+        QStringLiteral("https://cloud.example.org/remote.php/dav/calendars/anna/tidora/"),
+        QStringLiteral("anna"), QDateTime(kToday, QTime(8, 55)));
 
     TForm1 form;
     form.SetTutorialHook([](QWidget *, bool) {});
@@ -222,6 +229,9 @@ int main(int argc, char *argv[])
     tabs->setCurrentIndex(2);
     Settle(100);
     shooter.Save(QStringLiteral("info"), form.grab().toImage());
+    tabs->setCurrentIndex(3);
+    Settle(100);
+    shooter.Save(QStringLiteral("caldav"), form.grab().toImage());
     tabs->setCurrentIndex(0);
     Settle(100);
 

@@ -2,6 +2,8 @@
 #include "tests/net/NetTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
+#include "dates/Clock.h"
+#include "dates/StringHelper.h"
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "net/CalDavClient.h"
@@ -98,24 +100,60 @@ private slots:
     void cleanupTestCase() { SetUpdateVersionsUrlForTesting(QString()); }
 
     // The drawer's button: a missing calendar is created after a question naming it, and the
-    // list goes up; the drawer shows when.
+    // list goes up; the drawer shows when, in the next run too (for that calendar only). A quit
+    // while the sync runs waits for it.
     void drawerSyncCreatesTheCalendarOnceAsked()
     {
-        TWindowFixture fx(TaskLine(1, QStringLiteral("Brief"), TestToday().addDays(3))
-                              + TaskLine(3, QStringLiteral("Hearing"), TestToday().addDays(5)),
-                          Settings(false));
-        fx.Start();
-        TForm1 &form = fx.form();
-        QCOMPARE(W<QAbstractButton>(form, "btnCalDAVSync")->text(),
-                 QStringLiteral("Sync with the calendar server"));
-        QueueMessageBoxAnswerForTesting(QMessageBox::Yes);
-        W<QAbstractButton>(form, "btnHamburger")->click();
-        W<QAbstractButton>(form, "btnCalDAVSync")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!W<QLabel>(form, "lblCalDAVLastSync")->text().isEmpty(), 30000);
-        const QStringList asked = TakeAnsweredMessageBoxTextsForTesting();
-        QCOMPARE(asked.size(), 1);
-        QVERIFY2(asked.at(0).contains(m_url), qPrintable(asked.at(0)));
-        QCOMPARE(ServerTitles(), (QStringList{"Brief", "Hearing"}));
+        QByteArray lastSync;
+        QString shown;
+        {
+            TWindowFixture fx(TaskLine(1, QStringLiteral("Brief"), TestToday().addDays(3))
+                                  + TaskLine(3, QStringLiteral("Hearing"), TestToday().addDays(5)),
+                              Settings(false));
+            fx.Start();
+            TForm1 &form = fx.form();
+            QCOMPARE(W<QLabel>(form, "lblCalDAVLastSync")->text(), QString());
+            QCOMPARE(W<QAbstractButton>(form, "btnCalDAVSync")->text(),
+                     QStringLiteral("Sync with the calendar server"));
+            QueueMessageBoxAnswerForTesting(QMessageBox::Yes);
+            W<QAbstractButton>(form, "btnHamburger")->click();
+            W<QAbstractButton>(form, "btnCalDAVSync")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!W<QLabel>(form, "lblCalDAVLastSync")->text().isEmpty(),
+                                     30000);
+            shown = W<QLabel>(form, "lblCalDAVLastSync")->text();
+            QCOMPARE(shown, QStringLiteral("Last sync: ") + DateToText(TestToday()) + u' '
+                                + Now().toLocalTime().time().toString(QStringLiteral("HH:mm")));
+            const QStringList asked = TakeAnsweredMessageBoxTextsForTesting();
+            QCOMPARE(asked.size(), 1);
+            QVERIFY2(asked.at(0).contains(m_url), qPrintable(asked.at(0)));
+            QCOMPARE(ServerTitles(), (QStringList{"Brief", "Hearing"}));
+            lastSync = ReadAll(fx.dataFile(QStringLiteral("tidora-caldav.last")));
+            QVERIFY(!lastSync.isEmpty());
+        }
+        {
+            TWindowFixture next(QByteArrayLiteral(""), Settings(false));
+            WriteAll(next.dataFile(QStringLiteral("tidora-caldav.last")), lastSync);
+            next.Start();
+            TForm1 &form = next.form();
+            QCOMPARE(W<QLabel>(form, "lblCalDAVLastSync")->text(), shown);
+
+            W<QAbstractButton>(form, "btnHamburger")->click();
+            W<QAbstractButton>(form, "btnCalDAVSync")->click();
+            W<QAbstractButton>(form, "btnQuit")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000);
+            QCOMPARE(next.CountLog(QStringLiteral("Main: quit waits for the running CalDAV sync")),
+                     1);
+            QCOMPARE(next.CountLog(QStringLiteral("Main: quit waits for the running FTP transfer")),
+                     0);
+            QCOMPARE(Titles(), (QStringList{"Brief", "Hearing"}));
+        }
+        {
+            m_url += QStringLiteral("other/");
+            TWindowFixture elsewhere(QByteArrayLiteral(""), Settings(false));
+            WriteAll(elsewhere.dataFile(QStringLiteral("tidora-caldav.last")), lastSync);
+            elsewhere.Start();
+            QCOMPARE(W<QLabel>(elsewhere.form(), "lblCalDAVLastSync")->text(), QString());
+        }
     }
 
     // With automatic sync the start-up brings the server's tasks in and the quit takes a task
