@@ -6,6 +6,7 @@
 #include "ui/PopupPanel.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
+#include "ui/WrapButton.h"
 
 #include "BuildConfig.h"
 
@@ -91,13 +92,13 @@ std::vector<TControlDef> MakeTable()
         {"edtLocalHolidays", K::Edit, "TabItem2", 140, 421, 231, 32, nullptr, "gg/mm Nome; gg/mm Nome (dd/mm Name)", "19/09 San Gennaro; 07/12 Sant'Ambrogio", nullptr, "LTR"},
 
         // Calendar server tab (CalDAV).
-        {"lblCalDAVUrl", K::Label, "TabItem4", 28, 14, 70, 28, "indirizzo", nullptr, nullptr, nullptr, nullptr},
-        {"edtCalDAVUrl", K::Edit, "TabItem4", 104, 10, 267, 32, nullptr, nullptr, "https://.../calendars/user/tidora/", nullptr, "LTR"},
-        {"lblCalDAVUser", K::Label, "TabItem4", 28, 54, 49, 28, "user", nullptr, nullptr, nullptr, nullptr},
-        {"edtCalDAVUser", K::Edit, "TabItem4", 104, 50, 267, 32, nullptr, nullptr, "caldav username", nullptr, "LTR"},
-        {"lblCalDAVPass", K::Label, "TabItem4", 28, 94, 49, 28, "pass", nullptr, nullptr, nullptr, nullptr},
-        {"edtCalDAVPass", K::PasswordEdit, "TabItem4", 104, 90, 267, 32, nullptr, nullptr, "caldav password", nullptr, "LTR"},
-        {"chkCalDAVAutoSync", K::CheckBox, "TabItem4", 28, 140, 343, 19, "sincronizza all'avvio e alla chiusura", nullptr, nullptr, nullptr, nullptr},
+        {"lblCalDAVUrl", K::Label, "TabItem4", 28, 64, 70, 28, "indirizzo", nullptr, nullptr, nullptr, nullptr},
+        {"edtCalDAVUrl", K::Edit, "TabItem4", 104, 60, 267, 32, nullptr, nullptr, "https://.../calendars/user/tidora/", nullptr, "LTR"},
+        {"lblCalDAVUser", K::Label, "TabItem4", 28, 104, 49, 28, "user", nullptr, nullptr, nullptr, nullptr},
+        {"edtCalDAVUser", K::Edit, "TabItem4", 104, 100, 267, 32, nullptr, nullptr, "caldav username", nullptr, "LTR"},
+        {"lblCalDAVPass", K::Label, "TabItem4", 28, 144, 49, 28, "pass", nullptr, nullptr, nullptr, nullptr},
+        {"edtCalDAVPass", K::PasswordEdit, "TabItem4", 104, 140, 267, 32, nullptr, nullptr, "caldav password", nullptr, "LTR"},
+        {"chkCalDAVAutoSync", K::CheckBox, "TabItem4", 28, 190, 343, 19, "sincronizza all'avvio e alla chiusura", nullptr, nullptr, nullptr, nullptr},
 
         // Information tab.
         {"ImageControl1", K::Image, "TabItem3", 50, 8, 96, 96, nullptr, nullptr, nullptr, "logo", nullptr},
@@ -156,8 +157,8 @@ std::vector<TControlDef> MakeTable()
         {"btnShowTutorial", K::Button, "MultiView1", 0, 300, 190, 28, "tutorial", nullptr, nullptr, "imglstMenu:6", nullptr},
         {"btnQuit", K::Button, "MultiView1", 0, 336, 190, 28, "esci", nullptr, nullptr, "imglistNetIcons:5", nullptr},
         {"btnDeadlineCalculator", K::Button, "MultiView1", 0, 372, 190, 28, "calcolo scadenze", "F12", nullptr, "imglstMenu:10", nullptr},
-        {"btnCalDAVSync", K::Button, "MultiView1", 0, 408, 190, 28, nullptr, nullptr, nullptr, "imglstMenu:2", nullptr},
-        {"lblCalDAVLastSync", K::Label, "MultiView1", 6, 444, 180, 17, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"btnCalDAVSync", K::WrapButton, "MultiView1", 0, 408, 190, 44, nullptr, nullptr, nullptr, "imglstMenu:2", nullptr},
+        {"lblCalDAVLastSync", K::Label, "MultiView1", 6, 458, 180, 34, nullptr, nullptr, nullptr, nullptr, nullptr},
     };
     // clang-format on
 }
@@ -179,6 +180,7 @@ QWidget *MakeWidget(const TControlDef &def, QWidget *parent)
         panel->setFrameShape(QFrame::NoFrame);
         return panel;
     }
+    case K::WrapButton: return new TWrapButton(text, parent);
     case K::Button:
     case K::ToggleButton: {
         auto *button = new QPushButton(text, parent);
@@ -281,7 +283,8 @@ const char *KindClassName(TControlKind kind)
     case K::TabControl: return "QTabWidget";
     case K::Panel: return "QFrame";
     case K::Button:
-    case K::ToggleButton: return "QPushButton";
+    case K::ToggleButton:
+    case K::WrapButton: return "QPushButton";
     case K::SpeedButton: return "QToolButton";
     case K::CheckBox: return "QCheckBox";
     case K::Label:

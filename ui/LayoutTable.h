@@ -14,6 +14,7 @@ enum class TControlKind {
     Panel,        // QFrame
     Button,       // QPushButton
     ToggleButton, // QPushButton that stays pressed
+    WrapButton,   // TWrapButton: a QPushButton whose text wraps
     SpeedButton,  // QToolButton, icon beside text
     CheckBox,
     Label,

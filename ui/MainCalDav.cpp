@@ -21,6 +21,7 @@
 void TForm1::BindCalDavEvents()
 {
     connect(btnCalDAVSync, &QPushButton::clicked, this, &TForm1::btnCalDAVSyncClick);
+    lblCalDAVLastSync->setWordWrap(true); // "Last sync:" and the time, on two lines if need be
 }
 
 bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)

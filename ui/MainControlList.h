@@ -88,7 +88,7 @@ TIDORA_CONTROL(QPushButton, btnDeleteCompletedDrawer)
 TIDORA_CONTROL(QPushButton, btnShowTutorial)
 TIDORA_CONTROL(QPushButton, btnQuit)
 TIDORA_CONTROL(QPushButton, btnDeadlineCalculator)
-TIDORA_CONTROL(QPushButton, btnCalDAVSync)
+TIDORA_CONTROL(QPushButton, btnCalDAVSync) // a TWrapButton
 TIDORA_CONTROL(QLabel, lblCalDAVLastSync)
 
 // Task popup

@@ -87,6 +87,7 @@ void TForm1::LoadSettingsAndShowInForm()
         edtLocalHolidays->setText(settings.LocalHolidays);
         chkCalendarUpload->setChecked(settings.CalendarUpload);
         edtCalDAVUrl->setText(settings.CalDAVUrl);
+        edtCalDAVUrl->setCursorPosition(0); // the server's name in view, not the path's end
         edtCalDAVUser->setText(settings.CalDAVUser);
         edtCalDAVPass->setText(settings.CalDAVPassword);
         chkCalDAVAutoSync->setChecked(settings.CalDAVAutoSync);
