@@ -16,12 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +33,7 @@
 namespace {
 
 constexpr int kRed = 4;
+const QByteArray kUidSuffix = QByteArrayLiteral("@tidora");
 
 // The feed is assembled in a std::string: its appends are plain copies, many thousand per feed.
 using TOut = std::string;
@@ -183,6 +184,7 @@ void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTex
 
     if (!feed.Texts || *feed.Texts != texts) {
         feed.Cache.clear();
+        feed.Cache.reserve(events.size());
         feed.Frame = FeedFrame(texts.CalendarName);
         feed.Texts = texts;
     }
@@ -193,8 +195,11 @@ void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTex
     feed.NextAlarm = QDateTime();
 
     QCryptographicHash sha1(QCryptographicHash::Sha1);
-    QHash<qint64, std::pair<QDateTime, int>> reminders; // by due day: red tasks share one
-    QSet<QString> ids;
+    // By due day (red tasks share one): the moment of the reminder (in milliseconds, since
+    // comparing local times costs a conversion each time) and its days before the due day.
+    QHash<qint64, std::pair<qint64, int>> reminders;
+    const qint64 nowMSecs = now.toMSecsSinceEpoch();
+    qint64 nextAlarm = std::numeric_limits<qint64>::max();
     const TFeedEvent *previous = nullptr;
     int sameLine = 0;
     for (const TFeedEvent &event : events) {
@@ -203,17 +208,31 @@ void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTex
         previous = &event;
         const TTaskItem &task = list.At(event.index);
 
-        QByteArray uid;
-        if (IsStableID(task.StableID) && !ids.contains(task.StableID)) {
-            ids.insert(task.StableID);
-            uid = task.StableID.toLatin1();
-        } else {
+        // The UID: the task's StableID, unless an event before took it (a copied task), else a
+        // digest of the line. The events of the last build are kept by UID.
+        TCachedEvent *cached = nullptr;
+        if (IsStableID(task.StableID)) {
+            QByteArray uid;
+            uid.reserve(task.StableID.size() + kUidSuffix.size());
+            for (const QChar c : task.StableID)
+                uid += static_cast<char>(c.unicode()); // hexadecimal digits
+            uid += kUidSuffix;
+            cached = &feed.Cache[uid];
+            if (cached->Build == build)
+                cached = nullptr; // taken
+            else if (cached->Uid.isEmpty())
+                cached->Uid = uid;
+        }
+        if (!cached) {
             sha1.reset();
             sha1.addData(event.line);
-            uid = sha1.resultView().first(16).toByteArray().toHex() + '-'
-                + QByteArray::number(sameLine);
+            const QByteArray uid = sha1.resultView().first(16).toByteArray().toHex() + '-'
+                + QByteArray::number(sameLine) + kUidSuffix;
+            cached = &feed.Cache[uid];
+            if (cached->Build == build) // not expected: the line's digest came before
+                cached = &feed.Spare.emplace_back();
+            cached->Uid = uid;
         }
-        uid += "@tidora";
 
         int reminderDaysBack = 0;
         if (task.ImageIndex == kRed) {
@@ -221,22 +240,17 @@ void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTex
             if (reminder == reminders.end()) {
                 const QDate day = ReminderDay(event.due);
                 reminder = reminders.insert(event.due.toJulianDay(),
-                                            {QDateTime(day, QTime(9, 0)),
+                                            {QDateTime(day, QTime(9, 0)).toMSecsSinceEpoch(),
                                              static_cast<int>(day.daysTo(event.due))});
             }
-            const QDateTime &moment = reminder->first;
-            if (moment > now) { // a reminder whose moment has passed would only nag
-                if (!feed.NextAlarm.isValid() || moment < feed.NextAlarm)
-                    feed.NextAlarm = moment;
+            const qint64 moment = reminder->first;
+            if (moment > nowMSecs) { // a reminder whose moment has passed would only nag
+                nextAlarm = std::min(nextAlarm, moment);
                 reminderDaysBack = reminder->second;
             }
         }
 
-        TCachedEvent *cached = &feed.Cache[uid];
-        if (cached->Build == build) // the UID came before in this build
-            cached = &feed.Spare.emplace_back();
         if (cached->Text.empty() || !cached->IsFor(task, event.due, reminderDaysBack)) {
-            cached->Uid = uid;
             cached->Due = event.due;
             cached->ReminderDaysBack = reminderDaysBack;
             WriteEvent(*cached, task, texts);
@@ -244,6 +258,8 @@ void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTex
         cached->Build = build;
         feed.List.push_back(cached);
     }
+    if (nextAlarm != std::numeric_limits<qint64>::max())
+        feed.NextAlarm = QDateTime::fromMSecsSinceEpoch(nextAlarm);
     // The events of tasks no longer in the feed are forgotten.
     if (feed.Cache.size() > feed.List.size()) {
         for (auto it = feed.Cache.begin(); it != feed.Cache.end();)

@@ -354,6 +354,35 @@ private slots:
         QCOMPARE(summaries, expected);
     }
 
+    // Two tasks with one StableID (a line copied by hand): the first in the feed's order keeps it
+    // as its UID, the other gets one of its own, build after build.
+    void tasksSharingAStableIDGetTwoUids()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        const QString id = QStringLiteral("00112233445566778899aabbccddeeff");
+        TTaskList list = ListOf({QStringLiteral("1\tCopia\t16/06/2026\t\t\t") + id,
+                                 QStringLiteral("1\tOriginale\t15/06/2026\t\t\t") + id});
+        TCalendarFeed feed(path);
+        for (int build = 0; build < 2; ++build) {
+            if (build == 1) { // a change elsewhere: the events are built again
+                TTaskItem t = list.Item(0);
+                t.Title = QStringLiteral("Copia 2");
+                list.SetItem(0, t);
+                feed.MarkStale();
+            }
+            QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+            const QByteArray bytes = ReadAll(path);
+            QCOMPARE(FeedFormatProblem(bytes), QString());
+            QList<TIcalEvent> events;
+            QCOMPARE(ReadWithLibical(bytes, &events), QString());
+            QCOMPARE(events.size(), 2);
+            for (const TIcalEvent &e : events)
+                QCOMPARE(e.Uid == id + QStringLiteral("@tidora"),
+                         e.Summary == QStringLiteral("Originale"));
+        }
+    }
+
     // A title edit, a colour change and a postponement keep each event's UID; only the changed
     // events get the new stamp, and the postponed one a higher sequence. The next run remembers
     // through the state file, or, when that is lost or damaged, through the feed itself.
