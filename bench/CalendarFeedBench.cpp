@@ -72,6 +72,25 @@ void BM_WriteFeed(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The first Sync of a run (start-up), the feed and its state file as the last run left them: every
+// event built, the file read and found the same, nothing written.
+void BM_FirstSync(benchmark::State &state)
+{
+    TBenchHome home;
+    const TTaskList list = MakeList(static_cast<int>(state.range(0)));
+    const TCalendarFeedTexts texts = TCalendarFeedTexts::Italian();
+    const QString path = GetDataFolder() + QStringLiteral("/tidora.ics");
+    TCalendarFeed(path).Sync(list, texts);
+    int written = 0;
+    for (auto _ : state) {
+        TCalendarFeed feed(path);
+        written += feed.Sync(list, texts) != TCalendarFeed::frUnchanged;
+    }
+    if (written != 0)
+        state.SkipWithError("the feed of the last run was written again");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // A refresh that changes no event: nothing is written.
 void BM_RefreshUnchanged(benchmark::State &state)
 {
@@ -94,5 +113,6 @@ void BM_RefreshUnchanged(benchmark::State &state)
 
 BENCHMARK(BM_BuildFeed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFeed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSync)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshUnchanged)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "dates/HolidayCalendar.h"
 #include "dates/StringHelper.h"
 #include "model/CalendarFeedState.h"
+#include "model/CalendarFeedText.h"
 #include "model/FileHelper.h"
 #include "model/TaskDateKey.h"
 #include "model/TaskList.h"
@@ -15,146 +16,27 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <limits>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kLineOctets = 75;
 constexpr int kRed = 4;
+const QByteArray kUidSuffix = QByteArrayLiteral("@tidora");
 
-// The feed is built in a std::string: its appends are plain copies, many thousand per feed.
+// The feed is assembled in a std::string: its appends are plain copies, many thousand per feed.
 using TOut = std::string;
-
-void Append(TOut &out, QByteArrayView bytes)
-{
-    out.append(bytes.data(), static_cast<size_t>(bytes.size()));
-}
-
-// Folds the content line that starts at `start` and runs to the end of `out`, then ends it with
-// CRLF: no line longer than 75 octets, no fold inside a UTF-8 sequence, each continuation line
-// starting with one space.
-void EndLine(TOut &out, size_t start)
-{
-    if (out.size() - start > kLineOctets) {
-        const std::string line = out.substr(start);
-        out.resize(start);
-        const char *p = line.data();
-        const size_t n = line.size();
-        size_t pos = 0;
-        size_t room = kLineOctets;
-        while (n - pos > room) {
-            size_t cut = pos + room;
-            while (cut > pos && (static_cast<uchar>(p[cut]) & 0xC0) == 0x80)
-                --cut; // p[cut] continues a character: fold before the character instead
-            out.append(p + pos, cut - pos);
-            out.append("\r\n ", 3);
-            pos = cut;
-            room = kLineOctets - 1;
-        }
-        out.append(p + pos, n - pos);
-    }
-    out.append("\r\n", 2);
-}
-
-// A TEXT value appended as UTF-8: backslash, semicolon, comma and line breaks escaped; other
-// control characters, which the format does not allow, dropped; a lone surrogate becomes U+FFFD.
-void AppendEscaped(TOut &out, QStringView text)
-{
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char32_t c = p[i];
-        if (c < 0x80) {
-            switch (c) {
-            case '\\': out.append("\\\\", 2); break;
-            case ';': out.append("\\;", 2); break;
-            case ',': out.append("\\,", 2); break;
-            case '\r':
-                if (i + 1 < n && p[i + 1] == '\n')
-                    ++i;
-                out.append("\\n", 2);
-                break;
-            case '\n': out.append("\\n", 2); break;
-            default:
-                if ((c >= 0x20 && c != 0x7F) || c == '\t')
-                    out += static_cast<char>(c);
-            }
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (QChar::isSurrogate(c)) {
-            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-                const char32_t u = QChar::surrogateToUcs4(p[i], p[i + 1]);
-                ++i;
-                out += static_cast<char>(0xF0 | (u >> 18));
-                out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (u & 0x3F));
-            } else {
-                out.append("\xEF\xBF\xBD", 3);
-            }
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-}
-
-std::string Escaped(QStringView text)
-{
-    std::string out;
-    AppendEscaped(out, text);
-    return out;
-}
-
-void AppendLine(TOut &out, const char *name, const std::string &value)
-{
-    const size_t start = out.size();
-    out += name;
-    out += value;
-    EndLine(out, start);
-}
-
-void AppendDigits(TOut &out, int value, int width)
-{
-    char buf[8];
-    for (int i = width - 1; i >= 0; --i) {
-        buf[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    out.append(buf, static_cast<size_t>(width));
-}
-
-void AppendDate(TOut &out, const QDate &date)
-{
-    int y = 0, m = 0, d = 0;
-    date.getDate(&y, &m, &d);
-    AppendDigits(out, y, 4);
-    AppendDigits(out, m, 2);
-    AppendDigits(out, d, 2);
-}
-
-QByteArray StampValue(const QDateTime &moment)
-{
-    const QDateTime utc = moment.toUTC();
-    TOut out;
-    AppendDate(out, utc.date());
-    out += 'T';
-    AppendDigits(out, utc.time().hour(), 2);
-    AppendDigits(out, utc.time().minute(), 2);
-    AppendDigits(out, utc.time().second(), 2);
-    out += 'Z';
-    return QByteArray::fromStdString(out);
-}
 
 // The due date of a task, when its text names a real day (a time after it is ignored).
 bool ReadableDueDate(const QString &text, QDate &date)
@@ -183,43 +65,103 @@ QDate ReminderDay(const QDate &due)
     return day;
 }
 
-// The reminder's offset from the start of the event.
-std::string ReminderTrigger(const QDate &due, const QDate &day)
-{
-    const qint64 daysBack = day.daysTo(due);
-    std::string trigger = "-P";
-    if (daysBack > 1)
-        trigger += std::to_string(daysBack - 1) + 'D';
-    trigger += "T15H";
-    return trigger;
-}
-
 struct TFeedEvent {
     QDate due;
     QByteArray line; // the task's line in the task file, UTF-8
     int index;       // in the list
 };
 
+struct TByteArrayHash {
+    size_t operator()(const QByteArray &bytes) const { return qHash(bytes); }
+};
+
 } // namespace
 
-// One event as built, without its DTSTAMP, LAST-MODIFIED and SEQUENCE lines: the slice of the
-// event buffer from its UID line to its END:VEVENT line (CRLF included).
-struct TBuiltEvent {
-    size_t From = 0, UidEnd = 0, To = 0;
+// One event as libical wrote it, kept from one build to the next with what it was made of: an
+// event whose task did not change costs no writing.
+struct TCachedEvent {
+    // What the text was made of (with the texts of the feed, the same for every event).
+    QByteArray Uid;
     QDate Due;
+    int ImageIndex = 0;
+    QString Title, StartDate, Recurring;
+    int ReminderDaysBack = 0; // none below 1
+    // BEGIN:VEVENT to END:VEVENT without DTSTAMP, LAST-MODIFIED and SEQUENCE, which go after the
+    // UID line (ending at UidEnd), and the digest of its lines from the UID line on. Empty until
+    // written.
+    std::string Text;
+    size_t UidEnd = 0;
+    QByteArray Digest;
+    quint64 Build = 0; // the last build the event was part of
+
+    bool IsFor(const TTaskItem &task, const QDate &due, int reminderDaysBack) const
+    {
+        return Due == due && ImageIndex == task.ImageIndex && ReminderDaysBack == reminderDaysBack
+            && Title == task.Title && StartDate == task.StartDate && Recurring == task.Recurring;
+    }
 };
 
 struct TBuiltFeed {
-    TOut Header;
-    TOut Events; // the events' slices one after the other
-    std::vector<TBuiltEvent> List;
+    TFeedFrame Frame;
+    std::optional<TCalendarFeedTexts> Texts; // what Frame and Cache were written with
+    std::unordered_map<QByteArray, TCachedEvent, TByteArrayHash> Cache; // by UID
+    std::deque<TCachedEvent> Spare; // an event whose UID came twice in one build (not expected)
+    quint64 Build = 0;
+    std::vector<const TCachedEvent *> List; // in the feed's order
     QDateTime NextAlarm; // the earliest reminder still ahead; invalid when none
 };
 
 namespace {
 
+// Writes the event of a task through libical into `event`, whose Uid, Due and ReminderDaysBack
+// are set. Left empty when libical fails.
+void WriteEvent(TCachedEvent &event, const TTaskItem &task, const TCalendarFeedTexts &texts)
+{
+    event.Text.clear();
+    const bool known = task.ImageIndex >= 0 && task.ImageIndex < texts.ColourNames.size();
+    const QString colour = known ? texts.ColourNames.at(task.ImageIndex)
+                                 : QString::number(task.ImageIndex);
+    TFeedEventFields fields;
+    fields.Uid = event.Uid;
+    fields.Due = event.Due;
+    fields.Summary = task.Title;
+    if (known)
+        fields.Category = colour;
+    if (!task.StartDate.isEmpty())
+        fields.Description = texts.Start + QStringLiteral(": ") + task.StartDate + u'\n';
+    fields.Description += texts.State + QStringLiteral(": ") + colour;
+    if (!task.Recurring.isEmpty())
+        fields.Description += u'\n' + texts.Recurs + QStringLiteral(": ") + task.Recurring;
+    fields.ReminderDaysBack = event.ReminderDaysBack;
+    std::string text = FeedEventText(fields);
+
+    // The UID line is libical's first after BEGIN:VEVENT; a line ends at a CRLF not followed by
+    // the space of a fold.
+    static const std::string kBegin = "BEGIN:VEVENT\r\n";
+    if (text.compare(0, kBegin.size(), kBegin) != 0)
+        throw std::runtime_error("libical wrote an event without its BEGIN line");
+    size_t uidEnd = kBegin.size();
+    do {
+        const size_t crlf = text.find("\r\n", uidEnd);
+        if (crlf == std::string::npos)
+            throw std::runtime_error("libical wrote an event without line ends");
+        uidEnd = crlf + 2;
+    } while (uidEnd < text.size() && text[uidEnd] == ' ');
+
+    event.Digest = FeedEventDigest(QByteArrayView(text.data() + kBegin.size(),
+                                                  static_cast<qsizetype>(text.size()
+                                                                         - kBegin.size())));
+    event.UidEnd = uidEnd;
+    event.ImageIndex = task.ImageIndex;
+    event.Title = task.Title;
+    event.StartDate = task.StartDate;
+    event.Recurring = task.Recurring;
+    event.Text = std::move(text);
+}
+
 // The feed's events in date order: a task's UID is its StableID (or, for a task without one, a
-// digest of its line); a reminder whose moment `now` has passed is left out.
+// digest of its line); a reminder whose moment `now` has passed is left out. Only the events
+// whose task changed since the last build are written again.
 void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTexts &texts,
                  const QDateTime &now)
 {
@@ -240,31 +182,24 @@ void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTex
         return a.line < b.line;
     });
 
-    // The words are the same for every event: escaped once.
-    std::vector<std::string> colours;
-    for (const QString &name : texts.ColourNames)
-        colours.push_back(Escaped(name));
-    const std::string startLabel = Escaped(texts.Start) + ": ";
-    const std::string stateLabel = Escaped(texts.State) + ": ";
-    const std::string recursLabel = "\\n" + Escaped(texts.Recurs) + ": ";
-
-    feed.Header.clear();
-    feed.Header += "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tidora//Tidora deadlines//EN\r\n"
-                   "CALSCALE:GREGORIAN\r\nREFRESH-INTERVAL;VALUE=DURATION:PT1H\r\n"
-                   "X-PUBLISHED-TTL:PT1H\r\n";
-    AppendLine(feed.Header, "X-WR-CALNAME:", Escaped(texts.CalendarName));
-
-    TOut &out = feed.Events;
-    out.clear();
-    out.reserve(events.size() * 320 + 256);
+    if (!feed.Texts || *feed.Texts != texts) {
+        feed.Cache.clear();
+        feed.Cache.reserve(events.size());
+        feed.Frame = FeedFrame(texts.CalendarName);
+        feed.Texts = texts;
+    }
+    const quint64 build = ++feed.Build;
+    feed.Spare.clear();
     feed.List.clear();
     feed.List.reserve(events.size());
     feed.NextAlarm = QDateTime();
 
     QCryptographicHash sha1(QCryptographicHash::Sha1);
-    QHash<qint64, std::pair<QDateTime, std::string>> reminders; // by due day: red tasks share one
-    QSet<QString> ids;
-    std::string title;
+    // By due day (red tasks share one): the moment of the reminder (in milliseconds, since
+    // comparing local times costs a conversion each time) and its days before the due day.
+    QHash<qint64, std::pair<qint64, int>> reminders;
+    const qint64 nowMSecs = now.toMSecsSinceEpoch();
+    qint64 nextAlarm = std::numeric_limits<qint64>::max();
     const TFeedEvent *previous = nullptr;
     int sameLine = 0;
     for (const TFeedEvent &event : events) {
@@ -273,102 +208,88 @@ void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTex
         previous = &event;
         const TTaskItem &task = list.At(event.index);
 
-        TBuiltEvent built;
-        built.From = out.size();
-        built.Due = event.due;
-        out += "UID:";
-        if (IsStableID(task.StableID) && !ids.contains(task.StableID)) {
-            ids.insert(task.StableID);
-            Append(out, task.StableID.toLatin1());
-        } else {
+        // The UID: the task's StableID, unless an event before took it (a copied task), else a
+        // digest of the line. The events of the last build are kept by UID.
+        TCachedEvent *cached = nullptr;
+        if (IsStableID(task.StableID)) {
+            QByteArray uid;
+            uid.reserve(task.StableID.size() + kUidSuffix.size());
+            for (const QChar c : task.StableID)
+                uid += static_cast<char>(c.unicode()); // hexadecimal digits
+            uid += kUidSuffix;
+            cached = &feed.Cache[uid];
+            if (cached->Build == build)
+                cached = nullptr; // taken
+            else if (cached->Uid.isEmpty())
+                cached->Uid = uid;
+        }
+        if (!cached) {
             sha1.reset();
             sha1.addData(event.line);
-            Append(out, sha1.resultView().first(16).toByteArray().toHex());
-            out += '-';
-            out += std::to_string(sameLine);
+            const QByteArray uid = sha1.resultView().first(16).toByteArray().toHex() + '-'
+                + QByteArray::number(sameLine) + kUidSuffix;
+            cached = &feed.Cache[uid];
+            if (cached->Build == build) // not expected: the line's digest came before
+                cached = &feed.Spare.emplace_back();
+            cached->Uid = uid;
         }
-        out += "@tidora\r\n";
-        built.UidEnd = out.size();
-        out += "DTSTART;VALUE=DATE:";
-        AppendDate(out, event.due);
-        // A length rather than an end date: the day after 31 December 9999 has no date.
-        out += "\r\nDURATION:P1D\r\n";
-        title.clear();
-        AppendEscaped(title, task.Title);
-        AppendLine(out, "SUMMARY:", title);
-        const bool known = task.ImageIndex >= 0
-            && static_cast<size_t>(task.ImageIndex) < colours.size();
-        const std::string colour = known ? colours[static_cast<size_t>(task.ImageIndex)]
-                                         : std::to_string(task.ImageIndex);
-        if (known)
-            AppendLine(out, "CATEGORIES:", colour);
-        const size_t description = out.size();
-        out += "DESCRIPTION:";
-        if (!task.StartDate.isEmpty()) {
-            out += startLabel;
-            AppendEscaped(out, task.StartDate);
-            out += "\\n";
-        }
-        out += stateLabel;
-        out += colour;
-        if (!task.Recurring.isEmpty()) {
-            out += recursLabel;
-            AppendEscaped(out, task.Recurring);
-        }
-        EndLine(out, description);
-        out += "TRANSP:TRANSPARENT\r\n";
+
+        int reminderDaysBack = 0;
         if (task.ImageIndex == kRed) {
             auto reminder = reminders.find(event.due.toJulianDay());
             if (reminder == reminders.end()) {
                 const QDate day = ReminderDay(event.due);
                 reminder = reminders.insert(event.due.toJulianDay(),
-                                            {QDateTime(day, QTime(9, 0)),
-                                             ReminderTrigger(event.due, day)});
+                                            {QDateTime(day, QTime(9, 0)).toMSecsSinceEpoch(),
+                                             static_cast<int>(day.daysTo(event.due))});
             }
-            const QDateTime &moment = reminder->first;
-            if (moment > now) { // a reminder whose moment has passed would only nag
-                if (!feed.NextAlarm.isValid() || moment < feed.NextAlarm)
-                    feed.NextAlarm = moment;
-                out += "BEGIN:VALARM\r\nACTION:DISPLAY\r\n";
-                AppendLine(out, "DESCRIPTION:", title);
-                out += "TRIGGER:";
-                out += reminder->second;
-                out += "\r\nEND:VALARM\r\n";
+            const qint64 moment = reminder->first;
+            if (moment > nowMSecs) { // a reminder whose moment has passed would only nag
+                nextAlarm = std::min(nextAlarm, moment);
+                reminderDaysBack = reminder->second;
             }
         }
-        out += "END:VEVENT\r\n";
-        built.To = out.size();
-        feed.List.push_back(built);
-    }
-}
 
-QByteArrayView UidOf(const TOut &events, const TBuiltEvent &event)
-{
-    // "UID:" ... CRLF
-    return QByteArrayView(events.data() + event.From + 4,
-                          static_cast<qsizetype>(event.UidEnd - event.From - 6));
+        if (cached->Text.empty() || !cached->IsFor(task, event.due, reminderDaysBack)) {
+            cached->Due = event.due;
+            cached->ReminderDaysBack = reminderDaysBack;
+            WriteEvent(*cached, task, texts);
+        }
+        cached->Build = build;
+        feed.List.push_back(cached);
+    }
+    if (nextAlarm != std::numeric_limits<qint64>::max())
+        feed.NextAlarm = QDateTime::fromMSecsSinceEpoch(nextAlarm);
+    // The events of tasks no longer in the feed are forgotten.
+    if (feed.Cache.size() > feed.List.size()) {
+        for (auto it = feed.Cache.begin(); it != feed.Cache.end();)
+            it = it->second.Build == build ? std::next(it) : feed.Cache.erase(it);
+    }
 }
 
 // The whole feed: each event with its stamp and sequence from `state` (by UID).
 void AssembleFeed(TOut &out, const TBuiltFeed &feed, const TFeedState &state)
 {
+    size_t size = feed.Frame.Header.size() + feed.Frame.Footer.size();
+    for (const TCachedEvent *event : feed.List)
+        size += event->Text.size() + 90;
     out.clear();
-    out.reserve(feed.Header.size() + feed.Events.size() + feed.List.size() * 90 + 32);
-    out += feed.Header;
-    for (const TBuiltEvent &event : feed.List) {
-        const TFeedEventState &e = *state.constFind(UidOf(feed.Events, event).toByteArray());
-        out += "BEGIN:VEVENT\r\n";
-        out.append(feed.Events.data() + event.From, event.UidEnd - event.From);
-        out += "DTSTAMP:";
-        Append(out, e.Stamp);
-        out += "\r\nLAST-MODIFIED:";
-        Append(out, e.Stamp);
-        out += "\r\nSEQUENCE:";
-        out += std::to_string(e.Sequence);
-        out += "\r\n";
-        out.append(feed.Events.data() + event.UidEnd, event.To - event.UidEnd);
+    out.reserve(size);
+    out += feed.Frame.Header;
+    // Events share a few stamps: the lines of each are written once.
+    std::map<std::pair<QByteArray, int>, std::string> stamps;
+    for (const TCachedEvent *event : feed.List) {
+        const TFeedEventState &e = *state.constFind(event->Uid);
+        auto lines = stamps.find({e.Stamp, e.Sequence});
+        if (lines == stamps.end())
+            lines = stamps.emplace(std::make_pair(e.Stamp, e.Sequence),
+                                   FeedStampLines(e.Stamp, e.Sequence))
+                        .first;
+        out.append(event->Text, 0, event->UidEnd);
+        out += lines->second;
+        out.append(event->Text, event->UidEnd, std::string::npos);
     }
-    out += "END:VCALENDAR\r\n";
+    out += feed.Frame.Footer;
 }
 
 // The state of the events as built now: an event whose content is what `previous` knows keeps its
@@ -384,13 +305,11 @@ TFeedState NextFeedState(const TBuiltFeed &feed, const TFeedState &previous,
     bool differs = previous.size() != static_cast<qsizetype>(feed.List.size());
     TFeedState next;
     next.reserve(static_cast<qsizetype>(feed.List.size()));
-    for (const TBuiltEvent &event : feed.List) {
-        const QByteArray uid = UidOf(feed.Events, event).toByteArray();
+    for (const TCachedEvent *event : feed.List) {
         TFeedEventState e;
-        e.Digest = FeedEventDigest(QByteArrayView(feed.Events.data() + event.From,
-                                                  static_cast<qsizetype>(event.To - event.From)));
-        e.Date = event.Due;
-        const auto known = previous.constFind(uid);
+        e.Digest = event->Digest;
+        e.Date = event->Due;
+        const auto known = previous.constFind(event->Uid);
         if (known != previous.constEnd() && known->Digest == e.Digest) {
             e.Stamp = known->Stamp;
             e.Sequence = known->Sequence;
@@ -401,9 +320,9 @@ TFeedState NextFeedState(const TBuiltFeed &feed, const TFeedState &previous,
             e.Sequence = known == previous.constEnd() ? 0
                                                       : known->Sequence + (known->Date != e.Date);
         }
-        next.insert(uid, e);
+        next.insert(event->Uid, e);
         if (order)
-            order->append(uid);
+            order->append(event->Uid);
     }
     if (changed)
         *changed = differs;
@@ -458,7 +377,7 @@ QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &te
     TBuiltFeed feed;
     BuildEvents(feed, list, texts, Now());
     TOut out;
-    AssembleFeed(out, feed, NextFeedState(feed, TFeedState(), StampValue(stamp)));
+    AssembleFeed(out, feed, NextFeedState(feed, TFeedState(), FeedStampValue(stamp)));
     return QByteArray::fromStdString(out);
 }
 
@@ -521,7 +440,7 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         BuildEvents(*m_built, list, texts, now);
         bool stateChanged = false;
         QList<QByteArray> order; // the events' UIDs in the feed's order
-        TFeedState next = NextFeedState(*m_built, *m_state, StampValue(now), &stateChanged,
+        TFeedState next = NextFeedState(*m_built, *m_state, FeedStampValue(now), &stateChanged,
                                         &order);
         // Built into the buffer of the previous build: a feed of thousands of tasks then costs no
         // fresh memory (whose first touch, page by page, would cost more than the building).

@@ -38,10 +38,11 @@ struct TCalendarFeedTexts {
 // The feed's file in the data folder; empty when the data folder cannot be resolved.
 QString GetCalendarFeedPath();
 
-// The whole feed for a list: CRLF line ends, lines folded at 75 octets, UTF-8. Events come in
-// date order whatever the list's order, so re-sorting the list leaves the feed unchanged. An
-// event's UID is "<StableID>@tidora"; every event carries `stamp` (a UTC moment) as its DTSTAMP
-// and LAST-MODIFIED, and SEQUENCE 0. Reminders whose moment Now() has passed are left out.
+// The whole feed for a list, written by libical (model/CalendarFeedText): CRLF line ends, lines
+// folded at 75 octets, UTF-8. Events come in date order whatever the list's order, so re-sorting
+// the list leaves the feed unchanged. An event's UID is "<StableID>@tidora"; every event carries
+// `stamp` (a UTC moment) as its DTSTAMP and LAST-MODIFIED, and SEQUENCE 0. Reminders whose moment
+// Now() has passed are left out.
 QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &texts,
                              const QDateTime &stamp);
 
@@ -62,8 +63,10 @@ public:
     TCalendarFeed &operator=(const TCalendarFeed &) = delete;
 
     // Writes the feed for the list when it differs from the file. A list and texts the same as
-    // at the last Sync cost no building, until a reminder's moment passes. A failure is logged
-    // once until a write succeeds again (every Sync tries again); it never throws.
+    // at the last Sync cost no building, until a reminder's moment passes; an event whose task
+    // and texts are the same as at the last build is not written again (libical's text of it is
+    // kept). A failure is logged once until a write succeeds again (every Sync tries again); it
+    // never throws.
     TResult Sync(const TTaskList &list, const TCalendarFeedTexts &texts);
 
     // The list, or what the events are made of (the holidays that place the reminders), is about

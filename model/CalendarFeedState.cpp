@@ -127,6 +127,8 @@ TFeedState FeedStateFromFeed(const QByteArray &feed)
         TFeedEventState e;
         QByteArray uid;
         for (const QByteArray &line : event.toByteArray().split('\n')) {
+            if (line.startsWith(' ') || line.startsWith('\t'))
+                continue; // the rest of a folded line, never a property of its own
             const QByteArray value = line.trimmed();
             if (value.startsWith("UID:"))
                 uid = value.mid(4);

@@ -156,6 +156,14 @@ private slots:
         QTest::newRow("commas, semicolons, backslash, emoji, 100 characters")
             << QStringLiteral("2\t") + LongTitle() + QStringLiteral("\t15/06/2026\t\t") << true << "2026-06-15"
             << LongTitle() << "Yellow" << "State: Yellow" << 0;
+        // A quoted field of the task line holds a TAB; the format allows no other control
+        // character, so they are left out.
+        QTest::newRow("control characters and a TAB")
+            << QStringLiteral("1\t\"Esc\x1B" "\x7F" "ape\ttab, bell\x07\"\t15/06/2026\t\t") << true << "2026-06-15"
+            << QStringLiteral("Escape\ttab, bell") << "Blue" << "State: Blue" << 0;
+        QTest::newRow("line breaks and a lone surrogate")
+            << QStringLiteral("1\tA\r\nB\rC ") + QChar(0xD800) + QStringLiteral("\t15/06/2026\t\t") << true
+            << "2026-06-15" << QStringLiteral("A\nB\nC \uFFFD") << "Blue" << "State: Blue" << 0;
     }
     // clang-format on
 
@@ -346,6 +354,35 @@ private slots:
         QCOMPARE(summaries, expected);
     }
 
+    // Two tasks with one StableID (a line copied by hand): the first in the feed's order keeps it
+    // as its UID, the other gets one of its own, build after build.
+    void tasksSharingAStableIDGetTwoUids()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        const QString id = QStringLiteral("00112233445566778899aabbccddeeff");
+        TTaskList list = ListOf({QStringLiteral("1\tCopia\t16/06/2026\t\t\t") + id,
+                                 QStringLiteral("1\tOriginale\t15/06/2026\t\t\t") + id});
+        TCalendarFeed feed(path);
+        for (int build = 0; build < 2; ++build) {
+            if (build == 1) { // a change elsewhere: the events are built again
+                TTaskItem t = list.Item(0);
+                t.Title = QStringLiteral("Copia 2");
+                list.SetItem(0, t);
+                feed.MarkStale();
+            }
+            QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+            const QByteArray bytes = ReadAll(path);
+            QCOMPARE(FeedFormatProblem(bytes), QString());
+            QList<TIcalEvent> events;
+            QCOMPARE(ReadWithLibical(bytes, &events), QString());
+            QCOMPARE(events.size(), 2);
+            for (const TIcalEvent &e : events)
+                QCOMPARE(e.Uid == id + QStringLiteral("@tidora"),
+                         e.Summary == QStringLiteral("Originale"));
+        }
+    }
+
     // A title edit, a colour change and a postponement keep each event's UID; only the changed
     // events get the new stamp, and the postponed one a higher sequence. The next run remembers
     // through the state file, or, when that is lost or damaged, through the feed itself.
@@ -463,19 +500,103 @@ private slots:
         ResetLogPathForTesting();
     }
 
+    // The language switched while the feed runs: every event is written again in the new one.
     void italianTexts()
     {
         TempHome home;
         const QString path = home.path() + QStringLiteral("/tidora.ics");
         TCalendarFeed feed(path);
-        feed.Sync(ListOf({QStringLiteral("5\tRiunione\t16/06/2026\t01/06/2026\t2w")}),
-                  TCalendarFeedTexts::Italian());
+        const TTaskList list = ListOf({QStringLiteral("5\tRiunione\t16/06/2026\t01/06/2026\t2w")});
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::Italian()), TCalendarFeed::frWritten);
         const QJsonObject
             event = ParseFeedFile(path).value(QStringLiteral("events")).toArray().at(0).toObject();
         QCOMPARE(event.value(QStringLiteral("categories")).toArray(),
                  QJsonArray{QStringLiteral("Verde")});
         QCOMPARE(event.value(QStringLiteral("description")).toString(),
                  QStringLiteral("Inizio: 01/06/2026\nStato: Verde\nRicorre: 2w"));
+    }
+
+    // Words with the characters the format escapes: a colour name with a comma stays one
+    // category (CATEGORIES is a list), and the calendar's name reads back whole.
+    void wordsWithCommas()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        TCalendarFeedTexts texts = TCalendarFeedTexts::Italian();
+        texts.ColourNames[1] = QStringLiteral("Blu, scuro; a\\b");
+        texts.CalendarName = QStringLiteral("Studio Rossi, scadenze; 2026");
+        TCalendarFeed feed(path);
+        QCOMPARE(feed.Sync(ListOf({QStringLiteral("1\tDeposito\t16/06/2026\t\t")}), texts),
+                 TCalendarFeed::frWritten);
+        const QByteArray bytes = ReadAll(path);
+        QCOMPARE(FeedFormatProblem(bytes), QString());
+        QList<TIcalEvent> events;
+        QCOMPARE(ReadWithLibical(bytes, &events), QString());
+        const QJsonObject
+            event = ParseFeedFile(path).value(QStringLiteral("events")).toArray().at(0).toObject();
+        QCOMPARE(event.value(QStringLiteral("categories")).toArray(),
+                 QJsonArray{QString::fromUtf8("Blu\u201A scuro; a\\b")});
+        QCOMPARE(event.value(QStringLiteral("description")).toString(),
+                 QStringLiteral("Stato: Blu, scuro; a\\b"));
+        bool named = false;
+        for (const QByteArray &line : UnfoldedLines(bytes))
+            named = named || line == "X-WR-CALNAME:Studio Rossi, scadenze; 2026";
+        QVERIFY(named);
+    }
+
+    // A feed the earlier writer left (its own folds, at 75 octets), without a state file: the
+    // next run takes it over, keeps the stamp of each event it writes the same and gives the
+    // others a new one. A folded line is never read as a property of its own.
+    void aFeedOfTheEarlierWriterIsTakenOver()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/tidora.ics");
+        const QString shortId = QStringLiteral("00112233445566778899aabbccddeeff");
+        const QString longId = QStringLiteral("ffeeddccbbaa99887766554433221100");
+        const QString longTitle = QStringLiteral(
+            "Copiare nel verbale la riga del vecchio registro tale e quale cioe "
+            "DTSTAMP:20990101T000000Z");
+        const QByteArray earlier = QByteArrayLiteral(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tidora//Tidora deadlines//EN\r\n"
+            "CALSCALE:GREGORIAN\r\nREFRESH-INTERVAL;VALUE=DURATION:PT1H\r\n"
+            "X-PUBLISHED-TTL:PT1H\r\nX-WR-CALNAME:Tidora\r\n"
+            "BEGIN:VEVENT\r\nUID:00112233445566778899aabbccddeeff@tidora\r\n"
+            "DTSTAMP:20260601T080000Z\r\nLAST-MODIFIED:20260601T080000Z\r\nSEQUENCE:0\r\n"
+            "DTSTART;VALUE=DATE:20260615\r\nDURATION:P1D\r\nSUMMARY:Breve\r\n"
+            "CATEGORIES:Blue\r\nDESCRIPTION:State: Blue\r\nTRANSP:TRANSPARENT\r\n"
+            "END:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:ffeeddccbbaa99887766554433221100@tidora\r\n"
+            "DTSTAMP:20260601T080000Z\r\nLAST-MODIFIED:20260601T080000Z\r\nSEQUENCE:0\r\n"
+            "DTSTART;VALUE=DATE:20260616\r\nDURATION:P1D\r\n"
+            "SUMMARY:Copiare nel verbale la riga del vecchio registro tale e quale cioe \r\n"
+            " DTSTAMP:20990101T000000Z\r\n"
+            "CATEGORIES:Blue\r\nDESCRIPTION:State: Blue\r\nTRANSP:TRANSPARENT\r\n"
+            "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        const TFeedState read = FeedStateFromFeed(earlier);
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.value(longId.toLatin1() + "@tidora").Stamp, QByteArray("20260601T080000Z"));
+        QVERIFY(WriteAll(path, earlier));
+
+        PinClock(kSecondStamp);
+        TTaskList list;
+        list.Add(TTaskItem::FromLine(QStringLiteral("1\tBreve\t15/06/2026\t\t\t") + shortId));
+        list.Add(TTaskItem::FromLine(QStringLiteral("1\t") + longTitle
+                                     + QStringLiteral("\t16/06/2026\t\t\t") + longId));
+        TCalendarFeed feed(path);
+        QCOMPARE(feed.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        const QByteArray bytes = ReadAll(path);
+        QCOMPARE(FeedFormatProblem(bytes), QString());
+        QList<TIcalEvent> events;
+        QCOMPARE(ReadWithLibical(bytes, &events), QString());
+        QCOMPARE(events.size(), 2);
+        for (const TIcalEvent &e : events) {
+            const bool isShort = e.Uid == shortId + QStringLiteral("@tidora");
+            QCOMPARE(e.Summary, isShort ? QStringLiteral("Breve") : longTitle);
+            QCOMPARE(e.Stamp, isShort ? QStringLiteral("20260601T080000Z")
+                                      : QStringLiteral("20260602T103015Z"));
+            QCOMPARE(e.Sequence, 0);
+        }
     }
 
     // One list in an Italian installation's file, read by an Italian and a US English one: the
