@@ -49,6 +49,7 @@ void TForm1::FormShow()
 
 void TForm1::StartUpListView()
 {
+    FStartingUp = true;
     const bool firstStart = IsFirstStart(); // before start-up writes any file
     WriteLog(Cat().sStartup, etInfo);
     ResetColourFilter();
@@ -81,6 +82,14 @@ void TForm1::StartUpListView()
     // From here on every change is written within a second (a file that failed to load is backed
     // up by the first write over it).
     FAutoSave = new TAutoSave(TaskDocument(), TaskWriter(), this);
+    FStartingUp = false;
+    if (FQuitRequested) {
+        // A quit came while a message of the start-up was open: nothing more to start; the
+        // close comes back now that the list is in.
+        WriteLog(Cat().sStartupEnd, etInfo);
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     // The server's list is merged in when it arrives; the window is live meanwhile, and what the
     // user does then is kept.
     StartAutomaticNetwork(); // CalDAV first, then FTP (MainCalDav.cpp)
@@ -131,6 +140,12 @@ bool TForm1::FormCloseQuery()
             CancelNetTransfer();
         });
         FQuitWait.start();
+    }
+    if (FStartingUp) {
+        // The start-up is under way, a message of its own open: that message is answered, the
+        // start-up ends, and then the close comes back (StartUpListView).
+        CloseOpenDialogs();
+        return false;
     }
     if (NetTransferRunning() || CalDavSyncRunning()) {
         // Its result is merged in when it ends; the close comes back then.

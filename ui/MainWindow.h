@@ -281,6 +281,7 @@ private:
     bool TitleSortAscendingNext = false;
     bool CalendarSyncEnabled = false;
     bool FirstShow = true; // until the first show's start-up (files, settings, list) has run
+    bool FStartingUp = false; // while that start-up runs (a message it shows may be open)
 
     // Private fields, with the start values of FormCreate.
     bool FPopupDragging = false;

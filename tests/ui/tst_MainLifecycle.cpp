@@ -133,16 +133,21 @@ private slots:
     void signalQuitsAndSavesOnce_data()
     {
         QTest::addColumn<bool>("firstStart");
-        QTest::newRow("running") << false;
-        QTest::newRow("first start, tutorial open") << true;
+        QTest::addColumn<bool>("taskFile");
+        QTest::newRow("running") << false << true;
+        QTest::newRow("first start, tutorial open") << true << true;
+        // The settings without the task file: the start-up's message about it is open.
+        QTest::newRow("start-up message open") << false << false;
     }
     void signalQuitsAndSavesOnce()
     {
         QFETCH(bool, firstStart);
+        QFETCH(bool, taskFile);
         TempHome home;
         const QString data = home.dataFolder();
         WriteAll(data + QStringLiteral("/wizard.csv"), QByteArrayLiteral("Test;first;10"));
-        WriteAll(data + QStringLiteral("/tasks.tsv"), OneTask());
+        if (taskFile)
+            WriteAll(data + QStringLiteral("/tasks.tsv"), OneTask());
         if (!firstStart)
             WriteAll(data + QStringLiteral("/tidora.ini"), SettingsFile());
 
@@ -154,15 +159,20 @@ private slots:
         app.start(QStringLiteral(TIDORA_EXE), {});
         QVERIFY(app.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(ReadAll(home.logFile()))
-                                     .contains(QLatin1String("...startup end")),
+                                     .contains(taskFile ? QLatin1String("...startup end")
+                                                        : QLatin1String("...loading tasks")),
                                  20000);
-        QTest::qWait(300); // the tutorial, when offered, is open by now
+        QTest::qWait(300); // the tutorial or the message, when there is one, is open by now
         app.terminate();   // SIGTERM
         QVERIFY(app.waitForFinished(20000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         const QString log = QString::fromUtf8(ReadAll(home.logFile()));
         // The tutorial, closed by the quit, writes its own choice first.
         QCOMPARE(log.count(QLatin1String("Settings saved on file: ")), firstStart ? 2 : 1);
+        if (!taskFile) {
+            QVERIFY(log.contains(QLatin1String("Main: quit closes the open dialog")));
+            return;
+        }
         QVERIFY(ReadAll(data + QStringLiteral("/tasks.tsv")).contains("Call the notary"));
         QCOMPARE(QDir(data).entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files).size(), 1);
     }
