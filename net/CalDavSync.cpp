@@ -401,11 +401,68 @@ private:
             if (!text.isEmpty())
                 writes << TWrite{task.StableID, it->Href, it->Uid, it->ETag, text, false};
         }
+        QStringList deletedHere;
         for (auto it = server.constBegin(); it != server.constEnd(); ++it) {
             if (!present.contains(it.key()) && !held.contains(it.key()))
-                writes << TWrite{it.key(), it->Href, it->Uid, it->ETag, QByteArray(), true};
+                deletedHere << it.key();
+        }
+        if (!ConfirmServerDeletions(deletedHere, server))
+            deletedHere.clear();
+        for (const QString &id : deletedHere) {
+            const TCalDavResourceBase &r = server[id];
+            writes << TWrite{id, r.Href, r.Uid, r.ETag, QByteArray(), true};
         }
         Write(writes);
+    }
+
+    // Tasks deleted here that are about to be deleted on the server: when they are most of the
+    // server's tasks (or all of them), the user says first. At quit nobody is asked: they stay on
+    // the server (and in the base) until a sync that may ask. No puts them back here. True when
+    // they may go.
+    bool ConfirmServerDeletions(const QStringList &ids,
+                                const QMap<QString, TCalDavResourceBase> &server)
+    {
+        const int removed = int(ids.size());
+        const int total = int(server.size());
+        const bool bulk = removed > 0
+                          && (removed == total
+                              || (removed * 2 > total && removed >= kBulkDeletionMinimum));
+        if (!bulk)
+            return true;
+        if (m_options.AtQuit) {
+            WriteLog(QStringLiteral("CalDAV: %1 of the %2 tasks on the server were deleted here; "
+                                    "not deleted on the server until a sync that can ask")
+                         .arg(removed)
+                         .arg(total),
+                     etWarning);
+            return false;
+        }
+        if (m_options.AskServerDeletion && m_options.AskServerDeletion(removed, total)) {
+            WriteLog(QStringLiteral("CalDAV: %1 of the %2 tasks on the server deleted there too, "
+                                    "as asked")
+                         .arg(removed)
+                         .arg(total),
+                     etInfo);
+            return true;
+        }
+        WriteLog(QStringLiteral("CalDAV: %1 of the %2 tasks on the server were deleted here; put "
+                                "back here, as asked")
+                     .arg(removed)
+                     .arg(total),
+                 etInfo);
+        m_document.ApplyTransferResult([&](const TTaskList &current, TTaskList &result) {
+            result = current;
+            for (const QString &id : ids) {
+                const TVTodoRead read = ReadVTodo(server.value(id).Text);
+                if (read.Kind != TVTodoKind::Task)
+                    continue;
+                TTaskItem task = WithId(read.Task, id);
+                task.InternalID = NewTaskID();
+                result.Add(task);
+            }
+            return result.Count() != current.Count();
+        });
+        return false;
     }
 
     static TTaskItem WithId(TTaskItem task, const QString &id)

@@ -34,6 +34,9 @@ struct TCalDavRunOptions {
     std::function<bool(const QString &url)> AskCreateCollection;
     // The server lost `lost` of the `total` tasks here: delete them here as well?
     std::function<bool(int lost, int total)> AskBulkDeletion;
+    // `removed` of the server's `total` tasks were deleted here: delete them on the server as
+    // well? No puts them back here.
+    std::function<bool(int removed, int total)> AskServerDeletion;
 };
 
 using TCalDavDone = std::function<void(bool ok, const TCalDavCounts &counts)>;

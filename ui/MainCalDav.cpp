@@ -43,6 +43,11 @@ bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
                && AskYesNoCancel(window, Cat().sCalDAVBulkDeletion.arg(lost).arg(total))
                       == QMessageBox::Yes;
     };
+    options.AskServerDeletion = [window](int removed, int total) {
+        return window
+               && AskYesNoCancel(window, Cat().sCalDAVServerDeletion.arg(removed).arg(total))
+                      == QMessageBox::Yes;
+    };
     NetView().ShowWaitAnimation();
     const bool started = StartCalDavSync(
         settings, TaskDocument(), options,

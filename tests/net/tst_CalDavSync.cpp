@@ -369,6 +369,63 @@ private slots:
     }
 
     // The server lost most tasks: asked first; No (and a quit) keeps them.
+    // Most of the server's tasks deleted here (a list emptied by mistake, or a task file that did
+    // not load): deleted there only once the user says so, never at quit; No puts them back here.
+    // A few go without a question.
+    void deletingMostTasksHereAsks()
+    {
+        MakeCollection();
+        TInstallation a;
+        for (int i = 0; i < 6; ++i)
+            a.Add(QStringLiteral("T%1").arg(i), QDate(2026, 4, 5 + i));
+        QVERIFY(Sync(a));
+        const auto serverCount = [this] {
+            return TCalDavClient(Target(), TCalDavLimits()).ListByPropfind().Entries.size();
+        };
+        const auto deleteHere = [&a](int from, int to) {
+            for (int i = from; i < to; ++i)
+                QVERIFY(a.Document.DeleteTask(a.Id(QStringLiteral("T%1").arg(i))));
+        };
+
+        deleteHere(0, 5);
+        TCalDavRunOptions atQuit;
+        atQuit.AtQuit = true;
+        atQuit.AskServerDeletion = [](int, int) -> bool { qFatal("asked at quit"); };
+        QVERIFY(Sync(a, atQuit));
+        QCOMPARE(serverCount(), 6);
+        QCOMPARE(a.Document.Tasks().Count(), 1);
+
+        TCalDavRunOptions ask;
+        int asked = 0, askedTotal = 0;
+        ask.AskServerDeletion = [&](int removed, int total) {
+            asked = removed;
+            askedTotal = total;
+            return false;
+        };
+        QVERIFY(Sync(a, ask));
+        QCOMPARE(asked, 5);
+        QCOMPARE(askedTotal, 6);
+        QCOMPARE(a.Document.Tasks().Count(), 6);
+        QVERIFY(a.Find(QStringLiteral("T0")));
+        QCOMPARE(serverCount(), 6);
+
+        deleteHere(0, 5);
+        ask.AskServerDeletion = [](int, int) { return true; };
+        QVERIFY(Sync(a, ask));
+        QCOMPARE(serverCount(), 1);
+        QCOMPARE(a.Document.Tasks().Count(), 1);
+
+        for (int i = 0; i < 5; ++i)
+            a.Add(QStringLiteral("U%1").arg(i), QDate(2026, 5, 5 + i));
+        QVERIFY(Sync(a));
+        QVERIFY(a.Document.DeleteTask(a.Id(QStringLiteral("U0"))));
+        QVERIFY(a.Document.DeleteTask(a.Id(QStringLiteral("U1"))));
+        atQuit.AskServerDeletion = [](int, int) -> bool { qFatal("asked about a few"); };
+        atQuit.AtQuit = false;
+        QVERIFY(Sync(a, atQuit));
+        QCOMPARE(serverCount(), 4);
+    }
+
     void bulkDeletionAsks()
     {
         MakeCollection();
