@@ -230,6 +230,10 @@ private slots:
         QTest::newRow("title with a comma and semicolon")
             << Task(1, "Pay rent, gas; water", "05/04/2026")
             << QStringList{"SUMMARY:Pay rent\\, gas\\; water"} << QStringList{};
+        QTest::newRow("the last day there is")
+            << Task(1, "A", "31/12/9999", "01/01/3001")
+            << QStringList{"DUE;VALUE=DATE:99991231", "DTSTART;VALUE=DATE:30010101"}
+            << QStringList{"DUE;VALUE=DATE:0000"};
     }
 
     // A new resource holds the mapped properties, and reads back as the task shows in it.
