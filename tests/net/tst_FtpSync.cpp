@@ -288,6 +288,9 @@ private slots:
         SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
         SaveTasks(TaskList());
         const QByteArray localBefore = ReadAll(GetTasksFilePath());
+        // An edit not yet saved: undoable until the load.
+        QVERIFY(TaskDocument().StepColour(TaskList().At(0).InternalID));
+        QCOMPARE(UndoStackDepth(), 1);
 
         // Without a base and with tasks on both sides the user chooses.
         TRecordingView view;

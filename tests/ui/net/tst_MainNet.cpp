@@ -4,6 +4,8 @@
 
 #include "BuildConfig.h"
 #include "model/TaskList.h"
+#include "dates/StringHelper.h"
+#include "model/TaskCommands.h"
 #include "model/TaskDocument.h"
 #include "net/NetConfig.h"
 #include "net/NetSync.h"
@@ -138,6 +140,13 @@ private slots:
         // Another installation saved its list meanwhile.
         QVERIFY(WriteAll(Remote(), Tasks({"Theirs 1", "Theirs 2", "Theirs 3"})));
         TMainWindowTesting(form).CycleColourFilter(); // a filter that the load resets
+        // A date moved and moved back: two steps to undo, nothing for the load to merge.
+        const qint64 mine = TaskList().At(0).InternalID;
+        QDate due;
+        QVERIFY(TryStrToDate(TaskList().At(0).DueDate, due));
+        QVERIFY(TaskDocument().Redate(mine, TTaskDateField::Due, due.addDays(1)));
+        QVERIFY(TaskDocument().Redate(mine, TTaskDateField::Due, due));
+        QCOMPARE(UndoStackDepth(), 2);
         // Every task here would go: asked first.
         QueueMessageBoxAnswerForTesting(QMessageBox::Yes);
         ClickInDrawer(form, "btnNetLoadDrawer");
