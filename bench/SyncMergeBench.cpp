@@ -1,7 +1,6 @@
 // The three-way merge of a synchronisation: two 10,000-task lists against their base.
 #include "bench/BenchHome.h"
 #include "dates/StringHelper.h"
-#include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "model/TaskMerge.h"
 
@@ -10,16 +9,8 @@
 #include <QDate>
 #include <QRandomGenerator>
 
-#include <malloc.h>
-
-#include <algorithm>
 
 namespace {
-
-size_t HeapInUse()
-{
-    return mallinfo2().uordblks;
-}
 
 QString RandomLine(QRandomGenerator &rng, int n)
 {
@@ -31,90 +22,8 @@ QString RandomLine(QRandomGenerator &rng, int n)
 }
 
 // A day's work on each side of a shared list: one task in fifty edited, one in a hundred
-// deleted, a hundred added; a few edited on both sides.
-struct TSides {
-    QStringList base, local, server;
-};
-
-TSides MakeSides(int count)
-{
-    QRandomGenerator rng(count);
-    TSides s;
-    for (int i = 0; i < count; ++i)
-        s.base << RandomLine(rng, i);
-    s.local = s.base;
-    s.server = s.base;
-    int next = count;
-    for (QStringList *side : {&s.local, &s.server}) {
-        for (int i = 0; i < count / 50; ++i)
-            (*side)[rng.bounded(side->size())] = RandomLine(rng, next++);
-        for (int i = 0; i < count / 100; ++i)
-            side->removeAt(rng.bounded(side->size()));
-        for (int i = 0; i < 100; ++i)
-            *side << RandomLine(rng, next++);
-    }
-    return s;
-}
-
-TTaskList ListOf(const QStringList &lines)
-{
-    TTaskList list;
-    for (const QString &line : lines)
-        list.Add(TTaskItem::FromLine(line));
-    return list;
-}
-
-// The merge itself, on lines.
-void BM_PlanMerge(benchmark::State &state)
-{
-    const TSides s = MakeSides(int(state.range(0)));
-    size_t heap = 0;
-    for (auto _ : state) {
-        const size_t before = HeapInUse();
-        TMergePlan plan = PlanTaskMerge(s.base, s.local, s.server);
-        heap = std::max(heap, HeapInUse() - before);
-        benchmark::DoNotOptimize(plan);
-    }
-    state.counters["plan_KB"] = double(heap) / 1024.0;
-}
-
-// Everything a sync does around it: the base and server files read into lines, the local list
-// turned into lines, the plan, and the merged list built (local tasks kept, server tasks added).
-void BM_MergeLists(benchmark::State &state)
-{
-    TBenchHome home;
-    const TSides s = MakeSides(int(state.range(0)));
-    const QByteArray baseFile = s.base.join(u'\n').toUtf8() + '\n';
-    const QByteArray serverFile = s.server.join(u'\n').toUtf8() + '\n';
-    const TTaskList local = ListOf(s.local);
-    const size_t listBytes = [&] {
-        const size_t before = HeapInUse();
-        const TTaskList copy = ListOf(s.local);
-        return HeapInUse() - before;
-    }();
-    size_t peak = 0;
-    for (auto _ : state) {
-        const size_t before = HeapInUse();
-        const QStringList base = CanonicalTaskLines(baseFile);
-        const QStringList server = CanonicalTaskLines(serverFile);
-        QStringList localLines;
-        localLines.reserve(local.Count());
-        for (int i = 0; i < local.Count(); ++i)
-            localLines << local.At(i).ToLine();
-        const TMergePlan plan = PlanTaskMerge(base, localLines, server);
-        TTaskList merged;
-        for (const int i : plan.KeepLocal)
-            merged.Add(local.At(i));
-        for (const int i : plan.TakeServer)
-            merged.Add(TTaskItem::FromLine(server.at(i)));
-        peak = std::max(peak, HeapInUse() - before);
-        benchmark::DoNotOptimize(merged);
-    }
-    state.counters["heap_per_list"] = double(peak) / double(listBytes);
-}
-
-// The same day's work on tasks with identities: the base and both sides as task lists, each
-// task with its StableID, edits keeping it.
+// deleted, a hundred added; the base and both sides as task lists, each task with its StableID,
+// edits keeping it.
 struct TListSides {
     TTaskList base, local, server;
 };
@@ -186,6 +95,4 @@ BENCHMARK(BM_MergeTaskLists)
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlanMerge)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MergeLists)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
