@@ -36,16 +36,16 @@ bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
         options.OverallTimeoutMs = QuitNetTimeLeftMs();
     const QPointer<TForm1> window(this);
     options.AskCreateCollection = [window](const QString &url) {
-        return window && AskYesNoCancel(window, Cat().sCalDAVCreate + url) == QMessageBox::Yes;
+        return window && AskYesNo(window, Cat().sCalDAVCreate + url) == QMessageBox::Yes;
     };
     options.AskBulkDeletion = [window](int lost, int total) {
         return window
-               && AskYesNoCancel(window, Cat().sCalDAVBulkDeletion.arg(lost).arg(total))
+               && AskYesNo(window, Cat().sCalDAVBulkDeletion.arg(lost).arg(total))
                       == QMessageBox::Yes;
     };
     options.AskServerDeletion = [window](int removed, int total) {
         return window
-               && AskYesNoCancel(window, Cat().sCalDAVServerDeletion.arg(removed).arg(total))
+               && AskYesNo(window, Cat().sCalDAVServerDeletion.arg(removed).arg(total))
                       == QMessageBox::Yes;
     };
     NetView().ShowWaitAnimation();

@@ -54,6 +54,16 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text)
                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
 }
 
+QMessageBox::StandardButton AskYesNo(QWidget *parent, const QString &text)
+{
+    if (!Answers().isEmpty()) {
+        AnsweredTexts().append(text);
+        return Answers().dequeue();
+    }
+    return Ask(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::No);
+}
+
 int AskChoice(QWidget *parent, const QString &text, const QStringList &choices)
 {
     if (!Answers().isEmpty()) {

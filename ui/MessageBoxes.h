@@ -10,6 +10,8 @@
 QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text);
 // A question with Yes, No and Cancel, No being the default; answered from the same test queue.
 QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text);
+// Yes or No (No by default; closed without an answer, No).
+QMessageBox::StandardButton AskYesNo(QWidget *parent, const QString &text);
 
 // A question with a button per choice (its text); the index of the choice, -1 when the box was
 // closed without one. From the same test queue: Yes is the first choice, No the second, Cancel

@@ -10,6 +10,7 @@
 #include "net/UpdateHelper.h"
 #include "settings/LangHelper.h"
 #include "ui/MainWindow.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
@@ -154,6 +155,45 @@ private slots:
             elsewhere.Start();
             QCOMPARE(W<QLabel>(elsewhere.form(), "lblCalDAVLastSync")->text(), QString());
         }
+    }
+
+    // The completed tasks deleted here are most of the calendar's: the sync asks before it
+    // deletes them there; No puts them back here, Yes deletes them on the server.
+    void deletingMostTasksHereAsksFirst()
+    {
+        Client().MakeCalendar(QStringLiteral("Tidora"));
+        QByteArray tasks = TaskLine(1, QStringLiteral("Open"), TestToday().addDays(3));
+        for (int i = 0; i < 5; ++i)
+            tasks += TaskLine(0, QStringLiteral("Done %1").arg(i), TestToday().addDays(-i));
+        TWindowFixture fx(tasks, Settings(false));
+        fx.Start();
+        TForm1 &form = fx.form();
+        const auto syncFromTheDrawer = [&form] {
+            W<QLabel>(form, "lblCalDAVLastSync")->clear();
+            W<QAbstractButton>(form, "btnHamburger")->click();
+            W<QAbstractButton>(form, "btnCalDAVSync")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!W<QLabel>(form, "lblCalDAVLastSync")->text().isEmpty(),
+                                     30000);
+        };
+        syncFromTheDrawer();
+        QCOMPARE(ServerTitles().size(), 6);
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
+
+        TMainWindowTesting(form).Click(QStringLiteral("btnDeleteCompletedDrawer"));
+        QCOMPARE(TaskList().Count(), 1);
+        QueueMessageBoxAnswerForTesting(QMessageBox::No);
+        syncFromTheDrawer();
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
+                 QStringList{Cat().sCalDAVServerDeletion.arg(5).arg(6)});
+        QCOMPARE(TaskList().Count(), 6);
+        QCOMPARE(ServerTitles().size(), 6);
+
+        TMainWindowTesting(form).Click(QStringLiteral("btnDeleteCompletedDrawer"));
+        QueueMessageBoxAnswerForTesting(QMessageBox::Yes);
+        syncFromTheDrawer();
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting().size(), 1);
+        QCOMPARE(ServerTitles(), QStringList{"Open"});
+        QCOMPARE(Titles(), QStringList{"Open"});
     }
 
     // With automatic sync the start-up brings the server's tasks in and the quit takes a task
