@@ -1,33 +1,17 @@
 #include "model/CalendarFeedText.h"
 
-#include <libical/ical.h>
+#include "model/IcalHandles.h"
 
 #include <memory>
 #include <stdexcept>
 
 namespace {
 
-struct TComponentDeleter {
-    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
-};
-using TComponentPtr = std::unique_ptr<icalcomponent, TComponentDeleter>;
-
-struct TPropertyDeleter {
-    void operator()(icalproperty *p) const { icalproperty_free(p); }
-};
-using TPropertyPtr = std::unique_ptr<icalproperty, TPropertyDeleter>;
-
-struct TBufferDeleter {
-    void operator()(char *text) const { icalmemory_free_buffer(text); }
-};
-using TBufferPtr = std::unique_ptr<char, TBufferDeleter>;
-
 std::string Taken(char *text, const char *what)
 {
-    const TBufferPtr owned(text);
-    if (!owned)
+    if (!text)
         throw std::runtime_error(std::string("libical could not write ") + what);
-    return std::string(owned.get());
+    return TakeIcalText(text);
 }
 
 void Add(icalcomponent *component, icalproperty *property)
@@ -110,7 +94,7 @@ icaldurationtype Duration(bool before, int days, int hours)
 
 std::string FeedEventText(const TFeedEventFields &fields)
 {
-    const TComponentPtr event(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+    const TIcalComponentPtr event(icalcomponent_new(ICAL_VEVENT_COMPONENT));
     icalcomponent *e = event.get();
     Add(e, icalproperty_new_uid(fields.Uid.constData()));
     Add(e, DateProperty(ICAL_DTSTART_PROPERTY, fields.Due));
@@ -146,7 +130,7 @@ std::string FeedEventText(const TFeedEventFields &fields)
 
 TFeedFrame FeedFrame(const QString &calendarName)
 {
-    const TComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    const TIcalComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent *c = calendar.get();
     Add(c, icalproperty_new_version("2.0"));
     Add(c, icalproperty_new_prodid("-//Tidora//Tidora deadlines//EN"));
@@ -183,11 +167,11 @@ std::string FeedStampLines(const QByteArray &stamp, int sequence)
     const icaltimetype t = icaltime_from_string(stamp.constData());
     if (icaltime_is_null_time(t) || !icaltime_is_utc(t))
         throw std::runtime_error("not a UTC moment: " + stamp.toStdString());
-    const TPropertyPtr properties[] = {TPropertyPtr(icalproperty_new_dtstamp(t)),
-                                       TPropertyPtr(icalproperty_new_lastmodified(t)),
-                                       TPropertyPtr(icalproperty_new_sequence(sequence))};
+    const TIcalPropertyPtr properties[] = {TIcalPropertyPtr(icalproperty_new_dtstamp(t)),
+                                       TIcalPropertyPtr(icalproperty_new_lastmodified(t)),
+                                       TIcalPropertyPtr(icalproperty_new_sequence(sequence))};
     std::string lines;
-    for (const TPropertyPtr &property : properties) {
+    for (const TIcalPropertyPtr &property : properties) {
         if (!property)
             throw std::runtime_error("libical could not make the stamp of an event");
         lines += Taken(icalproperty_as_ical_string_r(property.get()), "the stamp of an event");

@@ -1,11 +1,10 @@
 #include "model/VTodoMapping.h"
 
 #include "dates/StringHelper.h"
+#include "model/IcalHandles.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
-
-#include <libical/ical.h>
 
 #include <memory>
 #include <optional>
@@ -13,32 +12,18 @@
 
 namespace {
 
-struct TComponentDeleter {
-    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
-};
-using TComponentPtr = std::unique_ptr<icalcomponent, TComponentDeleter>;
-struct TParameterDeleter {
-    void operator()(icalparameter *p) const { icalparameter_free(p); }
-};
-using TParameterPtr = std::unique_ptr<icalparameter, TParameterDeleter>;
-
 const char kColourProperty[] = "X-TIDORA-COLOUR";
 
-TComponentPtr Parse(const QByteArray &ics)
+TIcalComponentPtr Parse(const QByteArray &ics)
 {
     // libical reports errors through a global flag as well; the parsed tree is what counts.
     icalerror_clear_errno();
-    return TComponentPtr(icalcomponent_new_from_string(ics.constData()));
+    return TIcalComponentPtr(icalcomponent_new_from_string(ics.constData()));
 }
 
 QByteArray Serialize(icalcomponent *c)
 {
-    char *text = icalcomponent_as_ical_string_r(c);
-    if (!text)
-        return QByteArray();
-    QByteArray bytes(text);
-    icalmemory_free_buffer(text);
-    return bytes;
+    return QByteArray::fromStdString(TakeIcalText(icalcomponent_as_ical_string_r(c)));
 }
 
 QString Text(const char *value)
@@ -334,13 +319,11 @@ icaltimetype TimeOf(icalproperty *p)
 // own text of the time keeps them, as its parser does.
 icalproperty *TimeProperty(icalproperty_kind kind, const icaltimetype &t)
 {
-    char *raw = icaltime_as_ical_string_r(t);
-    if (!raw)
+    const std::string text = TakeIcalText(icaltime_as_ical_string_r(t));
+    if (text.empty())
         return nullptr;
-    const QByteArray text(raw);
-    icalmemory_free_buffer(raw);
     icalvalue *value =
-        icalvalue_new_from_string(t.is_date ? ICAL_DATE_VALUE : ICAL_DATETIME_VALUE, text.constData());
+        icalvalue_new_from_string(t.is_date ? ICAL_DATE_VALUE : ICAL_DATETIME_VALUE, text.c_str());
     if (!value)
         return nullptr;
     icalproperty *p = icalproperty_new(kind);
@@ -367,7 +350,7 @@ void SetDateProperty(icalcomponent *todo, icalproperty_kind kind, const QString 
     // The zone parameter and the time of day of the model, taken before the old property goes.
     icalparameter *tzid =
         timed ? icalproperty_get_first_parameter(model, ICAL_TZID_PARAMETER) : nullptr;
-    TParameterPtr zone(tzid ? icalparameter_new_clone(tzid) : nullptr);
+    TIcalParameterPtr zone(tzid ? icalparameter_new_clone(tzid) : nullptr);
     icaltimetype t = timed ? TimeOf(model) : icaltime_null_date();
     RemoveAll(todo, kind);
     if (!date.isValid())
@@ -473,7 +456,7 @@ QString VTodoTaskID(const QString &uid)
 TVTodoRead ReadVTodo(const QByteArray &ics)
 {
     TVTodoRead read;
-    TComponentPtr root = Parse(ics);
+    TIcalComponentPtr root = Parse(ics);
     const TFound found = FindTodo(root.get());
     read.Kind = found.Kind;
     read.Reason = found.Reason;
@@ -490,7 +473,7 @@ TVTodoRead ReadVTodo(const QByteArray &ics)
 
 QByteArray NewVTodo(const TTaskItem &task, const QDateTime &now)
 {
-    TComponentPtr root(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    TIcalComponentPtr root(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(root.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(root.get(), icalproperty_new_prodid("-//Tidora//Tidora//EN"));
     icalcomponent *todo = icalcomponent_new(ICAL_VTODO_COMPONENT);
@@ -504,7 +487,7 @@ QByteArray NewVTodo(const TTaskItem &task, const QDateTime &now)
 
 QByteArray UpdateVTodo(const QByteArray &serverIcs, const TTaskItem &task, const QDateTime &now)
 {
-    TComponentPtr root = Parse(serverIcs);
+    TIcalComponentPtr root = Parse(serverIcs);
     const TFound found = FindTodo(root.get());
     if (found.Kind != TVTodoKind::Task)
         return QByteArray();
