@@ -64,23 +64,6 @@ icaltimetype IcalDate(const QDate &date)
     return t;
 }
 
-// A DATE property. libical's setters refuse years after 3000 (a task may be due on 31 December
-// 9999); a value read from libical's own text of the date keeps them, as its parser does.
-icalproperty *DateProperty(icalproperty_kind kind, const QDate &date)
-{
-    const std::string text = Taken(icaltime_as_ical_string_r(IcalDate(date)), "a date");
-    icalvalue *value = icalvalue_new_from_string(ICAL_DATE_VALUE, text.c_str());
-    if (!value)
-        throw std::runtime_error("libical could not read its own date " + text);
-    icalproperty *property = icalproperty_new(kind);
-    if (!property) {
-        icalvalue_free(value);
-        return nullptr;
-    }
-    icalproperty_set_value(property, value);
-    return property;
-}
-
 icaldurationtype Duration(bool before, int days, int hours)
 {
     icaldurationtype d = icaldurationtype_null_duration();
@@ -97,7 +80,7 @@ std::string FeedEventText(const TFeedEventFields &fields)
     const TIcalComponentPtr event(icalcomponent_new(ICAL_VEVENT_COMPONENT));
     icalcomponent *e = event.get();
     Add(e, icalproperty_new_uid(fields.Uid.constData()));
-    Add(e, DateProperty(ICAL_DTSTART_PROPERTY, fields.Due));
+    Add(e, NewIcalTimeProperty(ICAL_DTSTART_PROPERTY, IcalDate(fields.Due)));
     // A length rather than an end date: the day after 31 December 9999 has no date.
     Add(e, icalproperty_new_duration(Duration(false, 1, 0)));
     const QByteArray summary = CleanText(fields.Summary);

@@ -314,27 +314,6 @@ icaltimetype TimeOf(icalproperty *p)
                                                     : icalproperty_get_dtstart(p);
 }
 
-// A DUE or DTSTART property of the value `t`. libical's time setters refuse years after 3000
-// (a task may be due on 31 December 9999) and write zeros instead; a value read from libical's
-// own text of the time keeps them, as its parser does.
-icalproperty *TimeProperty(icalproperty_kind kind, const icaltimetype &t)
-{
-    const std::string text = TakeIcalText(icaltime_as_ical_string_r(t));
-    if (text.empty())
-        return nullptr;
-    icalvalue *value =
-        icalvalue_new_from_string(t.is_date ? ICAL_DATE_VALUE : ICAL_DATETIME_VALUE, text.c_str());
-    if (!value)
-        return nullptr;
-    icalproperty *p = icalproperty_new(kind);
-    if (!p) {
-        icalvalue_free(value);
-        return nullptr;
-    }
-    icalproperty_set_value(p, value);
-    return p;
-}
-
 // Sets DUE or DTSTART to the date of `dateText` (removes it for no date). A date-time keeps its
 // time of day and its zone (TZID, UTC or floating) with the new date: the date is what changed
 // here, and DUE and DTSTART must keep one value type. A property that was not there is written
@@ -359,7 +338,7 @@ void SetDateProperty(icalcomponent *todo, icalproperty_kind kind, const QString 
     t.month = date.month();
     t.day = date.day();
     t.is_date = timed ? 0 : 1;
-    icalproperty *p = TimeProperty(kind, t);
+    icalproperty *p = NewIcalTimeProperty(kind, t);
     if (!p)
         return;
     if (!timed)
