@@ -262,6 +262,10 @@ private:
         QMap<QString, TCalDavResourceBase> server; // by StableID
         QMap<QString, QString> others;
         QSet<QString> held; // StableIDs written nowhere this round
+        // Tasks of the base whose server copy no longer reads: the merge sees them as the base
+        // has them, the stored base as the server has them now (so they are not fetched and
+        // written against again and again while they stay so).
+        QMap<QString, TCalDavResourceBase> unreadable;
         for (auto it = fetched.Etags.begin(); it != fetched.Etags.end(); ++it) {
             const QString &href = it.key();
             const QString baseId = baseIdByHref.value(href);
@@ -287,6 +291,8 @@ private:
                 // A task of the base that no longer reads is not a deletion: it stays as it was.
                 server.insert(baseId, m_base.Tasks.value(baseId));
                 held.insert(baseId);
+                unreadable.insert(baseId, TCalDavResourceBase{href, m_base.Tasks.value(baseId).Uid,
+                                                              resource->ETag, resource->Data});
             } else {
                 others.insert(href, resource->ETag);
             }
@@ -377,6 +383,8 @@ private:
         m_state = m_base;
         m_state.SyncToken = keepToken ? m_base.SyncToken : fetched.SyncToken;
         m_state.Tasks = server;
+        for (auto it = unreadable.begin(); it != unreadable.end(); ++it)
+            m_state.Tasks.insert(it.key(), it.value());
         m_state.Others = others;
         QVector<TWrite> writes;
         const QDateTime now = Now().toUTC();

@@ -369,6 +369,66 @@ private slots:
     }
 
     // The server lost most tasks: asked first; No (and a quit) keeps them.
+    // What the program cannot show is left alone: a task the phone emptied of its title stays
+    // here as it was and on the server as the phone left it, also when it is edited here; an
+    // event beside the tasks is neither shown nor deleted, and not fetched again.
+    void whatCannotBeShownIsLeftAlone()
+    {
+        MakeCollection();
+        TInstallation a;
+        a.Add(QStringLiteral("Brief"), QDate(2026, 4, 5));
+        a.Add(QStringLiteral("Hearing"), QDate(2026, 4, 10));
+        QVERIFY(Sync(a));
+        TCalDavClient client(Target(), TCalDavLimits());
+        const QByteArray event =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\n"
+            "UID:meeting-1@example.org\r\nDTSTAMP:20260401T080000Z\r\n"
+            "DTSTART:20260402T090000Z\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        QCOMPARE(int(client.Put(client.CollectionPath() + QStringLiteral("meeting.ics"), event,
+                                QString())
+                         .Result),
+                 int(TCalDavWriteResult::Done));
+        Phone({"retitle", "Brief", ""});
+
+        TCalDavCounts counts;
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Deleted, 0);
+        QCOMPARE(a.Document.Tasks().Count(), 2);
+        QVERIFY(a.Find(QStringLiteral("Brief")));
+        QVERIFY(!a.Find(QStringLiteral("Meeting")));
+        QCOMPARE(client.ListByPropfind().Entries.size(), 3);
+
+        QVERIFY(a.Document.StepColour(a.Id(QStringLiteral("Brief"))));
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Sent + counts.Deleted, 0);
+        QCOMPARE(client.ListByPropfind().Entries.size(), 3);
+        QVERIFY(Phone({"show", "Meeting"}).startsWith(QStringLiteral("<failed>"))); // not a task
+        QVERIFY(Sync(a, {}, &counts));
+        QVERIFY(counts.Requests <= 2);
+    }
+
+    // A first upload cut short by its time limit goes on at the next sync: every task once.
+    void uploadCutShortGoesOn()
+    {
+        MakeCollection();
+        TInstallation a;
+        for (int i = 0; i < 120; ++i)
+            a.Add(QStringLiteral("T%1").arg(i), QDate(2026, 4, 1).addDays(i));
+        TCalDavRunOptions hurried;
+        hurried.OverallTimeoutMs = 400;
+        TCalDavCounts counts;
+        Sync(a, hurried, &counts); // ends early
+        TCalDavClient client(Target(), TCalDavLimits());
+        const qsizetype first = client.ListByPropfind().Entries.size();
+        QVERIFY2(first < 120, qPrintable(QString::number(first)));
+        // The write under way when the time ran out may have reached the server unanswered.
+        QVERIFY(first - counts.Sent <= 1);
+
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(client.ListByPropfind().Entries.size(), 120);
+        QCOMPARE(a.Document.Tasks().Count(), 120);
+    }
+
     // Most of the server's tasks deleted here (a list emptied by mistake, or a task file that did
     // not load): deleted there only once the user says so, never at quit; No puts them back here.
     // A few go without a question.
