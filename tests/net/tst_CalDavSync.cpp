@@ -4,6 +4,7 @@
 #include "model/VTodoMapping.h"
 #include "net/CalDavClient.h"
 #include "net/CalDavSync.h"
+#include "net/NetConfig.h"
 #include "system/LogHelper.h"
 #include "tests/common/TestEnv.h"
 #include "tests/net/NetTestSupport.h"
@@ -137,6 +138,7 @@ private slots:
     {
         SetCalDavBeforeWriteHookForTesting({});
         TCalDavClient::HideSyncCollectionForTesting(false);
+        SetTrustedCaFileForTesting(QString());
         m_home.reset();
     }
 
@@ -225,6 +227,39 @@ private slots:
         QVERIFY(!client.SyncCollection(QStringLiteral("http://radicale.org/ns/sync/nonsense"),
                                        &expired));
         QVERIFY(expired);
+    }
+
+    // Over HTTPS the server's certificate is checked: one from an authority this machine does
+    // not trust is refused before anything is sent; with the right authority the sync runs.
+    void httpsChecksTheCertificate()
+    {
+        if (m_xandikos)
+            QSKIP("the TLS case is Radicale's");
+        TTestPki pki;
+        QVERIFY2(pki.Generate(), qPrintable(pki.error()));
+        QTemporaryDir storage;
+        TPythonServer tls;
+        QVERIFY2(tls.Start(QStringLiteral("caldav_server.py"),
+                           {storage.path(), QStringLiteral("--tls"), pki.certFile("server"),
+                            pki.keyFile("server")}),
+                 qPrintable(tls.errors()));
+        m_url = QStringLiteral("https://127.0.0.1:%1/alice/tls/").arg(tls.port());
+
+        SetTrustedCaFileForTesting(pki.otherCaFile());
+        TInstallation a;
+        a.Add(QStringLiteral("Brief"), QDate(2026, 4, 5));
+        TCalDavRunOptions manual;
+        manual.Manual = true;
+        manual.AskCreateCollection = [](const QString &) { return true; };
+        QVERIFY(!Sync(a, manual));
+        QVERIFY2(LogText().contains("certificate"), LogText().constData());
+        QVERIFY(!LogText().contains("secret"));
+
+        SetTrustedCaFileForTesting(pki.caFile());
+        QVERIFY(!TCalDavClient(Target(), TCalDavLimits()).CollectionExists()); // nothing made
+        TCalDavCounts counts;
+        QVERIFY(Sync(a, manual, &counts));
+        QCOMPARE(counts.Sent, 1);
     }
 
     // A phone adds, completes, retitles and gives an alarm and a zoned due time; the installation

@@ -1,10 +1,12 @@
 """A local CalDAV server for the tests: Radicale on 127.0.0.1, a free port printed as "port N"
 once it answers.
 
-Usage: caldav_server.py STORAGE_DIR [--xandikos]
+Usage: caldav_server.py STORAGE_DIR [--xandikos | --tls CERT KEY]
 
 Users (htpasswd, plain): alice / secret and bob / secret; each may use only the collections under
 its own name (/alice/..., /bob/...). The storage lives in STORAGE_DIR.
+
+With --tls it speaks HTTPS with that certificate and key (PEM files).
 
 With --xandikos the server is Xandikos instead, a second implementation; it has no login of its
 own (it expects a proxy in front for that) and takes any user and password.
@@ -58,8 +60,13 @@ def main():
         f.write('alice:secret\nbob:secret\n')
     port = free_port()
     configuration = config.load()
+    server_config = {'hosts': '127.0.0.1:%d' % port}
+    if '--tls' in sys.argv[2:]:
+        at = sys.argv.index('--tls')
+        server_config.update({'ssl': 'True', 'certificate': sys.argv[at + 1],
+                              'key': sys.argv[at + 2]})
     configuration.update({
-        'server': {'hosts': '127.0.0.1:%d' % port},
+        'server': server_config,
         'auth': {'type': 'htpasswd', 'htpasswd_filename': users,
                  'htpasswd_encryption': 'plain', 'delay': '0'},
         'storage': {'filesystem_folder': os.path.join(storage, 'collections')},
