@@ -7,6 +7,7 @@
 #include "model/VTodoMapping.h"
 #include "net/CalDavClient.h"
 #include "net/NetConfig.h"
+#include "net/WorkerSteps.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 #include "system/UserMessage.h"
@@ -17,7 +18,9 @@
 #include <QUrl>
 
 #include <atomic>
-#include <future>
+#include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -76,7 +79,7 @@ struct TWritten {
 class TCalDavRun;
 TCalDavRun *g_run = nullptr;
 
-class TCalDavRun final : public QObject
+class TCalDavRun final : public TWorkerSteps
 {
 public:
     TCalDavRun(const TCalDavSettings &settings, TTaskDocument &document,
@@ -86,12 +89,6 @@ public:
         const int totalMs =
             options.OverallTimeoutMs < 0 ? GetUserTransferDeadlineMs() : options.OverallTimeoutMs;
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
-    }
-
-    ~TCalDavRun() override
-    {
-        if (m_worker.valid())
-            m_worker.wait();
     }
 
     void Start()
@@ -109,9 +106,7 @@ public:
     void Abort()
     {
         g_cancel = true;
-        if (m_worker.valid())
-            m_worker.wait();
-        m_aborted = true;
+        Stop();
     }
 
 private:
@@ -126,8 +121,6 @@ private:
 
     void OnUiThread(const std::function<void()> &step)
     {
-        if (m_aborted)
-            return;
         try {
             step();
         } catch (const std::exception &e) {
@@ -137,31 +130,19 @@ private:
             Complete();
     }
 
-    // `work` on a worker thread; `then` on the UI thread with its result or its error.
+    // `work` on a worker thread; `then` on the UI thread with its result, or its error ends the
+    // sync.
     template <typename T>
     void OnWorker(std::function<T()> work, std::function<void(const T &)> then)
     {
-        m_worker = std::async(std::launch::async, [this, work = std::move(work),
-                                                   then = std::move(then)]() mutable {
-            auto result = std::make_shared<T>();
-            std::exception_ptr error;
-            try {
-                *result = work();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, result, error, then = std::move(then)] {
-                    m_worker.wait();
-                    OnUiThread([&] {
-                        if (error)
-                            std::rethrow_exception(error);
-                        then(*result);
-                    });
-                },
-                Qt::QueuedConnection);
-        });
+        RunOnWorker<T>(std::move(work),
+                       [this, then = std::move(then)](T &result, std::exception_ptr error) {
+                           OnUiThread([&] {
+                               if (error)
+                                   std::rethrow_exception(error);
+                               then(result);
+                           });
+                       });
     }
 
     // ---- listing and fetching (worker) ----
@@ -642,7 +623,6 @@ private:
     const TCalDavRunOptions m_options;
     const TCalDavDone m_done;
     std::chrono::steady_clock::time_point m_deadline;
-    std::future<void> m_worker;
     TCalDavBase m_base;  // the ancestor of this round
     TCalDavBase m_state; // what the server holds after this round's writes
     QString m_collectionPath;
@@ -654,7 +634,6 @@ private:
     bool m_listedAfterWrites = false;
     bool m_finished = false;
     bool m_ok = false;
-    bool m_aborted = false;
 };
 
 } // namespace

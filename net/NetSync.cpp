@@ -12,6 +12,7 @@
 #include "model/TaskDocument.h"
 #include "net/FtpClient.h"
 #include "net/NetConfig.h"
+#include "net/WorkerSteps.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 #include "system/SafeFile.h"
@@ -31,7 +32,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -258,7 +258,7 @@ int g_endsToCome = 0;      // runs whose messages and `done` are still queued (U
 // One save or load as a chain of steps. Each network step runs on a worker thread; its result
 // comes back through the event loop to the next step, which runs on the user-interface thread
 // and works on the list as it stands then. Nothing else runs in the middle of a step.
-class TSyncRun final : public QObject
+class TSyncRun final : public TWorkerSteps
 {
 public:
     enum class TKind { Save, Load };
@@ -268,12 +268,6 @@ public:
         : m_kind(kind), m_settings(settings), m_document(document), m_view(view),
           m_options(options), m_limits(options), m_done(std::move(done))
     {
-    }
-
-    ~TSyncRun() override
-    {
-        if (m_worker.valid())
-            m_worker.wait();
     }
 
     void Start()
@@ -289,9 +283,7 @@ public:
     void Abort()
     {
         g_cancel = true;
-        if (m_worker.valid())
-            m_worker.wait();
-        m_aborted = true;
+        Stop();
     }
 
 private:
@@ -306,8 +298,6 @@ private:
     // Runs `step` now (on the UI thread), turning an error into the end of the run.
     void OnUiThread(const std::function<void()> &step)
     {
-        if (m_aborted)
-            return;
         TUserMessageHold held;
         try {
             step();
@@ -319,26 +309,20 @@ private:
             Complete();
     }
 
-    // The network work on a worker; `then` gets its result on the UI thread.
+    // The network work on a worker; `then` gets its result, or its error, on the UI thread.
     void OnWorker(TWork work, TThen then)
     {
         const TFtpOptions ftp = m_limits.Next();
-        m_worker = std::async(std::launch::async, [this, work = std::move(work),
-                                                   then = std::move(then), ftp]() mutable {
-            auto result = std::make_shared<TStepResult>();
-            try {
-                result->Bytes = work(ftp, &result->State);
-            } catch (...) {
-                result->Error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, result, then = std::move(then)] {
-                    m_worker.wait();
-                    OnUiThread([&] { then(*result); });
-                },
-                Qt::QueuedConnection);
-        });
+        RunOnWorker<TStepResult>(
+            [work = std::move(work), ftp] {
+                TStepResult result;
+                result.Bytes = work(ftp, &result.State);
+                return result;
+            },
+            [this, then = std::move(then)](TStepResult &result, std::exception_ptr error) {
+                result.Error = error;
+                OnUiThread([&] { then(result); });
+            });
     }
 
     // ---- both: download, the rules in front of the merge, the merge ----
@@ -862,7 +846,6 @@ private:
     const TNetRunOptions m_options;
     const TRunLimits m_limits;
     const TNetDone m_done;
-    std::future<void> m_worker;
     TTaskList m_startList; // the list when the run began
     std::optional<TTaskList> m_base;
     TTaskList m_server;          // the server's list of the last download
@@ -880,7 +863,6 @@ private:
     bool m_finished = false;
     bool m_ok = false;
     bool m_cancelled = false;
-    bool m_aborted = false;
     int m_round = 1;
     QStringList m_extras;
     QStringList m_messages;
