@@ -2,8 +2,11 @@
 # Two sanitizer runs, each ending with ctest's summary line; non-zero when either fails.
 #  1. build-asan: the whole project with AddressSanitizer + UndefinedBehaviorSanitizer
 #     (-DTIDORA_SANITIZE=ON) and every test inside scripts/in-test-session.sh, leaks checked.
-#  2. build-tsan: the core and the thread test (log from several threads, update-check workers)
-#     with ThreadSanitizer.
+#  2. build-tsan: the core and the thread tests with ThreadSanitizer: the thread test (log from
+#     several threads, update-check workers, the writer) and the FTP and CalDAV sync tests (each
+#     step's network part on a worker, its result back on the event loop). die_after_fork=0: the
+#     sync tests start their local servers through QProcess, whose child runs another program at
+#     once.
 # TIDORA_SANITIZE_ONLY=asan or =tsan runs one of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,8 +44,9 @@ if [ "$only" != asan ]; then
   cmake --build --preset tsan
   built=$SECONDS
   set +e
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp" \
-    ./scripts/in-test-session.sh ctest --test-dir build-tsan -R '^tst_reliability_threads$' --output-on-failure \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$here/scripts/tsan.supp" \
+    ./scripts/in-test-session.sh ctest --test-dir build-tsan \
+    -R '^(tst_reliability_threads|tst_net_ftp_sync|tst_net_caldav_sync)$' --output-on-failure \
     | tee build-tsan/ctest.log
   tsan_rc=${PIPESTATUS[0]}
   set -e

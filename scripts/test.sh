@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the libFuzzer targets for a bounded time (scripts/fuzz.sh, clang),
 #   2. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer with leak checks, and
-#      the thread test under ThreadSanitizer (scripts/sanitize.sh),
+#      the thread test and the two sync tests under ThreadSanitizer (scripts/sanitize.sh),
 #   3. the whole suite on the normal build, last, so the output ends with ctest's summary.
 # Every test runs offscreen inside a private D-Bus session with its own keyring and home folder
 # (scripts/in-test-session.sh). TIDORA_QUICK=1 skips steps 1 and 2.
