@@ -130,7 +130,9 @@ bool TForm1::FormCloseQuery()
         // The quit's time for the network runs from the first request; past it, whatever
         // transfer still runs is cancelled.
         FQuitClock.start();
-        QTimer::singleShot(QuitNetTimeLeftMs(), this, [this] {
+        // A precise timer: a coarse one may fire up to 5% early, and a transfer cancelled then
+        // would leave the quit a sliver of time to start the next one with.
+        QTimer::singleShot(QuitNetTimeLeftMs(), Qt::PreciseTimer, this, [this] {
             CancelCalDavSync();
             if (!NetTransferRunning())
                 return;
