@@ -35,8 +35,9 @@ TTaskList::TTaskList(const TTaskList &) = default;
 TTaskList &TTaskList::operator=(const TTaskList &) = default;
 TTaskList::TTaskList(TTaskList &&other) noexcept
     : m_chunks(std::move(other.m_chunks)), m_starts(std::move(other.m_starts)),
-      m_count(other.m_count)
+      m_count(other.m_count), m_tombstones(std::move(other.m_tombstones))
 {
+    other.m_tombstones = TTombstones();
     other.m_chunks.clear();
     other.m_starts.clear();
     other.m_count = 0;
@@ -48,9 +49,11 @@ TTaskList &TTaskList::operator=(TTaskList &&other) noexcept
         m_chunks = std::move(other.m_chunks);
         m_starts = std::move(other.m_starts);
         m_count = other.m_count;
+        m_tombstones = std::move(other.m_tombstones);
         other.m_chunks.clear();
         other.m_starts.clear();
         other.m_count = 0;
+        other.m_tombstones = TTombstones();
     }
     return *this;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TaskModel.h"
+#include "model/Tombstones.h"
 
 #include <QVector>
 
@@ -8,7 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
-// The ordered list of tasks; its order is the display order (set by the last sort). Reading gives
+// The ordered list of tasks, and the record of the deletions made in it; its order is the display
+// order (set by the last sort). Reading gives
 // a copy; writing replaces one task. Index errors throw std::out_of_range.
 //
 // The tasks sit in chunks of a few dozen behind shared pointers, copied on write one chunk at a
@@ -33,7 +35,12 @@ public:
     void SetItem(int index, const TTaskItem &task); // throws std::out_of_range
     void Add(const TTaskItem &task);
     void Delete(int index); // throws std::out_of_range
-    void Clear();
+    void Clear(); // the tasks; the tombstones stay
+
+    // The deletions this list records (written in the task file's header). Not part of a
+    // snapshot: an undo gives back tasks, never takes back a deletion's record.
+    const TTombstones &Tombstones() const { return m_tombstones; }
+    TTombstones &Tombstones() { return m_tombstones; }
     // Not stable: tasks that compare equal may swap. Chunks whose tasks keep their places stay
     // shared with earlier snapshots.
     void Sort(const TTaskComparer &comparer);
@@ -57,6 +64,7 @@ private:
     std::vector<ChunkPtr> m_chunks;
     std::vector<int> m_starts; // index of the first task of each chunk
     int m_count = 0;
+    TTombstones m_tombstones;
 };
 
 // The program's one task list, read-only: the task document (TaskDocument.h) makes every change.
