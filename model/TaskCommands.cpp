@@ -1,5 +1,6 @@
 #include "model/TaskCommands.h"
 
+#include "dates/Clock.h"
 #include "dates/StringHelper.h"
 #include "model/ListOperations.h"
 #include "model/TaskList.h"
@@ -68,9 +69,12 @@ bool PostponeTaskByID(TTaskList &list, qint64 id, int count, const QString &unit
 
 void DeleteCompletedTasks(TTaskList &list)
 {
+    const QDate today = Today();
     for (int i = list.Count() - 1; i >= 0; --i) {
-        if (list.At(i).ImageIndex == 0)
-            list.Delete(i);
+        if (list.At(i).ImageIndex != 0)
+            continue;
+        list.Tombstones().Add(list.At(i).StableID, today);
+        list.Delete(i);
     }
     WriteLog(QStringLiteral("Tidora... %1 tasks").arg(list.Count()), etInfo);
 }

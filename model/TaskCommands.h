@@ -33,7 +33,8 @@ bool RedateTask(TTaskList &list, qint64 id, TTaskDateField field, const QDate &d
 // Moves both dates of the task by `count` units of `unitText` (d, w, m, y).
 bool PostponeTaskByID(TTaskList &list, qint64 id, int count, const QString &unitText);
 
-// Removes every completed task (colour 0), last index first, and logs how many are left.
+// Removes every completed task (colour 0), last index first, recording each in the list's
+// tombstones (today), and logs how many are left.
 void DeleteCompletedTasks(TTaskList &list);
 
 // The lines of the wizard file as they stand (any line break; a byte-order mark names the

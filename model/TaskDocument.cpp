@@ -1,5 +1,6 @@
 #include "model/TaskDocument.h"
 
+#include "dates/Clock.h"
 #include "dates/StringHelper.h"
 #include "model/CalendarHooks.h"
 #include "model/WizardHelper.h"
@@ -27,6 +28,21 @@ TTaskDocument::~TTaskDocument() = default;
 void TTaskDocument::Snapshot()
 {
     m_undo.Push(m_list);
+}
+
+void TTaskDocument::ReviveTombstoned()
+{
+    TTombstones &tombstones = m_list.Tombstones();
+    tombstones.Prune(Today());
+    if (tombstones.IsEmpty())
+        return;
+    for (int i = 0; i < m_list.Count(); ++i) {
+        if (!tombstones.Contains(m_list.At(i).StableID))
+            continue;
+        TTaskItem task = m_list.Item(i);
+        task.StableID = NewStableID();
+        m_list.SetItem(i, task);
+    }
 }
 
 void TTaskDocument::CallHook(const std::function<void(ICalendarHooks &)> &call)
@@ -63,6 +79,7 @@ bool TTaskDocument::DeleteTask(qint64 id)
             hooks.RemoveCalendarEvent(task.Title, StrToDateOrNow(task.DueDate));
         });
     m_list.Delete(index);
+    m_list.Tombstones().Add(task.StableID, Today());
     emit Changed({id});
     return true;
 }
@@ -117,8 +134,8 @@ bool TTaskDocument::Postpone(qint64 id, int count, const QString &unitText)
     return true;
 }
 
-bool TTaskDocument::SavePopup(qint64 id, const TTaskEdit &edit, bool isNew,
-                              const QString &oldTitle, const QString &oldDue)
+bool TTaskDocument::SavePopup(qint64 id, const TTaskEdit &edit, bool isNew, const QString &oldTitle,
+                              const QString &oldDue)
 {
     const int index = IndexOfTaskID(m_list, id);
     if (index < 0)
@@ -185,8 +202,17 @@ void TTaskDocument::DeleteCompleted()
 
 bool TTaskDocument::Undo()
 {
+    QSet<QString> before;
+    for (int i = 0; i < m_list.Count(); ++i)
+        before.insert(m_list.At(i).StableID);
     if (!m_undo.Undo(m_list))
         return false;
+    // Tasks the undo takes away (it takes back their adding) are deleted like any other.
+    for (int i = 0; i < m_list.Count(); ++i)
+        before.remove(m_list.At(i).StableID);
+    for (const QString &gone : std::as_const(before))
+        m_list.Tombstones().Add(gone, Today());
+    ReviveTombstoned();
     emit Changed({});
     return true;
 }
@@ -195,7 +221,10 @@ void TTaskDocument::ReplaceAll(const TTaskList &loaded)
 {
     if (!m_list.IsEmpty())
         Snapshot();
+    TTombstones tombstones = m_list.Tombstones();
     m_list = loaded;
+    m_list.Tombstones().Merge(tombstones);
+    ReviveTombstoned();
     emit Changed({});
 }
 
@@ -206,7 +235,10 @@ bool TTaskDocument::ApplyTransferResult(
     if (!merge(m_list, result))
         return false;
     m_undo.Clear();
+    TTombstones tombstones = m_list.Tombstones();
     m_list = std::move(result);
+    m_list.Tombstones().Merge(tombstones);
+    ReviveTombstoned();
     emit Changed({});
     return true;
 }

@@ -29,6 +29,10 @@ struct TTaskEdit {
 // no snapshot; a transfer's result clears the history instead (undoing a merge would turn the
 // tasks it brought in into deletions on every installation).
 //
+// A task the user deletes (DeleteTask, DeleteCompleted, or an undo that takes back its adding)
+// leaves a tombstone in the list, and a tombstoned StableID never lives again: a task that comes
+// back with one (an undo, a load, a transfer's result) goes on under a new StableID.
+//
 // Operations aimed at a task name it by its InternalID, whatever its place in the list: a task
 // that is gone is left alone (false, no snapshot, no signal). A date text or count that does not
 // convert throws EConvertError after the snapshot, with the task unchanged.
@@ -65,12 +69,15 @@ public:
     void DeleteCompleted();
     bool Undo(); // false when there was nothing to undo
 
-    // Tasks read from a file replace the list, with an undo step when it held any.
+    // Tasks read from a file replace the list, with an undo step when it held any. The tombstones
+    // are those of both lists.
     void ReplaceAll(const TTaskList &loaded);
 
     // A transfer's result, worked out from the list as it stands now (so nothing made while the
-    // transfer ran is replaced). `merge` returns false when it leaves the list as it is.
-    bool ApplyTransferResult(const std::function<bool(const TTaskList &current, TTaskList &result)> &merge);
+    // transfer ran is replaced). `merge` returns false when it leaves the list as it is. The
+    // tombstones are the result's and the list's.
+    bool ApplyTransferResult(
+        const std::function<bool(const TTaskList &current, TTaskList &result)> &merge);
 
     // The display order; not a change of the tasks, so no snapshot and no signal.
     void Sort(const TTaskComparer &comparer) { m_list.Sort(comparer); }
@@ -86,6 +93,8 @@ signals:
 
 private:
     void Snapshot();
+    // Prunes the tombstones and gives every task whose StableID has one a new StableID.
+    void ReviveTombstoned();
     void CallHook(const std::function<void(ICalendarHooks &)> &call);
 
     TTaskList m_list;

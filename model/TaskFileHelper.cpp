@@ -1,5 +1,6 @@
 #include "model/TaskFileHelper.h"
 
+#include "dates/Clock.h"
 #include "dates/StringHelper.h"
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
@@ -59,6 +60,9 @@ QStringList SplitLines(const QByteArray &bytes)
 
 constexpr QLatin1StringView kHeaderStart("#tidora ");
 constexpr QLatin1StringView kDatesItem("dates=");
+constexpr QLatin1StringView kGenItem("gen=");
+constexpr QLatin1StringView kParentItem("parent=");
+constexpr qsizetype kMaxHeaderToken = 128;
 constexpr int kMaxLoggedDates = 20;
 
 // The date part of a text (up to the first blank) reads in the running form.
@@ -207,13 +211,75 @@ QString TaskFileHeader()
     return QStringLiteral("#tidora dates=") + ShortDateFormat();
 }
 
+bool IsHeaderToken(QStringView text)
+{
+    if (text.isEmpty() || text.size() > kMaxHeaderToken)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || u == u'-' || u == u'_';
+    });
+}
+
+namespace {
+
+// The header's items into `text`; the first of each kind counts, anything unknown or malformed
+// is skipped.
+void ReadHeaderItems(const QString &header, TTaskFileText &text)
+{
+    bool datesSeen = false;
+    const QStringList items = header.mid(kHeaderStart.size()).split(u' ', Qt::SkipEmptyParts);
+    for (const QString &item : items) {
+        const QStringView view(item);
+        if (view.startsWith(kDatesItem)) {
+            if (!datesSeen)
+                text.DateForm = item.mid(kDatesItem.size());
+            datesSeen = true;
+        } else if (view.startsWith(kGenItem)) {
+            if (text.Gen.isEmpty() && IsHeaderToken(view.mid(kGenItem.size())))
+                text.Gen = item.mid(kGenItem.size());
+        } else if (view.startsWith(kParentItem)) {
+            if (text.Parent.isEmpty() && IsHeaderToken(view.mid(kParentItem.size())))
+                text.Parent = item.mid(kParentItem.size());
+        } else {
+            text.Tombstones.AddHeaderItem(view);
+        }
+    }
+}
+
+QString HeaderLine(const TTaskList &list, const QString &gen, const QString &parent)
+{
+    QStringList items{TaskFileHeader()};
+    if (IsHeaderToken(gen))
+        items << kGenItem + gen;
+    if (IsHeaderToken(parent))
+        items << kParentItem + parent;
+    items << list.Tombstones().HeaderItems();
+    return items.join(u' ');
+}
+
+std::optional<TTaskFileText> ReadTaskFile(const QString &path)
+{
+    try {
+        TTaskFileText text = ReadTaskFileText(ReadWholeFile(path));
+        LogTaskFileText(text, RightText(path, 30));
+        return text;
+    } catch (const std::exception &) {
+        WriteLog(QStringLiteral("Error loading ") + RightText(path, 30), etError);
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 TTaskFileText ReadTaskFileText(const QByteArray &bytes)
 {
     TTaskFileText text;
     text.Lines = SplitLines(bytes);
     if (!text.Lines.isEmpty() && IsTaskFileHeader(text.Lines.first())) {
         text.HasHeader = true;
-        text.DateForm = TaskFileHeaderDateForm(text.Lines.takeFirst());
+        ReadHeaderItems(text.Lines.takeFirst(), text);
     }
     std::optional<TDateTextReader> reader;
     if (text.HasHeader) {
@@ -268,9 +334,9 @@ QStringList DecodeTaskLines(const QByteArray &bytes)
     return std::move(text.Lines);
 }
 
-QByteArray EncodeTaskLines(const TTaskList &list)
+QByteArray EncodeTaskLines(const TTaskList &list, const QString &gen, const QString &parent)
 {
-    QByteArray bytes = TaskFileHeader().toUtf8();
+    QByteArray bytes = HeaderLine(list, gen, parent).toUtf8();
     bytes += '\n';
     for (int i = 0; i < list.Count(); ++i) {
         bytes += list.At(i).ToLine().toUtf8();
@@ -281,29 +347,27 @@ QByteArray EncodeTaskLines(const TTaskList &list)
 
 std::optional<QStringList> ReadTaskLines(const QString &path)
 {
-    try {
-        TTaskFileText text = ReadTaskFileText(ReadWholeFile(path));
-        LogTaskFileText(text, RightText(path, 30));
-        return std::move(text.Lines);
-    } catch (const std::exception &) {
-        WriteLog(QStringLiteral("Error loading ") + RightText(path, 30), etError);
+    std::optional<TTaskFileText> text = ReadTaskFile(path);
+    if (!text)
         return std::nullopt;
-    }
+    return std::move(text->Lines);
 }
 
 bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
 {
     try {
-        std::optional<QStringList> lines = ReadTaskLines(path);
-        if (!lines)
+        std::optional<TTaskFileText> text = ReadTaskFile(path);
+        if (!text)
             throw std::runtime_error("unreadable");
         TTaskList loaded;
-        for (const QString &line : *lines) {
+        for (const QString &line : std::as_const(text->Lines)) {
             const TTaskItem task = TTaskItem::FromLine(line);
             if (task.IsValid())
                 loaded.Add(task);
         }
-        lines.reset();
+        loaded.Tombstones() = std::move(text->Tombstones);
+        loaded.Tombstones().Prune(Today());
+        text.reset();
         // Lines from before identities were kept (or copied by hand) get one now, kept from the
         // next save on.
         AssignMissingStableIDs(loaded);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Tombstones.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,11 @@ class TTaskList;
 // StableID as an optional sixth), UTF-8 without a byte-order mark, a line feed after every line.
 // The header has a single field, so a reader that drops lines of fewer than three fields reads
 // the tasks alone. A file without the header has its dates in the running form.
+//
+// The header's items, separated by blanks: "dates=<form>" first, then "gen=<token>" and
+// "parent=<token>" when the copy has them (the server's copy names its generation and the one it
+// was made from), then one "deleted=<StableID>:<yyyy-mm-dd>" per recorded deletion. A reader
+// skips the items it does not know.
 
 // The header line the program writes, without its line feed: "#tidora dates=" + ShortDateFormat().
 QString TaskFileHeader();
@@ -30,6 +37,10 @@ struct TTaskFileText {
     QStringList Lines;
     bool HasHeader = false;
     QString DateForm; // the form the header names ("dd/MM/yyyy"); empty without one
+    // The deletions the header records (a malformed item is skipped), not pruned.
+    TTombstones Tombstones;
+    QString Gen;    // the header's "gen=" token; empty without one
+    QString Parent; // the header's "parent=" token; empty without one
     // The header names a date form this program cannot read: the dates are left as they are, so
     // they read in the running form. A file from a server with such a header is not one this
     // program wrote.
@@ -60,12 +71,18 @@ std::optional<QStringList> ReadTaskLines(const QString &path);
 // out and the dates are in the running form (ReadTaskFileText; what it found wrong is logged).
 QStringList DecodeTaskLines(const QByteArray &bytes);
 
-// The file contents of a list: the header line, then every task's line, each followed by a line
-// feed, in UTF-8.
-QByteArray EncodeTaskLines(const TTaskList &list);
+// A token the header can carry as "gen=" or "parent=": 1 to 128 ASCII letters, digits, '-' and
+// '_'.
+bool IsHeaderToken(QStringView text);
+
+// The file contents of a list: the header line (with the list's tombstones, and `gen` and
+// `parent` when they are tokens), then every task's line, each followed by a line feed, in UTF-8.
+QByteArray EncodeTaskLines(const TTaskList &list, const QString &gen = QString(),
+                           const QString &parent = QString());
 
 // Replaces the list by the valid tasks of the file, each with a StableID (AssignMissingStableIDs;
-// the task document takes the undo step); true on success. On failure logs the error, shows it
+// the task document takes the undo step), and its tombstones by the header's, less those older
+// than kTombstoneKeepDays; true on success. On failure logs the error, shows it
 // when `showFailure`, and leaves the list
 // as it was.
 bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure = true);
