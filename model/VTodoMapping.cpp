@@ -2,10 +2,13 @@
 
 #include "dates/StringHelper.h"
 #include "model/IcalHandles.h"
+#include "model/TaskDateKey.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTime>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,15 +73,74 @@ icalproperty *ColourProperty(icalcomponent *todo)
     return nullptr;
 }
 
-// The date of a task's date text; invalid for empty text.
-QDate TaskDate(const QString &text)
+// A day with, for a date-time, its time of day: what a task's date text holds. Invalid Date for
+// no date; invalid Time for a date alone.
+struct TMoment {
+    QDate Date;
+    QTime Time;
+
+    bool IsValid() const { return Date.isValid(); }
+    bool Timed() const { return Time.isValid(); }
+    QDateTime Value() const { return QDateTime(Date, Timed() ? Time : QTime(0, 0)); }
+};
+
+// The moment of a task's date text: a date alone, or a date with the time of day after it.
+TMoment TaskMoment(const QString &text)
 {
+    TMoment m;
     if (text.isEmpty())
-        return QDate();
-    QDate date;
-    if (TryStrToDate(text, date))
-        return date;
-    return TaskDateValue(text).date();
+        return m;
+    if (TryStrToDate(text, m.Date))
+        return m;
+    QDateTime value;
+    if (ParseTaskDateText(text, &value)) {
+        m.Date = value.date();
+        m.Time = value.time();
+    }
+    return m;
+}
+
+// The date text of a moment: the time of day as 24-hour hours and minutes (and seconds when
+// there are any), which the date-text reader takes in every locale.
+QString MomentText(const TMoment &m)
+{
+    if (!m.IsValid())
+        return QString();
+    QString text = DateToText(m.Date);
+    if (m.Timed())
+        text += u' '
+            + m.Time.toString(m.Time.second() != 0 ? QStringLiteral("HH:mm:ss")
+                                                   : QStringLiteral("HH:mm"));
+    return text;
+}
+
+// The moment an iCalendar time shows here: a date as a date, a UTC time as the local time (and
+// day) of that instant, a time in a zone or floating as written.
+TMoment MomentOf(const icaltimetype &t)
+{
+    TMoment m;
+    if (icaltime_is_null_time(t))
+        return m;
+    m.Date = QDate(t.year, t.month, t.day);
+    if (t.is_date)
+        return m;
+    m.Time = QTime(t.hour, t.minute, t.second);
+    if (icaltime_is_utc(t)) {
+        const QDateTime local = QDateTime(m.Date, m.Time, Qt::UTC).toLocalTime();
+        if (local.isValid()) {
+            m.Date = local.date();
+            m.Time = local.time();
+        }
+    }
+    return m;
+}
+
+// A start not later than the due date: a date alone on either side compares by day.
+bool StartNotAfterDue(const TMoment &start, const TMoment &due)
+{
+    if (!start.Timed() || !due.Timed())
+        return start.Date <= due.Date;
+    return start.Value() <= due.Value();
 }
 
 // ---- recurrence ----
@@ -95,23 +157,19 @@ std::optional<std::pair<int, icalrecurrencetype_frequency>> CodeParts(const QStr
         return std::nullopt;
     switch (m.captured(2).at(0).unicode()) {
     case 'd':
-    case 'g':
-        return std::make_pair(count, ICAL_DAILY_RECURRENCE);
-    case 'w':
-        return std::make_pair(count, ICAL_WEEKLY_RECURRENCE);
-    case 'm':
-        return std::make_pair(count, ICAL_MONTHLY_RECURRENCE);
-    default:
-        return std::make_pair(count, ICAL_YEARLY_RECURRENCE);
+    case 'g': return std::make_pair(count, ICAL_DAILY_RECURRENCE);
+    case 'w': return std::make_pair(count, ICAL_WEEKLY_RECURRENCE);
+    case 'm': return std::make_pair(count, ICAL_MONTHLY_RECURRENCE);
+    default: return std::make_pair(count, ICAL_YEARLY_RECURRENCE);
     }
 }
 
 QString CodeOf(int count, icalrecurrencetype_frequency freq)
 {
-    const char *letter = freq == ICAL_DAILY_RECURRENCE    ? "d"
-                         : freq == ICAL_WEEKLY_RECURRENCE ? "w"
-                         : freq == ICAL_MONTHLY_RECURRENCE ? "m"
-                                                           : "y";
+    const char *letter = freq == ICAL_DAILY_RECURRENCE ? "d"
+        : freq == ICAL_WEEKLY_RECURRENCE               ? "w"
+        : freq == ICAL_MONTHLY_RECURRENCE              ? "m"
+                                                       : "y";
     return QString::number(count) + QLatin1String(letter);
 }
 
@@ -135,8 +193,7 @@ QString CodeOfRules(icalcomponent *todo)
         return QString();
     const icalrecurrencetype r = icalproperty_get_rrule(rules.front());
     const bool plainFrequency = r.freq == ICAL_DAILY_RECURRENCE || r.freq == ICAL_WEEKLY_RECURRENCE
-                                || r.freq == ICAL_MONTHLY_RECURRENCE
-                                || r.freq == ICAL_YEARLY_RECURRENCE;
+        || r.freq == ICAL_MONTHLY_RECURRENCE || r.freq == ICAL_YEARLY_RECURRENCE;
     if (!plainFrequency || r.count != 0 || !icaltime_is_null_time(r.until)
         || (r.rscale && *r.rscale) || !ArrayEmpty(r.by_second) || !ArrayEmpty(r.by_minute)
         || !ArrayEmpty(r.by_hour) || !ArrayEmpty(r.by_day) || !ArrayEmpty(r.by_month_day)
@@ -155,14 +212,10 @@ TState StateOf(icalcomponent *todo)
     icalproperty *status = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY);
     const icalproperty_status value = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
     switch (value) {
-    case ICAL_STATUS_COMPLETED:
-        return TState::Completed;
-    case ICAL_STATUS_CANCELLED:
-        return TState::Cancelled;
-    case ICAL_STATUS_INPROCESS:
-        return TState::InProcess;
-    default:
-        break;
+    case ICAL_STATUS_COMPLETED: return TState::Completed;
+    case ICAL_STATUS_CANCELLED: return TState::Cancelled;
+    case ICAL_STATUS_INPROCESS: return TState::InProcess;
+    default: break;
     }
     // A client that keeps no STATUS marks completion by the COMPLETED moment alone.
     if (!status && icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY))
@@ -211,42 +264,70 @@ int ColourOf(icalcomponent *todo)
 
 // ---- reading ----
 
-QDate PropertyDate(icalcomponent *todo, icalproperty_kind kind)
+icaltimetype TimeOf(icalproperty *p)
+{
+    switch (icalproperty_isa(p)) {
+    case ICAL_DUE_PROPERTY: return icalproperty_get_due(p);
+    case ICAL_DTSTART_PROPERTY: return icalproperty_get_dtstart(p);
+    case ICAL_CREATED_PROPERTY: return icalproperty_get_created(p);
+    default: return icalproperty_get_dtstamp(p);
+    }
+}
+
+icaltimetype PropertyTime(icalcomponent *todo, icalproperty_kind kind)
 {
     icalproperty *p = icalcomponent_get_first_property(todo, kind);
-    if (!p)
-        return QDate();
-    const icaltimetype t = kind == ICAL_DUE_PROPERTY       ? icalproperty_get_due(p)
-                           : kind == ICAL_DTSTART_PROPERTY ? icalproperty_get_dtstart(p)
-                           : kind == ICAL_CREATED_PROPERTY ? icalproperty_get_created(p)
-                                                           : icalproperty_get_dtstamp(p);
-    return DateOf(t);
+    return p ? TimeOf(p) : icaltime_null_time();
+}
+
+// DTSTART + DURATION, the due moment of a VTODO written with a duration; null without both. A
+// start date takes whole days only (a date has no time of day to add hours to).
+icaltimetype StartPlusDuration(icalcomponent *todo)
+{
+    icalproperty *start = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY);
+    icalproperty *duration = icalcomponent_get_first_property(todo, ICAL_DURATION_PROPERTY);
+    if (!start || !duration)
+        return icaltime_null_time();
+    const icaltimetype from = icalproperty_get_dtstart(start);
+    icaldurationtype d = icalproperty_get_duration(duration);
+    if (icaltime_is_null_time(from) || icaldurationtype_is_bad_duration(d))
+        return icaltime_null_time();
+    if (from.is_date)
+        d.hours = d.minutes = d.seconds = 0;
+    return icaltime_add(from, d);
+}
+
+// The due moment a VTODO states: DUE, else DTSTART + DURATION.
+icaltimetype StatedDue(icalcomponent *todo)
+{
+    const icaltimetype due = PropertyTime(todo, ICAL_DUE_PROPERTY);
+    return icaltime_is_null_time(due) ? StartPlusDuration(todo) : due;
 }
 
 TTaskItem TaskOf(icalcomponent *todo, const QString &uid)
 {
     TTaskItem task;
     task.StableID = VTodoTaskID(uid);
-    task.SetTitle(Text(icalproperty_get_summary(
-        icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY))));
-    const QDate start = PropertyDate(todo, ICAL_DTSTART_PROPERTY);
-    QDate due = PropertyDate(todo, ICAL_DUE_PROPERTY);
-    if (!due.isValid())
+    task.SetTitle(Text(
+        icalproperty_get_summary(icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY))));
+    const TMoment start = MomentOf(PropertyTime(todo, ICAL_DTSTART_PROPERTY));
+    TMoment due = MomentOf(StatedDue(todo));
+    if (!due.IsValid())
         due = start;
-    if (!due.isValid())
-        due = PropertyDate(todo, ICAL_CREATED_PROPERTY);
-    if (!due.isValid())
-        due = PropertyDate(todo, ICAL_DTSTAMP_PROPERTY);
-    if (due.isValid())
-        task.DueDate = DateToText(due);
-    if (start.isValid() && (!due.isValid() || start <= due))
-        task.StartDate = DateToText(start);
+    // The moments of making and stamping stand in for a day, not for a time of day.
+    if (!due.IsValid())
+        due.Date = DateOf(PropertyTime(todo, ICAL_CREATED_PROPERTY));
+    if (!due.IsValid())
+        due.Date = DateOf(PropertyTime(todo, ICAL_DTSTAMP_PROPERTY));
+    task.DueDate = MomentText(due);
+    if (start.IsValid() && (!due.IsValid() || StartNotAfterDue(start, due)))
+        task.StartDate = MomentText(start);
     task.ImageIndex = ColourOf(todo);
     task.Recurring = CodeOfRules(todo);
     return task;
 }
 
-// The one VTODO of a calendar object, or the reason there is none to show.
+// The VTODO of a calendar object that shows as a task, or the reason there is none.
 struct TFound {
     icalcomponent *Todo = nullptr;
     TVTodoKind Kind = TVTodoKind::Broken;
@@ -264,88 +345,200 @@ TFound FindTodo(icalcomponent *root)
         found.Reason = QStringLiteral("no VCALENDAR");
         return found;
     }
-    int todos = 0, others = 0;
+    std::vector<icalcomponent *> todos;
+    int others = 0;
     for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
         const icalcomponent_kind kind = icalcomponent_isa(c);
-        if (kind == ICAL_VTODO_COMPONENT) {
-            ++todos;
-            found.Todo = c;
-        } else if (kind != ICAL_VTIMEZONE_COMPONENT) {
+        if (kind == ICAL_VTODO_COMPONENT)
+            todos.push_back(c);
+        else if (kind != ICAL_VTIMEZONE_COMPONENT)
             ++others;
-        }
     }
-    if (todos == 0 && others == 0) {
-        found.Todo = nullptr;
+    if (todos.empty() && others == 0) {
         found.Reason = QStringLiteral("no component");
         return found;
     }
     found.Kind = TVTodoKind::Hidden;
-    if (todos == 0 || others > 0) {
-        found.Todo = nullptr;
+    if (todos.empty() || others > 0) {
         found.Reason = QStringLiteral("other components");
         return found;
     }
-    if (todos > 1
-        || icalcomponent_get_first_property(found.Todo, ICAL_RECURRENCEID_PROPERTY)) {
-        found.Todo = nullptr;
+    // A recurring to-do with overrides of some of its instances: the master (the one without
+    // RECURRENCE-ID) is the task, and the overrides stay as they are beside it.
+    icalcomponent *master = nullptr;
+    const QString uid = Text(icalcomponent_get_uid(todos.front()));
+    for (icalcomponent *todo : todos) {
+        if (Text(icalcomponent_get_uid(todo)) != uid) {
+            found.Reason = QStringLiteral("several to-dos");
+            return found;
+        }
+        if (!icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY)) {
+            if (master) {
+                found.Reason = QStringLiteral("several to-dos");
+                return found;
+            }
+            master = todo;
+        }
+    }
+    if (!master) {
         found.Reason = QStringLiteral("recurrence overrides");
         return found;
     }
-    if (!icalcomponent_get_first_property(found.Todo, ICAL_UID_PROPERTY)) {
-        found.Todo = nullptr;
+    if (!icalcomponent_get_first_property(master, ICAL_UID_PROPERTY)) {
         found.Reason = QStringLiteral("no UID");
         return found;
     }
-    if (Text(icalcomponent_get_summary(found.Todo)).trimmed().isEmpty()) {
-        found.Todo = nullptr;
+    if (Text(icalcomponent_get_summary(master)).trimmed().isEmpty()) {
         found.Reason = QStringLiteral("no SUMMARY");
         return found;
     }
+    found.Todo = master;
     found.Kind = TVTodoKind::Task;
     return found;
 }
 
 // ---- writing ----
 
-icaltimetype TimeOf(icalproperty *p)
+// How a time of day is written: floating, in UTC, or in a named zone (the TZID parameter).
+struct TZoneForm {
+    bool Utc = false;
+    QByteArray Tzid;
+};
+
+// The form of the first date-time among `properties` (null ones skipped); floating when none
+// is a date-time.
+TZoneForm ZoneFormOf(std::initializer_list<icalproperty *> properties)
 {
-    return icalproperty_isa(p) == ICAL_DUE_PROPERTY ? icalproperty_get_due(p)
-                                                    : icalproperty_get_dtstart(p);
+    TZoneForm form;
+    for (icalproperty *p : properties) {
+        if (!p || TimeOf(p).is_date)
+            continue;
+        if (icalparameter *tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
+            form.Tzid = QByteArray(icalparameter_get_tzid(tzid));
+        else
+            form.Utc = icaltime_is_utc(TimeOf(p));
+        break;
+    }
+    return form;
 }
 
-// Sets DUE or DTSTART to the date of `dateText` (removes it for no date). A date-time keeps its
-// time of day and its zone (TZID, UTC or floating) with the new date: the date is what changed
-// here, and DUE and DTSTART must keep one value type. A property that was not there is written
-// like the other one when that is a date-time, else as a plain date.
-void SetDateProperty(icalcomponent *todo, icalproperty_kind kind, const QString &dateText)
+// DUE or DTSTART of a moment: a date alone as VALUE=DATE, a time of day as a date-time in
+// `form` (a UTC one is the instant of that local time). Nothing for no moment.
+void AddTimeProperty(icalcomponent *todo, icalproperty_kind kind, const TMoment &m,
+                     const TZoneForm &form)
 {
-    const QDate date = TaskDate(dateText);
-    icalproperty *old = icalcomponent_get_first_property(todo, kind);
-    icalproperty *other = icalcomponent_get_first_property(
-        todo, kind == ICAL_DUE_PROPERTY ? ICAL_DTSTART_PROPERTY : ICAL_DUE_PROPERTY);
-    icalproperty *model = old ? old : other;
-    const bool timed = model && !TimeOf(model).is_date;
-    // The zone parameter and the time of day of the model, taken before the old property goes.
-    icalparameter *tzid =
-        timed ? icalproperty_get_first_parameter(model, ICAL_TZID_PARAMETER) : nullptr;
-    TIcalParameterPtr zone(tzid ? icalparameter_new_clone(tzid) : nullptr);
-    icaltimetype t = timed ? TimeOf(model) : icaltime_null_date();
-    RemoveAll(todo, kind);
-    if (!date.isValid())
+    if (!m.IsValid())
         return;
+    icaltimetype t = icaltime_null_date();
+    QDate date = m.Date;
+    QTime time = m.Time;
+    if (m.Timed() && form.Utc) {
+        const QDateTime utc = m.Value().toUTC();
+        if (utc.isValid()) {
+            date = utc.date();
+            time = utc.time();
+        }
+    }
     t.year = date.year();
     t.month = date.month();
     t.day = date.day();
-    t.is_date = timed ? 0 : 1;
+    if (m.Timed()) {
+        t.is_date = 0;
+        t.hour = time.hour();
+        t.minute = time.minute();
+        t.second = time.second();
+        if (form.Utc)
+            t.zone = icaltimezone_get_utc_timezone();
+    }
     icalproperty *p = NewIcalTimeProperty(kind, t);
     if (!p)
         return;
-    if (!timed)
+    if (!m.Timed())
         icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
-    else if (zone)
-        icalproperty_add_parameter(p, zone.release());
+    else if (!form.Utc && !form.Tzid.isEmpty())
+        icalproperty_add_parameter(p, icalparameter_new_tzid(form.Tzid.constData()));
     icalcomponent_add_property(todo, p);
+}
+
+// DUE and DTSTART of the task as it shows in a VTODO (one value type, the start before the due
+// moment or left out), in the zone form the copy's own date-times use; DURATION goes, DUE
+// states the end.
+void SetDates(icalcomponent *todo, const TTaskItem &shown)
+{
+    const TZoneForm form = ZoneFormOf(
+        {icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY),
+         icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY)});
+    RemoveAll(todo, ICAL_DUE_PROPERTY);
+    RemoveAll(todo, ICAL_DTSTART_PROPERTY);
+    RemoveAll(todo, ICAL_DURATION_PROPERTY);
+    AddTimeProperty(todo, ICAL_DUE_PROPERTY, TaskMoment(shown.DueDate), form);
+    AddTimeProperty(todo, ICAL_DTSTART_PROPERTY, TaskMoment(shown.StartDate), form);
+}
+
+// A copy another client wrote with DURATION gets the DUE it means instead: DUE and DURATION
+// never stand together, and a later change of the due date here has one property to move.
+void DurationToDue(icalcomponent *todo)
+{
+    if (!icalcomponent_get_first_property(todo, ICAL_DURATION_PROPERTY))
+        return;
+    if (!icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY)) {
+        icalproperty *start = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY);
+        const icaltimetype due = StartPlusDuration(todo);
+        icalproperty *p = icaltime_is_null_time(due) ? nullptr
+                                                     : NewIcalTimeProperty(ICAL_DUE_PROPERTY, due);
+        if (p) {
+            if (due.is_date)
+                icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATE));
+            else if (icalparameter *tzid = icalproperty_get_first_parameter(start,
+                                                                            ICAL_TZID_PARAMETER))
+                icalproperty_add_parameter(p, icalparameter_new_clone(tzid));
+            icalcomponent_add_property(todo, p);
+        }
+    }
+    RemoveAll(todo, ICAL_DURATION_PROPERTY);
+}
+
+// The instant of a DUE or DTSTART for comparing the two: in its VTIMEZONE or the zone its TZID
+// names when there is one, else as written.
+icaltimetype Instant(icalcomponent *root, icalproperty *p)
+{
+    icaltimetype t = TimeOf(p);
+    if (t.is_date || t.zone)
+        return t;
+    if (icalparameter *param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
+        const char *tzid = icalparameter_get_tzid(param);
+        icaltimezone *zone = root ? icalcomponent_get_timezone(root, tzid) : nullptr;
+        if (!zone)
+            zone = icaltimezone_get_builtin_timezone(tzid);
+        t.zone = zone;
+    }
+    return t;
+}
+
+// What every written VTODO holds to, whatever the copy held: DTSTART of DUE's value type (a
+// start date becomes the start of its day, a start time its day) and before DUE, or no DTSTART.
+void KeepStartBeforeDue(icalcomponent *root, icalcomponent *todo)
+{
+    icalproperty *due = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
+    icalproperty *start = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY);
+    if (!due || !start)
+        return;
+    const icaltimetype dueTime = TimeOf(due);
+    icaltimetype startTime = TimeOf(start);
+    if (dueTime.is_date != startTime.is_date) {
+        const TZoneForm form = ZoneFormOf({due});
+        TMoment m = MomentOf(startTime);
+        m.Time = dueTime.is_date ? QTime() : QTime(0, 0);
+        // The start of the day in the due date's zone; a UTC one as the local day's start.
+        RemoveAll(todo, ICAL_DTSTART_PROPERTY);
+        AddTimeProperty(todo, ICAL_DTSTART_PROPERTY, m, form);
+        start = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY);
+        if (!start)
+            return;
+    }
+    if (icaltime_compare(Instant(root, due), Instant(root, start)) <= 0)
+        RemoveAll(todo, ICAL_DTSTART_PROPERTY);
 }
 
 void SetColour(icalcomponent *todo, int colour, const QDateTime &now)
@@ -353,10 +546,11 @@ void SetColour(icalcomponent *todo, int colour, const QDateTime &now)
     RemoveAll(todo, ICAL_STATUS_PROPERTY);
     RemoveAll(todo, ICAL_COMPLETED_PROPERTY);
     const TState state = StateForColour(colour);
-    icalcomponent_add_property(todo, icalproperty_new_status(
-                                         state == TState::Completed   ? ICAL_STATUS_COMPLETED
-                                         : state == TState::InProcess ? ICAL_STATUS_INPROCESS
-                                                                      : ICAL_STATUS_NEEDSACTION));
+    icalcomponent_add_property(todo,
+                               icalproperty_new_status(
+                                   state == TState::Completed       ? ICAL_STATUS_COMPLETED
+                                       : state == TState::InProcess ? ICAL_STATUS_INPROCESS
+                                                                    : ICAL_STATUS_NEEDSACTION));
     icalproperty *percent = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
     if (colour == 0) {
         icalcomponent_add_property(todo, icalproperty_new_completed(IcalUtc(now)));
@@ -403,19 +597,21 @@ void Restamp(icalcomponent *todo, const QDateTime &now)
 }
 
 // Writes into `todo` each mapped field where `task` differs from `shown` (all of them when
-// `shown` is null).
-void WriteChanges(icalcomponent *todo, const TTaskItem &task, const TTaskItem *shown,
-                  const QDateTime &now)
+// `shown` is null). The dates go together: DUE and DTSTART are written as one pair.
+void WriteChanges(icalcomponent *root, icalcomponent *todo, const TTaskItem &task,
+                  const TTaskItem *shown, const QDateTime &now)
 {
     const TTaskItem t = TaskAsVTodoShows(task);
     if (!shown || shown->Title != t.Title) {
         RemoveAll(todo, ICAL_SUMMARY_PROPERTY);
         icalcomponent_add_property(todo, icalproperty_new_summary(t.Title.toUtf8().constData()));
     }
-    if (!shown || TaskDate(shown->DueDate) != TaskDate(t.DueDate))
-        SetDateProperty(todo, ICAL_DUE_PROPERTY, t.DueDate);
-    if (!shown || TaskDate(shown->StartDate) != TaskDate(t.StartDate))
-        SetDateProperty(todo, ICAL_DTSTART_PROPERTY, t.StartDate);
+    const TTaskItem was = shown ? TaskAsVTodoShows(*shown) : TTaskItem();
+    if (!shown || was.DueDate != t.DueDate || was.StartDate != t.StartDate)
+        SetDates(todo, t);
+    else
+        DurationToDue(todo);
+    KeepStartBeforeDue(root, todo);
     if (!shown || shown->ImageIndex != t.ImageIndex)
         SetColour(todo, t.ImageIndex, now);
     if (!shown || shown->Recurring != t.Recurring)
@@ -460,7 +656,7 @@ QByteArray NewVTodo(const TTaskItem &task, const QDateTime &now)
     icalcomponent_add_property(todo, icalproperty_new_uid(task.StableID.toUtf8().constData()));
     icalcomponent_add_property(todo, icalproperty_new_created(IcalUtc(now)));
     Restamp(todo, now);
-    WriteChanges(todo, task, nullptr, now);
+    WriteChanges(root.get(), todo, task, nullptr, now);
     return Serialize(root.get());
 }
 
@@ -475,7 +671,7 @@ QByteArray UpdateVTodo(const QByteArray &serverIcs, const TTaskItem &task, const
     // What the parser added about values it could not read is no part of the other client's data.
     RemoveAll(root.get(), ICAL_XLICERROR_PROPERTY);
     RemoveAll(todo, ICAL_XLICERROR_PROPERTY);
-    WriteChanges(todo, task, &shown, now);
+    WriteChanges(root.get(), todo, task, &shown, now);
     Restamp(todo, now);
     icalproperty *sequence = icalcomponent_get_first_property(todo, ICAL_SEQUENCE_PROPERTY);
     const int next = sequence ? icalproperty_get_sequence(sequence) + 1 : 1;
@@ -487,11 +683,16 @@ QByteArray UpdateVTodo(const QByteArray &serverIcs, const TTaskItem &task, const
 TTaskItem TaskAsVTodoShows(const TTaskItem &task)
 {
     TTaskItem shown = task;
-    const QDate due = TaskDate(task.DueDate);
-    const QDate start = TaskDate(task.StartDate);
-    shown.DueDate = due.isValid() ? DateToText(due) : QString();
-    shown.StartDate = start.isValid() && (!due.isValid() || start <= due) ? DateToText(start)
-                                                                           : QString();
+    const TMoment due = TaskMoment(task.DueDate);
+    TMoment start = TaskMoment(task.StartDate);
+    if (due.IsValid() && start.IsValid()) {
+        // DTSTART takes DUE's value type, and stays only before DUE.
+        start.Time = due.Timed() ? (start.Timed() ? start.Time : QTime(0, 0)) : QTime();
+        if (start.Value() >= due.Value())
+            start = TMoment();
+    }
+    shown.DueDate = MomentText(due);
+    shown.StartDate = MomentText(start);
     shown.Recurring = CanonicalCode(task.Recurring);
     return shown;
 }
@@ -501,5 +702,5 @@ bool SameInVTodo(const TTaskItem &a, const TTaskItem &b)
     const TTaskItem x = TaskAsVTodoShows(a);
     const TTaskItem y = TaskAsVTodoShows(b);
     return x.ImageIndex == y.ImageIndex && x.Title == y.Title && x.DueDate == y.DueDate
-           && x.StartDate == y.StartDate && x.Recurring == y.Recurring;
+        && x.StartDate == y.StartDate && x.Recurring == y.Recurring;
 }
