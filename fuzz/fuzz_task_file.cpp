@@ -1,11 +1,11 @@
 // A whole task file: loaded from disk it gives the valid tasks of its lines, and the file saved
-// from them loads back as the very same tasks.
+// from them loads back as the very same tasks and tombstones.
 #include "fuzz/FuzzSupport.h"
 
 #include "model/FileHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
-#include "model/TaskDocument.h"
 
 #include <QFile>
 #include <QSet>
@@ -76,8 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // What a save writes reads back as the same tasks, and saving those writes the same bytes.
     const QByteArray saved = EncodeTaskLines(loaded);
     FUZZ_CHECK(saved.isEmpty() || saved.endsWith('\n'), QString::fromUtf8(saved));
-    const TTaskList reread = ValidTasks(DecodeTaskLines(saved));
+    const TTaskFileText savedText = ReadTaskFileText(saved);
+    TTaskList reread = ValidTasks(savedText.Lines);
+    reread.Tombstones() = savedText.Tombstones;
     FUZZ_CHECK(SameTasks(loaded, reread), QString::fromUtf8(saved));
+    FUZZ_CHECK(reread.Tombstones() == loaded.Tombstones(), QString::fromUtf8(saved));
     FUZZ_CHECK(EncodeTaskLines(reread) == saved, QString::fromUtf8(saved));
     return 0;
 }

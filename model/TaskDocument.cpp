@@ -7,6 +7,7 @@
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -30,7 +31,7 @@ void TTaskDocument::Snapshot()
     m_undo.Push(m_list);
 }
 
-void TTaskDocument::ReviveTombstoned()
+void TTaskDocument::ReviveTombstoned(const QHash<qint64, QString> &liveIDs)
 {
     TTombstones &tombstones = m_list.Tombstones();
     tombstones.Prune(Today());
@@ -40,7 +41,8 @@ void TTaskDocument::ReviveTombstoned()
         if (!tombstones.Contains(m_list.At(i).StableID))
             continue;
         TTaskItem task = m_list.Item(i);
-        task.StableID = NewStableID();
+        const QString live = liveIDs.value(task.InternalID);
+        task.StableID = IsStableID(live) && !tombstones.Contains(live) ? live : NewStableID();
         m_list.SetItem(i, task);
     }
 }
@@ -202,17 +204,19 @@ void TTaskDocument::DeleteCompleted()
 
 bool TTaskDocument::Undo()
 {
-    QSet<QString> before;
+    QHash<qint64, QString> before; // InternalID -> StableID
     for (int i = 0; i < m_list.Count(); ++i)
-        before.insert(m_list.At(i).StableID);
+        before.insert(m_list.At(i).InternalID, m_list.At(i).StableID);
     if (!m_undo.Undo(m_list))
         return false;
+    // A task an earlier undo brought back keeps the StableID it got then.
+    ReviveTombstoned(before);
     // Tasks the undo takes away (it takes back their adding) are deleted like any other.
+    QSet<QString> gone(before.cbegin(), before.cend());
     for (int i = 0; i < m_list.Count(); ++i)
-        before.remove(m_list.At(i).StableID);
-    for (const QString &gone : std::as_const(before))
-        m_list.Tombstones().Add(gone, Today());
-    ReviveTombstoned();
+        gone.remove(m_list.At(i).StableID);
+    for (const QString &stableID : std::as_const(gone))
+        m_list.Tombstones().Add(stableID, Today());
     emit Changed({});
     return true;
 }

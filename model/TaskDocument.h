@@ -5,6 +5,7 @@
 #include "model/UndoRedoHelper.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -93,8 +94,9 @@ signals:
 
 private:
     void Snapshot();
-    // Prunes the tombstones and gives every task whose StableID has one a new StableID.
-    void ReviveTombstoned();
+    // Prunes the tombstones and gives every task whose StableID has one another: the one
+    // `liveIDs` names for its InternalID when that one has none, else a new one.
+    void ReviveTombstoned(const QHash<qint64, QString> &liveIDs = {});
     void CallHook(const std::function<void(ICalendarHooks &)> &call);
 
     TTaskList m_list;
