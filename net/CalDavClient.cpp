@@ -1,9 +1,9 @@
 #include "net/CalDavClient.h"
 
+#include "net/Multistatus.h"
 #include "net/NetConfig.h"
 
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <curl/curl.h>
@@ -19,86 +19,12 @@ constexpr int kMultiGetBatch = 100;
 
 // ---- the multistatus answer ----
 
-struct TDavResponse {
-    QString Href;
-    long Status = 0; // of the response itself, 0 when only propstats carry one
-    QString ETag;
-    QByteArray Data;
-    bool IsCollection = false;
-};
-
-struct TMultiStatus {
-    QVector<TDavResponse> Responses;
-    QString SyncToken;
-};
-
-long StatusOf(const QString &line)
-{
-    // "HTTP/1.1 200 OK"
-    const QStringList parts = line.trimmed().split(u' ', Qt::SkipEmptyParts);
-    return parts.size() >= 2 ? parts.at(1).toLong() : 0;
-}
-
-bool Is(const QXmlStreamReader &xml, const QString &ns, const char *name)
-{
-    return xml.namespaceUri() == ns && xml.name() == QLatin1String(name);
-}
-
 TMultiStatus ParseMultiStatus(const QByteArray &body)
 {
     TMultiStatus result;
-    QXmlStreamReader xml(body);
-    TDavResponse current;
-    bool inResponse = false, inPropstat = false;
-    long propstatStatus = 0;
-    QString propEtag;
-    QByteArray propData;
-    bool propCollection = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (Is(xml, kDav, "response")) {
-                current = TDavResponse();
-                inResponse = true;
-            } else if (inResponse && Is(xml, kDav, "propstat")) {
-                inPropstat = true;
-                propstatStatus = 0;
-                propEtag.clear();
-                propData.clear();
-                propCollection = false;
-            } else if (inResponse && !inPropstat && Is(xml, kDav, "href")) {
-                current.Href = xml.readElementText().trimmed();
-            } else if (inResponse && !inPropstat && Is(xml, kDav, "status")) {
-                current.Status = StatusOf(xml.readElementText());
-            } else if (inPropstat && Is(xml, kDav, "status")) {
-                propstatStatus = StatusOf(xml.readElementText());
-            } else if (inPropstat && Is(xml, kDav, "getetag")) {
-                propEtag = xml.readElementText().trimmed();
-            } else if (inPropstat && Is(xml, kCalDav, "calendar-data")) {
-                propData = xml.readElementText().toUtf8();
-            } else if (inPropstat && Is(xml, kDav, "collection")) {
-                propCollection = true;
-            } else if (!inResponse && Is(xml, kDav, "sync-token")) {
-                result.SyncToken = xml.readElementText().trimmed();
-            }
-        } else if (xml.isEndElement()) {
-            if (Is(xml, kDav, "propstat")) {
-                inPropstat = false;
-                if (propstatStatus >= 200 && propstatStatus < 300) {
-                    if (!propEtag.isEmpty())
-                        current.ETag = propEtag;
-                    if (!propData.isEmpty())
-                        current.Data = propData;
-                    current.IsCollection = current.IsCollection || propCollection;
-                }
-            } else if (Is(xml, kDav, "response")) {
-                inResponse = false;
-                result.Responses << current;
-            }
-        }
-    }
-    if (xml.hasError())
-        throw ECalDavError(QStringLiteral("unreadable WebDAV answer: ") + xml.errorString());
+    QString error;
+    if (!ReadMultiStatus(body, &result, &error))
+        throw ECalDavError(QStringLiteral("unreadable WebDAV answer: ") + error);
     return result;
 }
 

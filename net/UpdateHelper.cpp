@@ -23,11 +23,39 @@ TTestOverride &UrlOverride()
     return url;
 }
 
+// Blanks of every kind: what QChar::isSpace() counts (no-break, ideographic, en and em spaces,
+// line and paragraph separators) and the zero-width ones a text copied from a web page brings.
+bool IsVersionBlank(QChar c)
+{
+    return c.isSpace() || c == QChar(0x200B) || c == QChar(0x2060) || c == QChar(0xFEFF)
+        || c == QChar(0x180E);
+}
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype first = 0, end = text.size();
+    while (first < end && IsVersionBlank(text.at(first)))
+        ++first;
+    while (end > first && IsVersionBlank(text.at(end - 1)))
+        --end;
+    return text.mid(first, end - first);
+}
+
+// The first three dot-separated parts, blanks around each taken off. An empty part ("1..2",
+// "1.") stays empty here and reads as 0, as a missing one does.
+QStringList VersionParts(const QString &text)
+{
+    QStringList parts = text.split(u'.').mid(0, 3);
+    for (QString &part : parts)
+        part = TrimBlanks(part);
+    return parts;
+}
+
 std::array<qint32, 3> VersionNumbers(const QString &text)
 {
     std::array<qint32, 3> numbers{0, 0, 0};
-    const QStringList parts = text.split(u'.');
-    for (int i = 0; i < 3 && i < parts.size(); ++i) {
+    const QStringList parts = VersionParts(text);
+    for (int i = 0; i < parts.size(); ++i) {
         bool ok = false;
         const int n = parts.at(i).toInt(&ok, 10);
         numbers[size_t(i)] = ok ? n : 0;
@@ -67,13 +95,16 @@ QString GetAppVersion()
 
 QString NormalizeVersion(const QString &s)
 {
-    const QString text = s.trimmed();
-    if (text.isEmpty())
+    if (TrimBlanks(s).isEmpty())
         return QStringLiteral("1.0.0");
-    QStringList parts = text.split(u'.');
+    QStringList parts = VersionParts(s);
+    for (QString &part : parts) {
+        if (part.isEmpty())
+            part = QStringLiteral("0");
+    }
     while (parts.size() < 3)
         parts << QStringLiteral("0");
-    return parts.mid(0, 3).join(u'.');
+    return parts.join(u'.');
 }
 
 bool IsPlainVersionText(const QString &text)

@@ -29,11 +29,15 @@ void SetUpdateVersionsUrlForTesting(const QString &url);
 
 // The running version from the build, normalised.
 QString GetAppVersion();
-// Trimmed and cut or padded to three parts: "2.1" -> "2.1.0", "1.2.3.4" -> "1.2.3", "" -> "1.0.0".
+// Cut or padded to three parts, blanks of any kind (no-break and zero-width spaces too) taken off
+// each, an empty part written 0: "2.1" -> "2.1.0", "1.2.3.4" -> "1.2.3", "1..2 " -> "1.0.2",
+// "" -> "1.0.0".
 QString NormalizeVersion(const QString &s);
 
-// Compares the first three dot-separated parts as decimal numbers (a missing or non-numeric
-// part reads as 0): true when `published` is the newer.
+// Compares the first three dot-separated parts as decimal numbers, blanks around each ignored
+// as NormalizeVersion ignores them (a missing, empty or non-numeric part reads as 0): true when
+// `published` is the newer. Comparing the normalised texts gives the same answer, except that a
+// blank text reads as 0.0.0 here (no version) and normalises to 1.0.0.
 bool IsNewerVersion(const QString &current, const QString &published);
 
 // True for a version text the program shows and compares: digits in one to four dot-separated

@@ -64,6 +64,13 @@ private slots:
         QTest::newRow("older minor, newer patch") << "1.3.0" << "1.2.9" << false;
         QTest::newRow("newer patch") << "1.2.3" << "1.2.4" << true;
         QTest::newRow("empty after a failed fetch") << "0.0.0" << "" << false;
+        QTest::newRow("blanks only are no version") << "0.0.0" << "\u00a0\u200b " << false;
+        QTest::newRow("no-break space after the major") << "2\u00a0" << "0.9.0" << false;
+        QTest::newRow("no-break space, the newer one") << "1.9.9" << "2\u00a0" << true;
+        QTest::newRow("ideographic and em spaces") << "1.2.3" << "\u30001\u2003.2.\u20094" << true;
+        QTest::newRow("zero-width space and mark") << "1.2.2" << "\ufeff1.\u200b2.3" << true;
+        QTest::newRow("empty minor reads as 0") << "1.0.1" << "1..2" << true;
+        QTest::newRow("trailing dot") << "0.9.0" << "1." << true;
     }
     // clang-format on
 
@@ -85,6 +92,14 @@ private slots:
         QTest::newRow("four parts") << "1.2.3.4" << "1.2.3";
         QTest::newRow("empty") << "" << "1.0.0";
         QTest::newRow("blanks around") << " 4.5.6\n" << "4.5.6";
+        QTest::newRow("no-break space") << "2\u00a0" << "2.0.0";
+        QTest::newRow("blanks of every kind")
+            << "\u3000\u2028 1\u202f.\u205f2\u2060.3\ufeff" << "1.2.3";
+        QTest::newRow("blanks only") << "\u00a0\u200b\t" << "1.0.0";
+        QTest::newRow("empty parts") << "1..2" << "1.0.2";
+        QTest::newRow("trailing dot") << "1." << "1.0.0";
+        QTest::newRow("dots only") << ".." << "0.0.0";
+        QTest::newRow("suffix kept") << "2.0.0-beta" << "2.0.0-beta";
     }
     // clang-format on
 
