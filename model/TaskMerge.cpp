@@ -1,5 +1,6 @@
 #include "model/TaskMerge.h"
 
+#include "dates/Clock.h"
 #include "model/TaskDateKey.h"
 #include "model/TaskFields.h"
 #include "model/TaskFileHelper.h"
@@ -57,9 +58,11 @@ bool IsCanonicalTaskLine(const QString &line)
 
 } // namespace
 
-QStringList CanonicalTaskLines(const QByteArray &fileBytes)
+namespace {
+
+// The valid task lines of decoded lines, each as the program writes it.
+QStringList CanonicalLines(QStringList lines)
 {
-    QStringList lines = DecodeTaskLines(fileBytes);
     qsizetype kept = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (IsCanonicalTaskLine(lines.at(i))) {
@@ -74,6 +77,33 @@ QStringList CanonicalTaskLines(const QByteArray &fileBytes)
     }
     lines.resize(kept);
     return lines;
+}
+
+} // namespace
+
+QStringList CanonicalTaskLines(const QByteArray &fileBytes)
+{
+    return CanonicalLines(DecodeTaskLines(fileBytes));
+}
+
+bool IsBulkDeletion(int removed, int tasksOnThatSide)
+{
+    constexpr int kBulkAtLeast = 5;
+    if (removed <= 0)
+        return false;
+    return (removed >= kBulkAtLeast && removed * 2 > tasksOnThatSide)
+        || (removed == tasksOnThatSide && tasksOnThatSide >= 2);
+}
+
+TTaskList TaskListOfFileBytes(const QByteArray &fileBytes)
+{
+    TTaskFileText text = ReadTaskFileText(fileBytes);
+    LogTaskFileText(text, QStringLiteral("Task file"));
+    TTaskList list;
+    for (const QString &line : CanonicalLines(std::move(text.Lines)))
+        list.Add(TTaskItem::FromLine(line));
+    list.Tombstones() = text.Tombstones;
+    return list;
 }
 
 namespace {
@@ -92,6 +122,19 @@ public:
     {
         return QString::number(task.ImageIndex) + u'\t' + task.Title + u'\t'
             + DateKey(task.DueDate) + u'\t' + DateKey(task.StartDate) + u'\t' + task.Recurring;
+    }
+
+    // The content key without one of the five fields (0 colour ... 4 recurrence): equal for
+    // tasks that differ in that field alone.
+    QString KeyWithout(const TTaskItem &task, int field) const
+    {
+        const QString parts[5] = {QString::number(task.ImageIndex), task.Title,
+                                  DateKey(task.DueDate), DateKey(task.StartDate), task.Recurring};
+        QString key = QString::number(field);
+        for (int i = 0; i < 5; ++i)
+            if (i != field)
+                key += u'\t' + parts[i];
+        return key;
     }
 
     bool SameDate(const QString &a, const QString &b) const
@@ -174,8 +217,35 @@ struct TSide {
 // Links the tasks of `a` that `b` does not know to tasks of `b` with the same five fields that
 // `a` does not know. The linked pair goes by `a`'s StableID (or `b`'s, when `a`'s task has none),
 // on every side.
+// Gives the pair one StableID on every side: the one the local list already uses for it, else
+// `a`'s (or `b`'s, when `a`'s task has none).
+void Link(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi, int i, int j)
+{
+    TSide &a = sides[size_t(ai)];
+    TSide &b = sides[size_t(bi)];
+    TSide &c = sides[size_t(3 - ai - bi)];
+    const TSide &local = sides[size_t(kLocal)];
+    const QString aID = a.ID[size_t(i)];
+    const QString bID = b.ID[size_t(j)];
+    const bool keepB = !bID.isEmpty() && (bi == kLocal || (ai != kLocal && local.Has(bID)));
+    const QString winner =
+        keepB ? bID : (!aID.isEmpty() ? aID : (!bID.isEmpty() ? bID : NewStableID()));
+    if (!bID.isEmpty() && bID != winner && c.Has(bID))
+        c.SetID(c.Find(bID), winner);
+    if (!aID.isEmpty() && aID != winner && c.Has(aID))
+        c.SetID(c.Find(aID), winner);
+    if (aID != winner)
+        a.SetID(i, winner);
+    if (bID != winner)
+        b.SetID(j, winner);
+}
+
+// Links the tasks of `a` that `b` does not know to tasks of `b` with the same five fields that
+// `a` does not know. With `edited`, then also a task without a StableID to one that differs from
+// it in a single field, where each is the other's only such match: the same task edited by a
+// side that writes no identities (an earlier version), or against a base written by one.
 void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
-                   const TTaskContent &content)
+                   const TTaskContent &content, const TTombstones &deleted, bool edited = false)
 {
     TSide &a = sides[size_t(ai)];
     TSide &b = sides[size_t(bi)];
@@ -183,38 +253,78 @@ void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
     const int aCount = a.List->Count();
     std::vector<int> unmatched;
     for (int i = 0; i < aCount; ++i)
-        if (!b.Has(a.ID[size_t(i)]))
+        if (!b.Has(a.ID[size_t(i)]) && !deleted.Contains(a.ID[size_t(i)]))
             unmatched.push_back(i);
     if (unmatched.empty())
         return;
     QHash<QString, std::vector<int>> free;
     for (int j = 0; j < b.List->Count(); ++j)
-        if (!a.Has(b.ID[size_t(j)]))
+        if (!a.Has(b.ID[size_t(j)]) && !deleted.Contains(b.ID[size_t(j)]))
             free[b.Key(j, content)].push_back(j);
     if (free.isEmpty())
         return;
     std::vector<bool> used(size_t(b.List->Count()), false);
+    std::vector<int> left;
     for (const int i : unmatched) {
         if (b.Has(a.ID[size_t(i)]))
             continue;
         const auto bucket = free.constFind(a.Key(i, content));
-        if (bucket == free.constEnd())
-            continue;
-        for (const int j : *bucket) {
-            const QString &aID = a.ID[size_t(i)];
-            const QString bID = b.ID[size_t(j)];
-            if (used[size_t(j)] || a.Has(bID) || (c.Has(aID) && c.Has(bID)))
-                continue;
-            used[size_t(j)] = true;
-            const QString winner = !aID.isEmpty() ? aID : (!bID.isEmpty() ? bID : NewStableID());
-            if (!bID.isEmpty() && bID != winner && c.Has(bID))
-                c.SetID(c.Find(bID), winner);
-            if (aID != winner)
-                a.SetID(i, winner);
-            if (bID != winner)
-                b.SetID(j, winner);
-            break;
+        bool linked = false;
+        if (bucket != free.constEnd()) {
+            for (const int j : *bucket) {
+                const QString &aID = a.ID[size_t(i)];
+                const QString &bID = b.ID[size_t(j)];
+                if (used[size_t(j)] || a.Has(bID) || (c.Has(aID) && c.Has(bID)))
+                    continue;
+                used[size_t(j)] = true;
+                Link(sides, ai, bi, i, j);
+                linked = true;
+                break;
+            }
         }
+        if (!linked)
+            left.push_back(i);
+    }
+    if (!edited || left.empty())
+        return;
+
+    // One field apart, between tasks of which at least one has no StableID.
+    const auto linkable = [&](int i, int j) {
+        const QString &aID = a.ID[size_t(i)];
+        const QString &bID = b.ID[size_t(j)];
+        return !used[size_t(j)] && !a.Has(bID) && !b.Has(aID) && !deleted.Contains(bID)
+               && (!IsStableID(a.List->At(i).StableID) || !IsStableID(b.List->At(j).StableID))
+               && !(c.Has(aID) && c.Has(bID));
+    };
+    QHash<QString, std::vector<int>> near; // b's tasks by their keys without one field
+    for (int j = 0; j < b.List->Count(); ++j) {
+        if (used[size_t(j)] || a.Has(b.ID[size_t(j)]) || deleted.Contains(b.ID[size_t(j)]))
+            continue;
+        for (int field = 0; field < 5; ++field)
+            near[content.KeyWithout(b.List->At(j), field)].push_back(j);
+    }
+    QHash<int, std::vector<int>> candidatesOf;    // a's task -> b's tasks one field apart
+    QHash<int, int> suitors;                      // b's task -> how many of a's tasks
+    for (const int i : left) {
+        std::vector<int> found;
+        for (int field = 0; field < 5; ++field) {
+            const auto bucket = near.constFind(content.KeyWithout(a.List->At(i), field));
+            if (bucket == near.constEnd())
+                continue;
+            for (const int j : *bucket)
+                if (linkable(i, j) && std::find(found.begin(), found.end(), j) == found.end())
+                    found.push_back(j);
+        }
+        for (const int j : found)
+            ++suitors[j];
+        candidatesOf.insert(i, std::move(found));
+    }
+    for (const int i : left) {
+        const std::vector<int> &found = candidatesOf[i];
+        if (found.size() != 1 || suitors.value(found.front()) != 1 || !linkable(i, found.front()))
+            continue;
+        used[size_t(found.front())] = true;
+        Link(sides, ai, bi, i, found.front());
     }
 }
 
@@ -259,13 +369,15 @@ bool MergeFields(const TTaskItem &base, const TTaskItem &local, const TTaskItem 
 } // namespace
 
 TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
-                                const TTaskList &server)
+                                const TTaskList &server, const TMergeOptions &options)
 {
     const TTaskContent content;
+    TTombstones deleted = local.Tombstones();
+    deleted.Merge(server.Tombstones());
     std::array<TSide, 3> sides{TSide(base), TSide(local), TSide(server)};
-    LinkByContent(sides, kLocal, kServer, content);
-    LinkByContent(sides, kLocal, kBase, content);
-    LinkByContent(sides, kServer, kBase, content);
+    LinkByContent(sides, kLocal, kServer, content, deleted);
+    LinkByContent(sides, kLocal, kBase, content, deleted, true);
+    LinkByContent(sides, kServer, kBase, content, deleted, true);
     for (TSide &side : sides)
         for (int i = 0; i < side.List->Count(); ++i)
             if (side.ID[size_t(i)].isEmpty())
@@ -276,28 +388,36 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
 
     TTaskMergeResult result;
     TMergeCounts &counts = result.Counts;
+    // A tombstoned task goes when it is as the base has it, or the base does not hold it.
+    const auto goesWithTombstone = [&](const TTaskItem &task, const QString &id) {
+        const int bi = b.Find(id);
+        return bi < 0 || content.Same(task, base.At(bi));
+    };
     std::vector<bool> secondVersion(size_t(server.Count()), false);
-    std::vector<bool> baseSeen(size_t(base.Count()), false);
     bool changed = false;
     for (int i = 0; i < local.Count(); ++i) {
         const TTaskItem &mine = local.At(i);
         const QString &id = l.ID[size_t(i)];
         const int bi = b.Find(id);
         const int si = s.Find(id);
-        if (bi >= 0)
-            baseSeen[size_t(bi)] = true;
         std::optional<TTaskItem> changedTask; // when the merge changes the local task
         if (id != mine.StableID) {
             changedTask = mine;
             changedTask->StableID = id;
         }
-        if (si < 0) {
-            if (bi >= 0 && content.Same(mine, base.At(bi))) {
-                ++counts.RemovedByServer; // deleted there, untouched here
+        if (deleted.Contains(id)) {
+            if (goesWithTombstone(mine, id) && !options.KeepRemovedHere) {
+                ++counts.RemovedByServer;
                 changed = true;
                 continue;
             }
-            ++counts.LocalKept; // added here, or edited here and deleted there
+            // Edited since the deletion's base (or kept as asked): it lives on, as a new task.
+            changedTask = mine;
+            changedTask->StableID = NewStableID();
+            ++counts.Revived;
+            ++counts.LocalKept;
+        } else if (si < 0) {
+            ++counts.LocalKept; // added here, or missing there
         } else {
             const TTaskItem &theirs = server.At(si);
             if (bi < 0) {
@@ -332,11 +452,14 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
     }
     for (int j = 0; j < server.Count(); ++j) {
         const QString &id = s.ID[size_t(j)];
+        TTaskItem theirs = server.At(j);
+        theirs.StableID = id;
+        result.ServerMatched.Add(theirs);
         const auto take = [&](const QString &stableID) {
-            TTaskItem theirs = server.At(j);
-            theirs.InternalID = NewTaskID();
-            theirs.StableID = stableID;
-            result.Merged.Add(theirs);
+            TTaskItem task = server.At(j);
+            task.InternalID = NewTaskID();
+            task.StableID = stableID;
+            result.Merged.Add(task);
             ++counts.FromServer;
         };
         if (secondVersion[size_t(j)]) {
@@ -345,19 +468,31 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
         }
         if (l.Has(id))
             continue;
-        const int bi = b.Find(id);
-        if (bi >= 0) {
-            baseSeen[size_t(bi)] = true;
-            if (content.Same(server.At(j), base.At(bi))) {
-                ++counts.LocalKept; // deleted here, untouched there
+        if (deleted.Contains(id)) {
+            if (goesWithTombstone(theirs, id) && !options.KeepRemovedThere) {
+                ++counts.RemovedFromServer;
                 continue;
             }
+            take(NewStableID());
+            ++counts.Revived;
+            continue;
         }
-        take(id); // added there, or edited there and deleted here
+        take(id); // added there, or missing here
     }
-    for (int k = 0; k < base.Count(); ++k)
-        if (!baseSeen[size_t(k)])
-            ++counts.LocalKept; // deleted on both sides
+    const QDate today = Today();
+    deleted.Prune(today);
+    result.Merged.Tombstones() = deleted;
+    result.ServerMatched.Tombstones() = server.Tombstones();
+    changed = changed || deleted != local.Tombstones();
     result.ChangesLocal = changed || result.Merged.Count() != local.Count();
+    // The server lacks something of the merged list: a task, a field, an identity or a deletion.
+    bool serverBehind = result.Merged.Count() != server.Count() || deleted != server.Tombstones();
+    for (int i = 0; !serverBehind && i < result.Merged.Count(); ++i) {
+        const TTaskItem &task = result.Merged.At(i);
+        const int si = s.Find(task.StableID);
+        serverBehind = si < 0 || server.At(si).StableID != task.StableID
+                       || !SameFieldTexts(server.At(si), task);
+    }
+    result.ChangesServer = serverBehind;
     return result;
 }

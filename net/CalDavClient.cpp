@@ -343,8 +343,18 @@ TCalDavListing TCalDavClient::ListByPropfind()
     TCalDavListing listing;
     const QString self = PathOf(m_collectionPath);
     for (const TDavResponse &r : status.Responses) {
-        if (r.IsCollection || WithSlash(PathOf(r.Href)) == self || r.ETag.isEmpty())
+        if (WithSlash(PathOf(r.Href)) == self) {
+            if (r.Status == 507)
+                listing.Complete = false;
             continue;
+        }
+        if (r.IsCollection)
+            continue;
+        if (r.ETag.isEmpty()) {
+            listing.WithoutETag << r.Href;
+            listing.Complete = false;
+            continue;
+        }
         listing.Entries << TCalDavEntry{r.Href, r.ETag, false};
     }
     return listing;
@@ -375,12 +385,21 @@ std::optional<TCalDavListing> TCalDavClient::SyncCollection(const QString &token
     listing.SyncToken = status.SyncToken;
     const QString self = PathOf(m_collectionPath);
     for (const TDavResponse &r : status.Responses) {
-        if (r.IsCollection || WithSlash(PathOf(r.Href)) == self)
+        if (WithSlash(PathOf(r.Href)) == self) {
+            if (r.Status == 507)
+                listing.Complete = false;
             continue;
-        if (r.Status == 404)
+        }
+        if (r.IsCollection)
+            continue;
+        if (r.Status == 404) {
             listing.Entries << TCalDavEntry{r.Href, QString(), true};
-        else if (!r.ETag.isEmpty())
+        } else if (!r.ETag.isEmpty()) {
             listing.Entries << TCalDavEntry{r.Href, r.ETag, false};
+        } else {
+            listing.WithoutETag << r.Href;
+            listing.Complete = false;
+        }
     }
     return listing;
 }

@@ -58,8 +58,13 @@ struct TCalDavEntry {
 
 struct TCalDavListing {
     bool Full = true;  // every resource (false: the changes since the token)
+    // A full listing that names every member with its ETag: a 207 answer with no 507 for the
+    // collection (a sign of results cut short) and no member without an ETag. Only then does a
+    // member's absence from it say that the member was deleted.
+    bool Complete = true;
     QString SyncToken; // empty when the server keeps none
     QVector<TCalDavEntry> Entries;
+    QStringList WithoutETag; // members listed without an ETag: unknown, neither kept nor deleted
 };
 
 struct TCalDavResource {

@@ -2,6 +2,10 @@
 
 #include "dates/Clock.h"
 #include "model/CalDavBase.h"
+#include "model/SyncBase.h"
+#include "model/SyncBaseKey.h"
+#include "model/SyncCoordinator.h"
+#include "model/TaskWriter.h"
 #include "model/TaskDocument.h"
 #include "model/TaskMerge.h"
 #include "model/VTodoMapping.h"
@@ -14,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -29,8 +34,6 @@ namespace {
 std::atomic_bool g_running{false};
 std::atomic_bool g_cancel{false};
 constexpr int kMaxRounds = 3;
-// A listing that lost at least this many tasks, and more than half of them, asks first.
-constexpr int kBulkDeletionMinimum = 5;
 
 std::mutex g_hookLock;
 std::function<void()> g_beforeWrite;
@@ -54,9 +57,15 @@ TCalDavTarget TargetOf(const TCalDavSettings &s)
 // What the listing and fetching step brought.
 struct TFetched {
     bool Missing = false;       // the collection does not exist
+    // The sync token was refused and the full listing holds none of the base's resources: a new
+    // calendar at the old address, to be filled from here (nothing in it says what was deleted).
+    bool Recreated = false;
     QString SyncToken;
     QHash<QString, QString> Etags; // every resource now: href -> ETag
     QHash<QString, TCalDavResource> Resources; // the ones fetched, by href
+    // Resources of the base the server says are gone: a sync report names them removed, or a
+    // complete listing leaves them out. Only these are deletions.
+    QSet<QString> Removed;
 };
 
 // One write of the upload step.
@@ -96,7 +105,9 @@ public:
         g_cancel = false;
         g_running = true;
         const std::optional<TCalDavBase> stored = ReadCalDavBase();
-        if (stored && stored->Url == m_settings.Url && stored->User == m_settings.User)
+        if (stored
+            && CalDavBaseKey(stored->Url, stored->User)
+                   == CalDavBaseKey(m_settings.Url, m_settings.User))
             m_base = *stored;
         m_base.Url = m_settings.Url;
         m_base.User = m_settings.User;
@@ -158,9 +169,11 @@ private:
                 TCalDavClient client(target, limits);
                 TFetched fetched;
                 std::optional<TCalDavListing> listing;
+                bool tokenRefused = false;
                 try {
                     bool expired = false;
                     listing = client.SyncCollection(base.SyncToken, &expired);
+                    tokenRefused = expired;
                     if (expired) {
                         WriteLog(QStringLiteral("CalDAV: the sync token expired; listing all"),
                                  etInfo);
@@ -183,10 +196,38 @@ private:
                 if (!listing->Full)
                     fetched.Etags = known;
                 for (const TCalDavEntry &e : listing->Entries) {
-                    if (e.Removed)
+                    if (e.Removed) {
                         fetched.Etags.remove(e.Href);
-                    else
+                        if (known.contains(e.Href))
+                            fetched.Removed.insert(e.Href);
+                    } else {
                         fetched.Etags.insert(e.Href, e.ETag);
+                    }
+                }
+                // A member listed without an ETag is unknown: as the base has it, fetched again
+                // at the next sync.
+                for (const QString &href : listing->WithoutETag) {
+                    const auto was = known.constFind(href);
+                    if (was != known.constEnd())
+                        fetched.Etags.insert(href, *was);
+                }
+                if (listing->Full) {
+                    bool anyKnown = false;
+                    for (auto it = known.cbegin(); it != known.cend() && !anyKnown; ++it)
+                        anyKnown = fetched.Etags.contains(it.key());
+                    fetched.Recreated = tokenRefused && !anyKnown && !base.Tasks.isEmpty();
+                    for (auto it = known.cbegin(); it != known.cend(); ++it) {
+                        if (fetched.Recreated || fetched.Etags.contains(it.key()))
+                            continue;
+                        if (listing->Complete)
+                            fetched.Removed.insert(it.key());
+                        else
+                            fetched.Etags.insert(it.key(), it.value()); // unknown: kept
+                    }
+                    if (!listing->Complete)
+                        WriteLog(QStringLiteral("CalDAV: the listing is incomplete; nothing is "
+                                                "taken as deleted"),
+                                 etWarning);
                 }
                 QStringList changed;
                 for (auto it = fetched.Etags.begin(); it != fetched.Etags.end(); ++it) {
@@ -210,12 +251,28 @@ private:
 
     void CollectionMissing()
     {
-        const bool create = m_options.Manual && !m_triedCreate && m_options.AskCreateCollection
-                            && m_options.AskCreateCollection(CalDavUrlForDisplay(m_settings.Url));
-        if (!create)
-            throw ECalDavError(QStringLiteral("the calendar collection does not exist: ")
-                               + CalDavUrlForDisplay(m_settings.Url));
+        const QString missing = QStringLiteral("the calendar collection does not exist: ")
+                                + CalDavUrlForDisplay(m_settings.Url);
+        if (!m_options.Manual || m_triedCreate || g_cancel)
+            throw ECalDavError(missing);
         m_triedCreate = true;
+        const QPointer<TCalDavRun> self(this);
+        SyncCoordinator().Ask(
+            TSyncQuestion{TSyncQuestionKind::CreateCalendar,
+                          Cat().sCalDAVCreate + CalDavUrlForDisplay(m_settings.Url)},
+            true, [self, missing](TSyncAnswer answer) {
+                if (!self)
+                    return;
+                self->OnUiThread([&] {
+                    if (answer != TSyncAnswer::Yes)
+                        throw ECalDavError(missing);
+                    self->CreateCollection();
+                });
+            });
+    }
+
+    void CreateCollection()
+    {
         const TCalDavTarget target = TargetOf(m_settings);
         const TCalDavLimits limits = Limits();
         OnWorker<bool>(
@@ -228,6 +285,7 @@ private:
                 WriteLog(QStringLiteral("CalDAV: created the calendar ")
                              + CalDavUrlForDisplay(m_settings.Url),
                          etInfo);
+                m_created = true;
                 ListAndFetch();
             });
     }
@@ -236,6 +294,17 @@ private:
 
     void MergeAndWrite(const TFetched &fetched)
     {
+        if (fetched.Recreated || m_created) {
+            // A new calendar: nothing in it says what was deleted, and everything here goes to it.
+            if (!m_base.Tasks.isEmpty())
+                WriteLog(QStringLiteral("CalDAV: the calendar is new at this address; every task "
+                                        "is sent to it"),
+                         etWarning);
+            m_base.Tasks.clear();
+            m_base.Others.clear();
+            m_base.SyncToken.clear();
+            m_created = false;
+        }
         // The server's side, resource by resource; what cannot be read stays as the base has it.
         QHash<QString, QString> baseIdByHref;
         for (auto it = m_base.Tasks.begin(); it != m_base.Tasks.end(); ++it)
@@ -256,7 +325,7 @@ private:
                     server.insert(baseId, m_base.Tasks.value(baseId));
                 else if (m_base.Others.contains(href))
                     others.insert(href, it.value());
-                continue; // listed but gone by the time of the fetch: as if not listed
+                continue; // unchanged, unknown, or gone by the time of the fetch: as the base has it
             }
             const TVTodoRead read = ReadVTodo(resource->Data);
             if (read.Kind == TVTodoKind::Task) {
@@ -276,40 +345,6 @@ private:
                                                               resource->ETag, resource->Data});
             } else {
                 others.insert(href, resource->ETag);
-            }
-        }
-
-        // Tasks the server lost since the base.
-        QStringList lost;
-        for (auto it = m_base.Tasks.begin(); it != m_base.Tasks.end(); ++it) {
-            if (!server.contains(it.key()))
-                lost << it.key();
-        }
-        int lostHere = 0;
-        bool keepToken = false;
-        const TTaskList &current = m_document.Tasks();
-        QSet<QString> localIds;
-        for (int i = 0; i < current.Count(); ++i)
-            localIds.insert(current.At(i).StableID);
-        for (const QString &id : lost)
-            lostHere += localIds.contains(id) ? 1 : 0;
-        if (lostHere >= kBulkDeletionMinimum && lostHere * 2 > current.Count()) {
-            bool confirmed = false;
-            if (m_options.AtQuit)
-                WriteLog(QStringLiteral("CalDAV: the server lost %1 of %2 tasks; kept them here")
-                             .arg(lostHere)
-                             .arg(current.Count()),
-                         etWarning);
-            else
-                confirmed = m_options.AskBulkDeletion
-                            && m_options.AskBulkDeletion(lostHere, current.Count());
-            if (!confirmed) {
-                // The old token stays, so the next listing names these deletions again.
-                keepToken = true;
-                for (const QString &id : lost) {
-                    server.insert(id, m_base.Tasks.value(id));
-                    held.insert(id);
-                }
             }
         }
 
@@ -333,40 +368,59 @@ private:
             if (read.Kind == TVTodoKind::Task)
                 serverList.Add(WithId(read.Task, it.key()));
         }
-        TMergeCounts counts;
-        m_document.ApplyTransferResult([&](const TTaskList &list, TTaskList &result) {
-            TTaskList shown;
-            for (int i = 0; i < list.Count(); ++i)
-                shown.Add(TaskAsVTodoShows(list.At(i)));
-            const TTaskMergeResult merged = MergeTaskLists(baseList, shown, serverList);
-            counts = merged.Counts;
-            // A task the merge left as it shows in a VTODO stays exactly as it is here.
-            QHash<qint64, int> indexById;
-            for (int i = 0; i < list.Count(); ++i)
-                indexById.insert(list.At(i).InternalID, i);
-            bool changed = merged.Merged.Count() != list.Count();
-            for (int i = 0; i < merged.Merged.Count(); ++i) {
-                TTaskItem task = merged.Merged.At(i);
-                const int at = indexById.value(task.InternalID, -1);
-                if (at >= 0 && list.At(at).StableID == task.StableID
-                    && SameInVTodo(list.At(at), task))
-                    task = list.At(at);
-                changed = changed || at != i || list.At(at) != task;
-                result.Add(task);
-            }
-            return changed;
-        });
-        m_counts.Received += counts.FromServer;
-        m_counts.Deleted += counts.RemovedByServer;
-        m_counts.Conflicts += counts.TwoVersions;
+        // The server's deletions, as deletions: each leaves a tombstone here.
+        const QDate today = Today();
+        for (const QString &href : fetched.Removed) {
+            const QString id = baseIdByHref.value(href);
+            if (!id.isEmpty() && !server.contains(id))
+                serverList.Tombstones().Add(id, today);
+        }
 
-        // The writes, from the list as it stands now.
+        m_listed = TRoundState{server, held, unreadable, others, fetched.SyncToken};
+        TReconcileRequest request;
+        request.Document = &m_document;
+        request.Who = QStringLiteral("CalDAV");
+        request.Base = baseList;
+        request.Server = serverList;
+        request.MayAsk = !m_options.AtQuit && !g_cancel;
+        request.Shown = [](const TTaskItem &task) { return TaskAsVTodoShows(task); };
+        request.SameOnServer = [](const TTaskItem &here, const TTaskItem &merged) {
+            return SameInVTodo(here, merged);
+        };
+        const QPointer<TCalDavRun> self(this);
+        SyncCoordinator().Reconcile(request, [self](const TReconcileResult &result) {
+            if (self)
+                self->OnUiThread([&] { self->WriteAfterMerge(result); });
+        });
+    }
+
+    // What the listing of this round found, kept while the merge's questions are open.
+    struct TRoundState {
+        QMap<QString, TCalDavResourceBase> Server; // by StableID
+        QSet<QString> Held;
+        QMap<QString, TCalDavResourceBase> Unreadable;
+        QMap<QString, QString> Others;
+        QString SyncToken;
+    };
+
+    // The writes, from the list as it stands once the merge is in.
+    void WriteAfterMerge(const TReconcileResult &result)
+    {
+        if (result.Deferred) {
+            Finish(false); // the token stays: the next listing names the same changes
+            return;
+        }
+        m_counts.Received += result.Counts.FromServer;
+        m_counts.Deleted += result.Counts.RemovedByServer;
+        m_counts.Conflicts += result.Counts.TwoVersions;
+        const TRoundState &round = m_listed;
+        const QMap<QString, TCalDavResourceBase> &server = round.Server;
         m_state = m_base;
-        m_state.SyncToken = keepToken ? m_base.SyncToken : fetched.SyncToken;
+        m_state.SyncToken = round.SyncToken;
         m_state.Tasks = server;
-        for (auto it = unreadable.begin(); it != unreadable.end(); ++it)
+        for (auto it = round.Unreadable.begin(); it != round.Unreadable.end(); ++it)
             m_state.Tasks.insert(it.key(), it.value());
-        m_state.Others = others;
+        m_state.Others = round.Others;
         QVector<TWrite> writes;
         const QDateTime now = Now().toUTC();
         const TTaskList &list = m_document.Tasks();
@@ -381,77 +435,24 @@ private:
                                  task.StableID, QString(), NewVTodo(task, now), false};
                 continue;
             }
-            if (held.contains(task.StableID))
+            if (round.Held.contains(task.StableID))
                 continue;
-            const TVTodoRead read = Read(*it);
+            const TVTodoRead read = ReadVTodo(it->Text);
             if (read.Kind == TVTodoKind::Task && SameInVTodo(read.Task, task))
                 continue;
             const QByteArray text = UpdateVTodo(it->Text, task, now);
             if (!text.isEmpty())
                 writes << TWrite{task.StableID, it->Href, it->Uid, it->ETag, text, false};
         }
-        QStringList deletedHere;
+        // Only a deletion made by a user leaves the server: a task whose resource does not read
+        // is never deleted.
+        const TTombstones &deleted = list.Tombstones();
         for (auto it = server.constBegin(); it != server.constEnd(); ++it) {
-            if (!present.contains(it.key()) && !held.contains(it.key()))
-                deletedHere << it.key();
-        }
-        if (!ConfirmServerDeletions(deletedHere, server))
-            deletedHere.clear();
-        for (const QString &id : deletedHere) {
-            const TCalDavResourceBase &r = server[id];
-            writes << TWrite{id, r.Href, r.Uid, r.ETag, QByteArray(), true};
+            if (!present.contains(it.key()) && !round.Held.contains(it.key())
+                && deleted.Contains(it.key()))
+                writes << TWrite{it.key(), it->Href, it->Uid, it->ETag, QByteArray(), true};
         }
         Write(writes);
-    }
-
-    // Tasks deleted here that are about to be deleted on the server: when they are most of the
-    // server's tasks (or all of them), the user says first. At quit nobody is asked: they stay on
-    // the server (and in the base) until a sync that may ask. No puts them back here. True when
-    // they may go.
-    bool ConfirmServerDeletions(const QStringList &ids,
-                                const QMap<QString, TCalDavResourceBase> &server)
-    {
-        const int removed = int(ids.size());
-        const int total = int(server.size());
-        const bool bulk = removed > 0
-                          && (removed == total
-                              || (removed * 2 > total && removed >= kBulkDeletionMinimum));
-        if (!bulk)
-            return true;
-        if (m_options.AtQuit) {
-            WriteLog(QStringLiteral("CalDAV: %1 of the %2 tasks on the server were deleted here; "
-                                    "not deleted on the server until a sync that can ask")
-                         .arg(removed)
-                         .arg(total),
-                     etWarning);
-            return false;
-        }
-        if (m_options.AskServerDeletion && m_options.AskServerDeletion(removed, total)) {
-            WriteLog(QStringLiteral("CalDAV: %1 of the %2 tasks on the server deleted there too, "
-                                    "as asked")
-                         .arg(removed)
-                         .arg(total),
-                     etInfo);
-            return true;
-        }
-        WriteLog(QStringLiteral("CalDAV: %1 of the %2 tasks on the server were deleted here; put "
-                                "back here, as asked")
-                     .arg(removed)
-                     .arg(total),
-                 etInfo);
-        m_document.ApplyTransferResult([&](const TTaskList &current, TTaskList &result) {
-            result = current;
-            for (const QString &id : ids) {
-                const TVTodoRead read = ReadVTodo(server.value(id).Text);
-                if (read.Kind != TVTodoKind::Task)
-                    continue;
-                TTaskItem task = WithId(read.Task, id);
-                task.InternalID = NewTaskID();
-                result.Add(task);
-            }
-            return result.Count() != current.Count();
-        });
-        return false;
     }
 
     static TTaskItem WithId(TTaskItem task, const QString &id)
@@ -538,11 +539,11 @@ private:
             // What was written stands; the sync token is not taken, so the next sync lists again
             // from the last complete round.
             m_state.SyncToken = m_base.SyncToken;
-            WriteCalDavBase(m_state);
+            StoreBase(m_state);
             throw ECalDavError(written.Error);
         }
         if (!(m_state == m_base)) // nothing changed: the stored base stays as it is
-            WriteCalDavBase(m_state);
+            StoreBase(m_state);
         m_base = m_state;
         if (written.Conflicts > 0) {
             if (++m_round > kMaxRounds)
@@ -565,6 +566,13 @@ private:
             }
         }
         Finish(true);
+    }
+
+    // The base once "tasks.tsv" holds the list it was agreed with: a base on disk never runs
+    // ahead of the task file.
+    void StoreBase(const TCalDavBase &base)
+    {
+        SyncCoordinator().StoreBase(&m_document, [&base] { WriteCalDavBase(base); });
     }
 
     // ---- the end ----
@@ -602,6 +610,9 @@ private:
 
     void Complete()
     {
+        if (m_completed)
+            return;
+        m_completed = true;
         deleteLater();
         QMetaObject::invokeMethod(
             qApp,
@@ -631,9 +642,50 @@ private:
     QStringList m_messages;
     int m_round = 1;
     bool m_triedCreate = false;
+    bool m_created = false; // the collection was made by this sync: a new relationship
     bool m_listedAfterWrites = false;
     bool m_finished = false;
+    bool m_completed = false;
     bool m_ok = false;
+    TRoundState m_listed;
+};
+
+// A CalDAV sync as the coordinator runs it.
+class TCalDavJob final : public ISyncJob
+{
+public:
+    TCalDavJob(const TCalDavSettings &settings, TTaskDocument &document,
+               const TCalDavRunOptions &options, TCalDavDone done)
+        : m_settings(settings), m_document(document), m_options(options), m_done(std::move(done))
+    {
+    }
+
+    QString Name() const override { return QStringLiteral("CalDAV sync"); }
+
+    void Start() override
+    {
+        g_run = new TCalDavRun(m_settings, m_document, m_options,
+                               [this](bool ok, const TCalDavCounts &counts) {
+                                   const TCalDavDone done = m_done;
+                                   SyncCoordinator().Ended(this);
+                                   if (done)
+                                       done(ok, counts);
+                               });
+        QString path = QUrl(m_settings.Url).path(QUrl::FullyEncoded);
+        if (!path.endsWith(u'/'))
+            path += u'/';
+        g_run->SetCollectionPath(path);
+        g_run->Start();
+    }
+
+    void Cancel() override { CancelCalDavSync(); }
+    void Abort() override { AbortCalDavSyncNow(); }
+
+private:
+    const TCalDavSettings m_settings;
+    TTaskDocument &m_document;
+    const TCalDavRunOptions m_options;
+    const TCalDavDone m_done;
 };
 
 } // namespace
@@ -646,10 +698,6 @@ bool CalDavSettingsComplete(const TCalDavSettings &settings)
 bool StartCalDavSync(const TCalDavSettings &settings, TTaskDocument &document,
                      const TCalDavRunOptions &options, TCalDavDone done)
 {
-    if (g_running || g_run) {
-        WriteLog(QStringLiteral("CalDAV: a sync is already running"), etError);
-        return false;
-    }
     QString problem;
     if (!CalDavSettingsComplete(settings))
         problem = QStringLiteral("no calendar address or user name set");
@@ -668,12 +716,8 @@ bool StartCalDavSync(const TCalDavSettings &settings, TTaskDocument &document,
             qApp, [done] { if (done) done(false, TCalDavCounts()); }, Qt::QueuedConnection);
         return true;
     }
-    g_run = new TCalDavRun(settings, document, options, std::move(done));
-    QString path = QUrl(settings.Url).path(QUrl::FullyEncoded);
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    g_run->SetCollectionPath(path);
-    g_run->Start();
+    SyncCoordinator().Submit(
+        std::make_unique<TCalDavJob>(settings, document, options, std::move(done)));
     return true;
 }
 

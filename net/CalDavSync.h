@@ -25,18 +25,12 @@ struct TCalDavCounts {
 struct TCalDavRunOptions {
     // The whole sync ends by then, failing like a time-out. -1: 120 s (GetUserTransferDeadlineMs).
     int OverallTimeoutMs = -1;
-    // A manual sync: errors go to a message box, and a missing collection may be created.
+    // A manual sync: errors go to a message box, and a missing collection may be created (the
+    // coordinator's question).
     bool Manual = false;
-    // At quit nothing is asked: a listing that lost most tasks keeps them (and logs it).
+    // At quit nothing is asked: a sync that would ask stops before its merge, and the next one
+    // asks.
     bool AtQuit = false;
-    // The window's questions, on the user-interface thread. Missing ones answer No.
-    // Create the missing collection at `url`?
-    std::function<bool(const QString &url)> AskCreateCollection;
-    // The server lost `lost` of the `total` tasks here: delete them here as well?
-    std::function<bool(int lost, int total)> AskBulkDeletion;
-    // `removed` of the server's `total` tasks were deleted here: delete them on the server as
-    // well? No puts them back here.
-    std::function<bool(int removed, int total)> AskServerDeletion;
 };
 
 using TCalDavDone = std::function<void(bool ok, const TCalDavCounts &counts)>;
@@ -44,14 +38,21 @@ using TCalDavDone = std::function<void(bool ok, const TCalDavCounts &counts)>;
 // Two-way sync of the task list with a CalDAV calendar collection, one VTODO per task
 // (VTodoMapping). Lists the collection's ETags (sync-collection with the stored token, a full
 // listing when the token expired, else PROPFIND), fetches what changed (calendar-multiget), merges
-// per task and field against the CalDAV base (MergeTaskLists) into the list as it stands (through
-// the document), then writes each change conditionally: PUT with If-Match or If-None-Match: *,
-// DELETE with If-Match. A 412 starts another round (a few at most). A resource that does not read
-// is skipped and logged, never taken as deleted. One log line per sync gives the counts.
+// per task and field against the CalDAV base through the sync coordinator into the list as it
+// stands, then writes each change conditionally: PUT with If-Match or If-None-Match: *, DELETE
+// with If-Match (only for a deletion made here, a tombstone). A 412 starts another round (a few at
+// most). One log line per sync gives the counts.
 //
-// Runs as steps on the user-interface thread's event loop with the network part of each on a
-// worker thread; edits made meanwhile are kept. False (with a log line, without `done`) when a
-// sync is already running.
+// A task is deleted here only on evidence: the sync report names its resource removed, or a
+// complete listing (every member with an ETag, no 507) leaves it out; each such deletion leaves a
+// tombstone here. A member without an ETag or that does not read, a failed or partial listing,
+// and a missing calendar delete nothing. A calendar whose sync token is refused and whose full
+// listing holds none of the base's resources was made anew: everything here is sent to it.
+//
+// Runs as a job of the sync coordinator (one run of any backend at a time; this one waits while
+// another runs), as steps on the user-interface thread's event loop with the network part of each
+// on a worker thread; edits made meanwhile are kept. True when the sync started or waits; a
+// setting that cannot work ends it at once (logged, and shown when manual), `done` still coming.
 bool StartCalDavSync(const TCalDavSettings &settings, TTaskDocument &document,
                      const TCalDavRunOptions &options, TCalDavDone done);
 

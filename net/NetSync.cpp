@@ -3,6 +3,8 @@
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
 #include "model/SyncBase.h"
+#include "model/SyncBaseKey.h"
+#include "model/SyncCoordinator.h"
 #include "model/TaskFileCheck.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskIdentity.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QVector>
 
@@ -42,12 +45,6 @@ std::atomic_bool g_cancel{false};
 
 // How often a save downloads and merges again when the server's file keeps changing under it.
 constexpr int kMaxMergeRounds = 3;
-
-const QString &AlreadyRunning()
-{
-    static const QString text = QStringLiteral("an FTP transfer is already running");
-    return text;
-}
 
 // The overall deadline of one operation and the limits of each transfer in it.
 class TRunLimits
@@ -104,71 +101,14 @@ TFtpTarget TargetOf(const TFtpSettings &settings)
     return TFtpTarget{settings.Server, settings.Dir, settings.User, settings.Password};
 }
 
-// The valid tasks of task-file contents, each with a StableID.
-TTaskList ListOfBytes(const QByteArray &bytes)
-{
-    TTaskList list;
-    for (const QString &line : CanonicalTaskLines(bytes))
-        list.Add(TTaskItem::FromLine(line));
-    AssignMissingStableIDs(list);
-    return list;
-}
-
-// The stored base when it came from this server, folder and user.
-std::optional<TTaskList> BaseFor(const TFtpSettings &settings)
+// The stored base when it came from this server, folder and user (typed either way).
+TSyncBase BaseFor(const TFtpSettings &settings)
 {
     const std::optional<TSyncBase> base = ReadSyncBase();
-    if (!base || base->Server != settings.Server || base->Dir != settings.Dir
-        || base->User != settings.User)
-        return std::nullopt;
-    return ListOfBytes(base->Bytes);
-}
-
-void KeepBase(const TFtpSettings &settings, const QByteArray &serverBytes)
-{
-    WriteSyncBase(TSyncBase{settings.Server, settings.Dir, settings.User, serverBytes});
-}
-
-QString FiveFields(TTaskItem task)
-{
-    task.StableID.clear();
-    return task.ToLine();
-}
-
-// The indexes of the tasks of `from` that `in` no longer holds: none with the same StableID, and
-// none left with the same five fields (a file written without identities).
-QVector<int> MissingTasks(const TTaskList &from, const TTaskList &in)
-{
-    QSet<QString> ids;
-    for (int i = 0; i < from.Count(); ++i)
-        ids.insert(from.At(i).StableID);
-    QSet<QString> inIds;
-    QHash<QString, int> inFields; // tasks of `in` that match no task of `from` by StableID
-    for (int i = 0; i < in.Count(); ++i) {
-        const TTaskItem &task = in.At(i);
-        inIds.insert(task.StableID);
-        if (task.StableID.isEmpty() || !ids.contains(task.StableID))
-            ++inFields[FiveFields(task)];
-    }
-    QVector<int> missing;
-    for (int i = 0; i < from.Count(); ++i) {
-        const TTaskItem &task = from.At(i);
-        if (!task.StableID.isEmpty() && inIds.contains(task.StableID))
-            continue;
-        int &left = inFields[FiveFields(task)];
-        if (left > 0)
-            --left;
-        else
-            missing << i;
-    }
-    return missing;
-}
-
-// A deletion large enough to ask about first: more than half of the tasks and at least 5, or all.
-bool IsBulk(int removed, int count)
-{
-    constexpr int kBulkAtLeast = 5;
-    return removed > 0 && (removed == count || (removed * 2 > count && removed >= kBulkAtLeast));
+    const QString key = FtpBaseKey(settings.Server, settings.Dir, settings.User);
+    if (!base || base->Key != key)
+        return TSyncBase{key, {}};
+    return *base;
 }
 
 // The bytes of a server file that is no task file, kept in the data folder; an earlier copy of
@@ -214,43 +154,6 @@ void LogMerge(const TMergeCounts &counts, QStringList &messages)
         messages << Cat().sSyncTwoVersions + QString::number(counts.TwoVersions);
 }
 
-// Each deadline the merge moves from the server's side is logged with its task: a date edited
-// elsewhere, or read differently there (an older file without its date form). A task is the same
-// one by its identity, or by its title when the server's side replaced it by one of another
-// identity (a line matched by none of its fields).
-void LogDatesMovedByServer(const TTaskList &before, const TTaskList &after)
-{
-    QHash<QString, int> beforeByID;
-    for (int i = 0; i < before.Count(); ++i)
-        beforeByID.insert(before.At(i).StableID, i);
-    QSet<QString> afterIDs;
-    QHash<QString, QString> addedDueByTitle; // tasks the merge brought in
-    for (int i = 0; i < after.Count(); ++i) {
-        const TTaskItem &task = after.At(i);
-        afterIDs.insert(task.StableID);
-        const auto found = beforeByID.constFind(task.StableID);
-        if (found == beforeByID.constEnd()) {
-            addedDueByTitle.insert(task.Title, task.DueDate);
-            continue;
-        }
-        const TTaskItem &old = before.At(*found);
-        if (old.DueDate != task.DueDate)
-            WriteLog(QStringLiteral("Sync: \"%1\": due date %2 -> %3, from the server")
-                         .arg(task.Title, old.DueDate, task.DueDate),
-                     etInfo);
-    }
-    for (int i = 0; i < before.Count(); ++i) {
-        const TTaskItem &old = before.At(i);
-        if (afterIDs.contains(old.StableID))
-            continue;
-        const auto added = addedDueByTitle.constFind(old.Title);
-        if (added != addedDueByTitle.constEnd() && *added != old.DueDate)
-            WriteLog(QStringLiteral("Sync: \"%1\": due date %2 -> %3, from the server")
-                         .arg(old.Title, old.DueDate, *added),
-                     etInfo);
-    }
-}
-
 class TSyncRun;
 TSyncRun *g_run = nullptr; // the running save or load (UI thread only)
 int g_endsToCome = 0;      // runs whose messages and `done` are still queued (UI thread only)
@@ -275,7 +178,6 @@ public:
         g_cancel = false;
         g_transferRunning = true;
         m_view.ShowWaitAnimation();
-        m_startList = m_document.Tasks();
         OnUiThread([this] { m_kind == TKind::Save ? BeginSave() : BeginLoad(); });
     }
 
@@ -338,7 +240,7 @@ private:
             return;
         }
         m_upload = true;
-        m_base = BaseFor(m_settings);
+        m_syncBase = BaseFor(m_settings);
         Download();
     }
 
@@ -357,7 +259,7 @@ private:
                      etInfo);
             m_upload = true;
         }
-        m_base = BaseFor(m_settings);
+        m_syncBase = BaseFor(m_settings);
         Download();
     }
 
@@ -399,13 +301,11 @@ private:
             RefuseServerFile(download.Bytes, check.Reason);
             return;
         }
-        m_server = ListOfBytes(download.Bytes);
+        m_server = TaskListOfFileBytes(download.Bytes);
+        m_lineage = ReadSyncLineage(download.Bytes);
         if (m_kind == TKind::Load)
             WriteLog(Cat().sLoadingStream + QString::number(download.Bytes.size()), etInfo);
-        // A server list emptied since the last sync is a deletion of every task: the merge asks.
-        const bool emptiedSinceBase = !download.Bytes.isEmpty() && m_base.has_value()
-                                      && !m_base->IsEmpty() && !m_document.Tasks().IsEmpty();
-        if (m_kind == TKind::Load && m_server.IsEmpty() && !emptiedSinceBase) {
+        if (m_kind == TKind::Load && m_server.IsEmpty() && m_server.Tombstones().IsEmpty()) {
             // Nothing to load: the list and the local file stay.
             if (download.Bytes.isEmpty()) {
                 WriteLog(Cat().sErrorMissingStream, etInfo);
@@ -417,17 +317,7 @@ private:
             }
             throw std::runtime_error("tasks.tsv on the server holds no task");
         }
-
-        const TTaskList &current = m_document.Tasks();
-        bool base = m_base.has_value();
-        // An empty list with a base that holds tasks was never loaded (or its file was lost):
-        // merging would read it as "everything deleted here".
-        if (m_kind == TKind::Load && base && current.IsEmpty() && !m_base->IsEmpty())
-            base = false;
-        if (!base)
-            ReconcileWithoutBase();
-        else
-            MergeWithBase();
+        Merge();
     }
 
     // Not a task file: nothing merged, nothing uploaded over it (unless a manual save is told to).
@@ -439,157 +329,81 @@ private:
         const QString copy = bytes.isEmpty() ? QStringLiteral("-") : KeepServerCopy(bytes);
         if (!copy.isEmpty() && copy != QStringLiteral("-"))
             WriteLog(QStringLiteral("Sync: the server's file is kept in ") + copy, etInfo);
-        if (m_kind == TKind::Save && m_options.ShowMessages) {
-            const TSyncAnswer answer =
-                Ask(TSyncQuestionKind::ReplaceBadServerFile,
-                    Cat().sSyncReplaceBadServerFile.arg(reason, copy));
-            if (answer == TSyncAnswer::Yes) {
-                WriteLog(QStringLiteral("Sync: replacing the server's file, as asked"), etInfo);
-                m_replaceAsked = true;
-                Upload();
-                return;
-            }
-            WriteLog(QStringLiteral("Sync: the server's file stays"), etInfo);
-            Finish(false);
+        if (m_kind == TKind::Save && MayAsk()) {
+            const QPointer<TSyncRun> self(this);
+            SyncCoordinator().Ask(
+                TSyncQuestion{TSyncQuestionKind::ReplaceBadServerFile,
+                              Cat().sSyncReplaceBadServerFile.arg(reason, copy)},
+                true, [self](TSyncAnswer answer) {
+                    if (!self)
+                        return;
+                    self->OnUiThread([&] {
+                        if (answer == TSyncAnswer::Yes) {
+                            WriteLog(QStringLiteral("Sync: replacing the server's file, as asked"),
+                                     etInfo);
+                            self->m_server = TTaskList();
+                            self->m_lineage = TSyncLineage();
+                            self->Upload();
+                            return;
+                        }
+                        WriteLog(QStringLiteral("Sync: the server's file stays"), etInfo);
+                        self->Finish(false);
+                    });
+                });
             return;
         }
         m_messages << Cat().sSyncBadServerFile.arg(reason, copy);
         Finish(false);
     }
 
-    void ReconcileWithoutBase()
+    // The state the server's copy and this list last agreed on, when the copy descends from one.
+    TTaskList BaseList() const
     {
-        const TTaskList &current = m_document.Tasks();
-        if (current.IsEmpty() || m_server.IsEmpty()) {
-            // One side is empty: the other side's list.
-            if (!m_server.IsEmpty())
-                TakeServerList(false);
-            Continue();
-            return;
-        }
-        if (m_replaceAsked) {
-            Continue(); // this run already chose to replace the server's list
-            return;
-        }
-        // One side holds every task of the other (as the list stood when this run began):
-        // nothing to decide, the larger list loses nothing. What changed here since the run
-        // began stays.
-        if (MissingTasks(m_startList, m_server).isEmpty()) {
-            ApplyMerge(m_startList, false);
-            Continue();
-            return;
-        }
-        if (MissingTasks(m_server, m_startList).isEmpty()) {
-            ApplyMerge(m_server, false);
-            Continue();
-            return;
-        }
-        const TSyncAnswer answer =
-            Ask(TSyncQuestionKind::NoBase,
-                Cat().sSyncNoBase.arg(current.Count()).arg(m_server.Count()),
-                {Cat().sSyncMergeBoth, Cat().sSyncUseServer, Cat().sSyncKeepLocal});
-        switch (answer) {
-        case TSyncAnswer::MergeBoth: {
-            WriteLog(QStringLiteral("Sync: no base; merging both lists, as asked"), etInfo);
-            ApplyMerge(TTaskList(), false);
-            break;
-        }
-        case TSyncAnswer::UseServer:
-            WriteLog(QStringLiteral("Sync: no base; taking the server's list, as asked"), etInfo);
-            TakeServerList(true);
-            break;
-        case TSyncAnswer::KeepLocal:
-            WriteLog(QStringLiteral("Sync: no base; replacing the server's list, as asked"),
-                     etInfo);
-            m_replaceAsked = true;
-            m_upload = true;
-            break;
-        default:
-            Defer(QStringLiteral("no base, and both lists hold tasks"));
-            return;
-        }
-        Continue();
+        const TSyncGeneration *generation = m_syncBase.For(m_lineage);
+        return generation ? generation->Tasks : TTaskList();
     }
 
-    void MergeWithBase()
+    // The server's list into the list as it stands, under the coordinator's rules: deletions big
+    // enough are asked about first, from the event loop; the run waits meanwhile.
+    void Merge()
     {
-        const TTaskList &current = m_document.Tasks();
-        const TTaskMergeResult merge = MergeTaskLists(*m_base, current, m_server);
-        const int removed = int(MissingTasks(current, merge.Merged).size());
-        const bool serverEmptied = m_server.IsEmpty() && !m_base->IsEmpty();
-        bool keepRemoved = false;
-        if (removed > 0 && (serverEmptied || IsBulk(removed, current.Count()))) {
-            const TSyncAnswer answer =
-                Ask(TSyncQuestionKind::DeleteLocalTasks,
-                    Cat().sSyncDeleteLocal.arg(removed).arg(current.Count()));
-            if (answer == TSyncAnswer::Later) {
-                Defer(QStringLiteral("the merge would delete %1 of %2 tasks")
-                          .arg(removed)
-                          .arg(current.Count()));
-                return;
-            }
-            keepRemoved = answer == TSyncAnswer::No;
-            WriteLog(QStringLiteral("Sync: the merge deletes %1 of %2 tasks; %3, as asked")
-                         .arg(removed)
-                         .arg(current.Count())
-                         .arg(keepRemoved ? QStringLiteral("kept and uploaded again")
-                                          : QStringLiteral("deleted")),
+        TReconcileRequest request;
+        request.Document = &m_document;
+        request.Who = QStringLiteral("Sync");
+        const TSyncGeneration *generation = m_syncBase.For(m_lineage);
+        if (generation)
+            request.Base = generation->Tasks;
+        else
+            WriteLog(QStringLiteral("Sync: no agreed state for this server copy's generation; "
+                                    "merging both lists as they are"),
                      etInfo);
-            if (keepRemoved)
-                m_upload = true;
-        }
-        ApplyMerge(*m_base, keepRemoved);
-        Continue();
+        request.Server = m_server;
+        request.SendsDeletions = m_upload;
+        request.MayAsk = MayAsk();
+        request.MarkPending = true;
+        const QPointer<TSyncRun> self(this);
+        SyncCoordinator().Reconcile(request, [self](const TReconcileResult &result) {
+            if (self)
+                self->OnUiThread([&] { self->AfterMerge(result); });
+        });
     }
 
-    // Merges the server's list into the list as it stands; `keepRemoved`: local tasks the merge
-    // drops stay.
-    void ApplyMerge(const TTaskList &base, bool keepRemoved)
+    void AfterMerge(const TReconcileResult &result)
     {
-        TMergeCounts counts;
-        const TTaskList server = m_server;
-        TaskWriter().BackupBeforeTransferResult();
-        const bool changed = m_document.ApplyTransferResult(
-            [&](const TTaskList &current, TTaskList &result) {
-                TTaskMergeResult merge = MergeTaskLists(base, current, server);
-                counts = merge.Counts;
-                if (keepRemoved) {
-                    for (const int i : MissingTasks(current, merge.Merged)) {
-                        merge.Merged.Add(current.At(i));
-                        merge.ChangesLocal = true;
-                    }
-                    counts.RemovedByServer = 0;
-                }
-                if (!merge.ChangesLocal)
-                    return false;
-                LogDatesMovedByServer(current, merge.Merged);
-                result = std::move(merge.Merged);
-                return true;
-            });
-        AddCounts(m_counts, counts);
+        if (result.Deferred) {
+            Finish(false);
+            return;
+        }
+        AddCounts(m_counts, result.Counts);
         m_merged = true;
-        if (changed)
+        if (result.KeptHere)
+            m_upload = true; // the tasks kept here go up again
+        // The list now holds all of the server's copy: an agreed state for later copies of it.
+        m_syncBase.Keep(TSyncGeneration{m_lineage.Gen, result.ServerMatched});
+        m_baseChanged = true;
+        if (result.ListChanged)
             m_saveLocal = true;
-    }
-
-    // The server's list replaces this one (`backup`: the local file is backed up first).
-    void TakeServerList(bool backup)
-    {
-        if (backup) {
-            CreateBackup(GetTasksFilePath(), GetDataFolder());
-            m_backedUp = true;
-        }
-        const TTaskList server = m_server;
-        if (!backup)
-            TaskWriter().BackupBeforeTransferResult();
-        const bool changed =
-            m_document.ApplyTransferResult([&](const TTaskList &, TTaskList &result) {
-                result = server;
-                return true;
-            });
-        m_tookServer = true;
-        if (changed)
-            m_saveLocal = true;
+        Continue();
     }
 
     // After the merge: the local file, then the upload or the end of a load.
@@ -606,67 +420,29 @@ private:
         EndLoad();
     }
 
-    // A question that cannot be asked now (or was left open): nothing changes, nothing is
-    // uploaded, the next load that may ask brings it again.
-    void Defer(const QString &what)
-    {
-        WriteLog(QStringLiteral("Sync: ") + what
-                     + QStringLiteral("; the list stays, nothing uploaded; asked at the next "
-                                      "start"),
-                 etWarning);
-        SetSyncQuestionPending(true);
-        Finish(false);
-    }
+    // Questions may be asked: the run shows messages (not a quit's) and was not cancelled.
+    bool MayAsk() const { return m_options.ShowMessages && !g_cancel; }
 
-    // Asks the view between two steps; Later where no question may be asked.
-    TSyncAnswer Ask(TSyncQuestionKind kind, const QString &text, const QStringList &choices = {})
+    // The agreed states, once "tasks.tsv" holds the list they were agreed with: a base on disk
+    // never runs ahead of the task file.
+    void StoreBase()
     {
-        if (!m_options.ShowMessages || g_cancel)
-            return TSyncAnswer::Later;
-        return m_view.Ask(TSyncQuestion{kind, text, choices});
+        if (!m_baseChanged)
+            return;
+        const TSyncBase base = m_syncBase;
+        SyncCoordinator().StoreBase(&m_document, [&base] { WriteSyncBase(base); });
+        m_baseChanged = false;
     }
 
     // ---- the upload ----
 
     void Upload()
     {
-        // The list as it stands now; edits made from here on go with the next save.
-        if (!m_replaceAsked) {
-            const TTaskList server = m_server;
-            const QVector<int> removed = MissingTasks(server, m_document.Tasks());
-            if (IsBulk(int(removed.size()), server.Count())) {
-                const TSyncAnswer answer =
-                    Ask(TSyncQuestionKind::RemoveServerTasks,
-                        Cat().sSyncRemoveFromServer.arg(removed.size()).arg(server.Count()));
-                if (answer == TSyncAnswer::Later) {
-                    Defer(QStringLiteral("the upload would remove %1 of %2 tasks from the server")
-                              .arg(removed.size())
-                              .arg(server.Count()));
-                    return;
-                }
-                WriteLog(QStringLiteral("Sync: the upload removes %1 of %2 tasks from the "
-                                        "server; %3, as asked")
-                             .arg(removed.size())
-                             .arg(server.Count())
-                             .arg(answer == TSyncAnswer::No
-                                      ? QStringLiteral("kept and uploaded again")
-                                      : QStringLiteral("removed")),
-                         etInfo);
-                if (answer == TSyncAnswer::No) {
-                    m_document.ApplyTransferResult([&](const TTaskList &current,
-                                                       TTaskList &result) {
-                        result = current;
-                        for (const int i : MissingTasks(server, current))
-                            result.Add(server.At(i));
-                        return result.Count() != current.Count();
-                    });
-                    TaskWriter().Save(m_document.Tasks());
-                }
-                // The answer stands for the rounds that follow.
-                m_replaceAsked = true;
-            }
-        }
-        const QByteArray upload = EncodeTaskLines(m_document.Tasks());
+        // The list as it stands now, under a generation of its own that names the copy it was
+        // merged from; edits made from here on go with the next save.
+        const TSyncLineage lineage = TSyncLineage::After(m_lineage);
+        const TTaskList uploaded = m_document.Tasks();
+        const QByteArray upload = WithSyncLineage(EncodeTaskLines(uploaded), lineage);
         const TFtpTarget target = TargetOf(m_settings);
         const TFtpFileState expected = m_download;
         const std::optional<QByteArray> expectedBytes =
@@ -677,7 +453,7 @@ private:
                                    expectedBytes ? &*expectedBytes : nullptr);
                 return QByteArray();
             },
-            [this, upload](const TStepResult &step) {
+            [this, lineage, uploaded](const TStepResult &step) {
                 if (step.Error) {
                     try {
                         std::rethrow_exception(step.Error);
@@ -688,14 +464,13 @@ private:
                         WriteLog(QStringLiteral("Sync: tasks.tsv changed on the server meanwhile; "
                                                 "merging again"),
                                  etInfo);
-                        // The list now holds what that download held (merged, or taken where
-                        // there was nothing to merge): it is the ancestor of the next round.
-                        m_base = m_server;
                         Download();
                         return;
                     }
                 }
-                KeepBase(m_settings, upload);
+                m_syncBase.Keep(TSyncGeneration{lineage.Gen, uploaded});
+                m_baseChanged = true;
+                StoreBase();
                 if (m_kind == TKind::Save)
                     WriteLog(Cat().sNetSaved, etInfo);
                 m_uploaded = true;
@@ -714,20 +489,8 @@ private:
     // A load's end without an upload of its own (or after it).
     void EndLoad()
     {
-        if (!m_uploaded) {
-            if (m_tookServer && EncodeTaskLines(m_document.Tasks()) == EncodeTaskLines(m_server)
-                && !m_base.has_value()) {
-                // The server's file as it came, after a backup of the local one.
-                TaskWriter().Flush();
-                const QString localPath = GetTasksFilePath();
-                if (!m_backedUp)
-                    CreateBackup(localPath, GetDataFolder());
-                WriteFileAtomically(localPath, m_downloadBytes);
-            } else {
-                TaskWriter().Save(m_document.Tasks());
-            }
-            KeepBase(m_settings, m_downloadBytes);
-        }
+        if (!m_uploaded)
+            StoreBase();
         if (m_merged)
             LogMerge(m_counts, m_messages);
         if (m_options.ShowMessages)
@@ -822,6 +585,9 @@ private:
     // After the last step: its messages and `done`, from the event loop.
     void Complete()
     {
+        if (m_completed)
+            return;
+        m_completed = true;
         deleteLater();
         ++g_endsToCome;
         QMetaObject::invokeMethod(
@@ -846,21 +612,20 @@ private:
     const TNetRunOptions m_options;
     const TRunLimits m_limits;
     const TNetDone m_done;
-    TTaskList m_startList; // the list when the run began
-    std::optional<TTaskList> m_base;
+    TSyncBase m_syncBase;        // the agreed states with this server (saved by StoreBase)
+    bool m_baseChanged = false;  // m_syncBase holds a state not yet stored
     TTaskList m_server;          // the server's list of the last download
+    TSyncLineage m_lineage;      // its generation
     TFtpFileState m_download;    // the state of the server's file at that download
     QByteArray m_downloadBytes;  // its bytes
     bool m_whole = true;         // the download holds the whole file
     TMergeCounts m_counts;
     bool m_upload = false;       // the run uploads (a save; a load where an answer asks it)
-    bool m_replaceAsked = false; // the user chose to replace the server's list (no more asking)
-    bool m_tookServer = false;
-    bool m_backedUp = false;
     bool m_saveLocal = false;
     bool m_merged = false;
     bool m_uploaded = false;
     bool m_finished = false;
+    bool m_completed = false;
     bool m_ok = false;
     bool m_cancelled = false;
     int m_round = 1;
@@ -868,17 +633,52 @@ private:
     QStringList m_messages;
 };
 
+// An FTP save or load as the coordinator runs it.
+class TFtpJob final : public ISyncJob
+{
+public:
+    TFtpJob(TSyncRun::TKind kind, const TFtpSettings &settings, TTaskDocument &document,
+            INetSyncView &view, const TNetRunOptions &options, TNetDone done)
+        : m_kind(kind), m_settings(settings), m_document(document), m_view(view),
+          m_options(options), m_done(std::move(done))
+    {
+    }
+
+    QString Name() const override
+    {
+        return m_kind == TSyncRun::TKind::Save ? QStringLiteral("FTP save")
+                                               : QStringLiteral("FTP load");
+    }
+
+    void Start() override
+    {
+        g_run = new TSyncRun(m_kind, m_settings, m_document, m_view, m_options,
+                             [this](bool ok) {
+                                 const TNetDone done = m_done;
+                                 SyncCoordinator().Ended(this);
+                                 if (done)
+                                     done(ok);
+                             });
+        g_run->Start();
+    }
+
+    void Cancel() override { CancelNetTransfer(); }
+    void Abort() override { AbortNetTransferNow(); }
+
+private:
+    const TSyncRun::TKind m_kind;
+    const TFtpSettings m_settings;
+    TTaskDocument &m_document;
+    INetSyncView &m_view;
+    const TNetRunOptions m_options;
+    const TNetDone m_done;
+};
+
 bool StartRun(TSyncRun::TKind kind, const TFtpSettings &settings, TTaskDocument &document,
               INetSyncView &view, const TNetRunOptions &options, TNetDone done)
 {
-    if (g_transferRunning || g_run) {
-        WriteLog((kind == TSyncRun::TKind::Save ? Cat().sErrorNetSave : Cat().sErrorNetLoad)
-                     + AlreadyRunning(),
-                 etError);
-        return false;
-    }
-    g_run = new TSyncRun(kind, settings, document, view, options, std::move(done));
-    g_run->Start();
+    SyncCoordinator().Submit(
+        std::make_unique<TFtpJob>(kind, settings, document, view, options, std::move(done)));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SyncCoordinator.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,28 +37,6 @@ struct TNetRunOptions {
     bool SaveLocalFirst = true;
 };
 
-// A decision a synchronisation leaves to the user, asked between two of its steps (no network
-// work runs meanwhile).
-enum class TSyncQuestionKind {
-    ReplaceBadServerFile, // Yes/No: a manual save may replace a server file that is no task file
-    DeleteLocalTasks,     // Yes/No: the merge would delete many tasks here
-    RemoveServerTasks,    // Yes/No: the upload would remove many tasks from the server's file
-    NoBase,               // Choices: no record of an earlier sync and tasks on both sides
-};
-struct TSyncQuestion {
-    TSyncQuestionKind Kind = TSyncQuestionKind::NoBase;
-    QString Text;        // the question, in the current language
-    QStringList Choices; // NoBase: the texts of MergeBoth, UseServer and KeepLocal, in that order
-};
-enum class TSyncAnswer {
-    Yes,
-    No,
-    MergeBoth, // every task kept, as many times as the side that holds it more often
-    UseServer, // the server's list replaces this one (after a backup of the local file)
-    KeepLocal, // this list replaces the server's
-    Later,     // no decision: nothing changes now, the question comes again at the next sync
-};
-
 // The window's side of a transfer. Every call comes on the user-interface thread.
 class INetSyncView
 {
@@ -66,13 +46,6 @@ public:
     virtual void HideWaitAnimation() = 0;
     // After a load that brought the server's list.
     virtual void ResetColourFilter() = 0;
-    // A question of a save or load that shows messages (TNetRunOptions::ShowMessages). A view
-    // that cannot ask answers Later.
-    virtual TSyncAnswer Ask(const TSyncQuestion &question)
-    {
-        (void)question;
-        return TSyncAnswer::Later;
-    }
 };
 
 // Called once when a started save or load has ended, with its result (true: the upload went
@@ -89,31 +62,30 @@ QString ServerCopyPattern();
 // A host of 6 or more characters, a user name and a password.
 bool FtpLoginComplete(const TFtpSettings &settings);
 
-// Synchronisation. After every successful load or save the file the server then holds is kept as
-// the base copy (SyncBase), the common ancestor of the next one. With a base from the same
-// server, folder and user, both operations merge the two lists by task and field
-// (MergeTaskLists), so an edit made on another installation since is never lost. Counts are
-// logged at Info; tasks left in two versions are also shown in one message box. The rules in
-// front of the merge:
+// Synchronisation. Every upload names its generation and the one it was merged from; after every
+// successful load or save the state both sides then agree on is kept, with the StableIDs of its
+// tasks, as a generation of the base (SyncBase), once the local task file holds it. Both
+// operations merge the two lists by task and field (MergeTaskLists) against the agreed state the
+// server's copy descends from (or none), so an edit made on another installation since is never
+// lost; a task is deleted only where a deletion was recorded (a tombstone), never because one side
+// lacks it. Counts are logged at Info; tasks left in two versions are also shown in one message
+// box. The rules in front of the merge:
 // - A server file that is no task file (CheckTaskFile) is never merged nor uploaded over: its
 //   bytes are kept in the data folder (ServerCopyPattern), one message box says so and where, and
 //   the list stays. Only a manual save may replace it, after a Yes/No question naming the copy.
-// - A merge that would delete more than half of the local tasks and at least 5, or all of them (a
-//   server file emptied while the base holds tasks counts so), and an upload that would remove
-//   that many tasks from the server's file, ask first. No keeps those tasks and uploads them
-//   again; the base moves on.
-// - Without a base (the first sync, other settings, the base lost) an empty side takes the
-//   other's list; when both hold tasks the user chooses (TSyncAnswer MergeBoth, UseServer,
-//   KeepLocal).
+// - Deletions recorded on the server that would remove many tasks here, and deletions made here
+//   that would remove many from the server (IsBulkDeletion), ask first. No keeps those tasks, under
+//   new StableIDs, and uploads them again.
 // Where a question cannot be asked (a quit) the list stays, nothing is uploaded, and a mark makes
 // the next load that may ask a whole synchronisation that asks it.
 
-// Both run as steps on the user-interface thread's event loop, the network part of each step on
-// a worker thread, so the window stays live and nothing runs in the middle of a step. The list
-// may change while they run: a result is merged into the list as it stands when it arrives
+// Both run as jobs of the sync coordinator (SyncCoordinator): one run of any backend at a time, a
+// run asked for while another runs waiting for it. Each runs as steps on the user-interface
+// thread's event loop, the network part of each step on a worker thread, so the window stays live
+// and nothing runs in the middle of a step; a question stops the run until it is answered. The
+// list may change while they run: a result is merged into the list as it stands when it arrives
 // (through the task document, clearing its undo history), never replacing what was made
-// meanwhile. Both return false, with a log line and without calling `done`, when another transfer
-// is running; `view` must outlive the transfer.
+// meanwhile. Both return true (the run is started or waits); `view` must outlive the transfer.
 
 // Saves the list to the local task file (with its backup), downloads the server's file, merges
 // it in, saves the result locally again, uploads the list as it then stands under a temporary

@@ -103,12 +103,6 @@ void LoadItalianMessages()
     c.sSyncRemoveFromServer = QStringLiteral(
         "Il salvataggio toglierebbe %1 delle %2 scadenze dal file sul server. Toglierle? "
         "No le mantiene e le carica di nuovo sul server.");
-    c.sSyncNoBase = QStringLiteral(
-        "Questa installazione non si è ancora sincronizzata con questo server e entrambi gli "
-        "elenchi contengono scadenze (qui %1, sul server %2). Cosa fare?");
-    c.sSyncMergeBoth = QStringLiteral("Unisci i due elenchi");
-    c.sSyncUseServer = QStringLiteral("Usa l'elenco del server");
-    c.sSyncKeepLocal = QStringLiteral("Tieni questo elenco e sostituisci quello del server");
 
     c.sCalDAVSync = QStringLiteral("Sincronizza con il server del calendario");
     c.sCalDAVCreate = QStringLiteral("Il calendario non esiste sul server. Crearlo? ");
@@ -240,12 +234,6 @@ void LoadEnglishMessages()
     c.sSyncRemoveFromServer = QStringLiteral(
         "This save would remove %1 of the %2 tasks from the server's file. Remove them? No keeps "
         "them and uploads them again.");
-    c.sSyncNoBase = QStringLiteral(
-        "This installation has not synchronised with this server yet, and both lists hold tasks "
-        "(here %1, on the server %2). What should happen?");
-    c.sSyncMergeBoth = QStringLiteral("Merge both lists");
-    c.sSyncUseServer = QStringLiteral("Use the server's list");
-    c.sSyncKeepLocal = QStringLiteral("Keep this list and replace the server's");
 
     c.sCalDAVSync = QStringLiteral("Sync with the calendar server");
     c.sCalDAVCreate = QStringLiteral("The calendar does not exist on the server. Create it? ");

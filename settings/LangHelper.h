@@ -63,10 +63,6 @@ struct TCatalogue {
     QString sSyncRemoveFromServer;
     // No record of an earlier sync with this server and tasks on both sides: "%1" here, "%2"
     // there; then the three answers.
-    QString sSyncNoBase;
-    QString sSyncMergeBoth;
-    QString sSyncUseServer;
-    QString sSyncKeepLocal;
     QString sCalDAVSync;           // the drawer button of the CalDAV sync
     QString sCalDAVCreate;         // the question before creating the collection, then its URL
     QString sCalDAVBulkDeletion;   // %1 tasks of %2 gone from the server: delete them here too?

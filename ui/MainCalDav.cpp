@@ -35,19 +35,6 @@ bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
     if (atQuit)
         options.OverallTimeoutMs = QuitNetTimeLeftMs();
     const QPointer<TForm1> window(this);
-    options.AskCreateCollection = [window](const QString &url) {
-        return window && AskYesNo(window, Cat().sCalDAVCreate + url) == QMessageBox::Yes;
-    };
-    options.AskBulkDeletion = [window](int lost, int total) {
-        return window
-               && AskYesNo(window, Cat().sCalDAVBulkDeletion.arg(lost).arg(total))
-                      == QMessageBox::Yes;
-    };
-    options.AskServerDeletion = [window](int removed, int total) {
-        return window
-               && AskYesNo(window, Cat().sCalDAVServerDeletion.arg(removed).arg(total))
-                      == QMessageBox::Yes;
-    };
     NetView().ShowWaitAnimation();
     const bool started = StartCalDavSync(
         settings, TaskDocument(), options,

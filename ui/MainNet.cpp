@@ -4,6 +4,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/SlideDrawer.h"
 
+#include "model/SyncCoordinator.h"
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "net/CalDavSync.h"
@@ -42,23 +43,6 @@ public:
     void ShowWaitAnimation() override { SetIndicator(true); }
     void HideWaitAnimation() override { SetIndicator(false); }
     void ResetColourFilter() override { m_resetColourFilter(); }
-    // Closing a box without an answer leaves the decision for the next sync.
-    TSyncAnswer Ask(const TSyncQuestion &question) override
-    {
-        if (question.Kind == TSyncQuestionKind::NoBase) {
-            switch (AskChoice(&m_form, question.Text, question.Choices)) {
-            case 0: return TSyncAnswer::MergeBoth;
-            case 1: return TSyncAnswer::UseServer;
-            case 2: return TSyncAnswer::KeepLocal;
-            default: return TSyncAnswer::Later;
-            }
-        }
-        switch (AskYesNoCancel(&m_form, question.Text)) {
-        case QMessageBox::Yes: return TSyncAnswer::Yes;
-        case QMessageBox::No: return TSyncAnswer::No;
-        default: return TSyncAnswer::Later;
-        }
-    }
 
 private:
     void SetIndicator(bool on)
@@ -73,6 +57,27 @@ private:
     TForm1 &m_form;
     QProgressBar *m_indicator;
     std::function<void()> m_resetColourFilter;
+};
+
+// The coordinator's questions as boxes over the window that do not block: the run waits for the
+// answer. Closing a box without an answer leaves the decision for the next sync.
+class TWindowSyncQuestions final : public ISyncQuestions
+{
+public:
+    explicit TWindowSyncQuestions(QWidget &window) : m_window(window) {}
+
+    void Ask(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer) override
+    {
+        AskYesNoCancelLater(&m_window, question.Text,
+                            [answer = std::move(answer)](QMessageBox::StandardButton button) {
+                                answer(button == QMessageBox::Yes  ? TSyncAnswer::Yes
+                                       : button == QMessageBox::No ? TSyncAnswer::No
+                                                                   : TSyncAnswer::Later);
+                            });
+    }
+
+private:
+    QWidget &m_window;
 };
 
 } // namespace
@@ -157,7 +162,7 @@ void TForm1::btnNetLoadClick()
 
 void TForm1::CloseIfQuitWaited()
 {
-    if (!FQuitRequested || FClosing || NetTransferRunning() || CalDavSyncRunning())
+    if (!FQuitRequested || FClosing || SyncCoordinator().Busy())
         return;
     close();
 }
@@ -199,6 +204,8 @@ void TForm1::btnCheckUpdateClick()
 // The drawer's transfer buttons and the information tab's update check.
 void TForm1::BindNetEvents()
 {
+    FSyncQuestions = std::make_unique<TWindowSyncQuestions>(*this);
+    SyncCoordinator().SetQuestions(FSyncQuestions.get());
     connect(btnNetLoadDrawer, &QPushButton::clicked, this, &TForm1::btnNetLoadDrawerClick);
     connect(btnNetSaveDrawer, &QPushButton::clicked, this, &TForm1::btnNetSaveDrawerClick);
     connect(btnCheckUpdate, &QToolButton::clicked, this, &TForm1::btnCheckUpdateClick);

@@ -10,6 +10,7 @@
 #include "model/FileHelper.h"
 #include "model/TaskCommands.h"
 #include "model/TaskFileHelper.h"
+#include "model/SyncCoordinator.h"
 #include "model/TaskDocument.h"
 #include "model/AutoSave.h"
 #include "model/TaskWriter.h"
@@ -133,13 +134,13 @@ bool TForm1::FormCloseQuery()
         // A precise timer: a coarse one may fire up to 5% early, and a transfer cancelled then
         // would leave the quit a sliver of time to start the next one with.
         QTimer::singleShot(QuitNetTimeLeftMs(), Qt::PreciseTimer, this, [this] {
-            CancelCalDavSync();
-            if (!NetTransferRunning())
+            if (!SyncCoordinator().Busy())
                 return;
-            WriteLog(QStringLiteral("Main: the quit's time for the network is over; the FTP "
-                                    "transfer is cancelled"),
-                     etInfo);
-            CancelNetTransfer();
+            if (NetTransferRunning())
+                WriteLog(QStringLiteral("Main: the quit's time for the network is over; the FTP "
+                                        "transfer is cancelled"),
+                         etInfo);
+            SyncCoordinator().CancelAll();
         });
         FQuitWait.start();
     }
@@ -149,8 +150,10 @@ bool TForm1::FormCloseQuery()
         CloseOpenDialogs();
         return false;
     }
-    if (NetTransferRunning() || CalDavSyncRunning()) {
-        // Its result is merged in when it ends; the close comes back then.
+    if (SyncCoordinator().Busy()) {
+        // Its result is merged in when it ends; the close comes back then. A question it waits
+        // on is answered Later (the run then stops, asking at the next start).
+        CloseOpenDialogs();
         if (!FQuitWaitLogged) {
             FQuitWaitLogged = true;
             WriteLog(NetTransferRunning()
@@ -286,7 +289,7 @@ void TForm1::BindDrawerEvents()
     // open is closed by the close itself).
     FQuitWait.setInterval(100);
     connect(&FQuitWait, &QTimer::timeout, this, [this] {
-        if (NetTransferRunning() || CalDavSyncRunning())
+        if (SyncCoordinator().Busy())
             return;
         FQuitWait.stop();
         close();

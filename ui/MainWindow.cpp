@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "model/SyncCoordinator.h"
 #include "model/TaskDocument.h"
 #include "model/TaskWriter.h"
 #include "net/CalDavSync.h"
@@ -76,8 +77,8 @@ void TForm1::OnTasksWritten(bool ok)
 
 TForm1::~TForm1()
 {
-    AbortCalDavSyncNow();
-    AbortNetTransferNow();
+    SyncCoordinator().AbortAll();
+    SyncCoordinator().SetQuestions(nullptr);
     TaskDocument().SetCalendarHooks(nullptr);
     SetLogMemoSink(nullptr, {});
     SetUserMessagePresenter({});
@@ -180,8 +181,7 @@ void TForm1::OnAboutToQuit()
     if (FClosing)
         return;
     FClosing = true;
-    AbortCalDavSyncNow();
-    AbortNetTransferNow();
+    SyncCoordinator().AbortAll();
     FormSaveState();
 }
 

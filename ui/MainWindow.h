@@ -323,6 +323,8 @@ private:
     TNetDone AfterTransfer();
     bool RunNetSave(const TNetRunOptions &options);
     std::unique_ptr<INetSyncView> FNetView;
+    // The sync coordinator's questions, asked with boxes that do not block.
+    std::unique_ptr<ISyncQuestions> FSyncQuestions;
     bool FQuitCalDavDone = false; // the quit's automatic CalDAV sync was started (or skipped)
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.

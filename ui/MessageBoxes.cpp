@@ -4,6 +4,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <memory>
+
 namespace {
 
 QQueue<QMessageBox::StandardButton> &Answers()
@@ -64,27 +66,33 @@ QMessageBox::StandardButton AskYesNo(QWidget *parent, const QString &text)
                QMessageBox::No);
 }
 
-int AskChoice(QWidget *parent, const QString &text, const QStringList &choices)
+void AskYesNoCancelLater(QWidget *parent, const QString &text,
+                         std::function<void(QMessageBox::StandardButton)> answer)
 {
     if (!Answers().isEmpty()) {
         AnsweredTexts().append(text);
-        const QMessageBox::StandardButton answer = Answers().dequeue();
-        const int index = answer == QMessageBox::Yes ? 0
-            : answer == QMessageBox::No              ? 1
-            : answer == QMessageBox::Cancel          ? 2
-                                                     : -1;
-        return index < choices.size() ? index : -1;
+        answer(Answers().dequeue());
+        return;
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Tidora..."), text, QMessageBox::NoButton,
-                    parent);
-    box.setTextFormat(Qt::PlainText);
-    QList<QAbstractButton *> buttons;
-    for (const QString &choice : choices)
-        buttons << box.addButton(choice, QMessageBox::AcceptRole);
-    if (!buttons.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
-    box.exec();
-    return int(buttons.indexOf(box.clickedButton())); // -1 when closed without a choice
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Tidora..."), text,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::No);
+    // Once: a box closed without a button (a quit closing it) answers Cancel.
+    auto given = std::make_shared<bool>(false);
+    const auto reply = [given, answer](QMessageBox::StandardButton button) {
+        if (*given)
+            return;
+        *given = true;
+        answer(button);
+    };
+    QObject::connect(box, &QMessageBox::finished, box, [box, reply](int) {
+        reply(box->clickedButton() ? box->standardButton(box->clickedButton())
+                                   : QMessageBox::Cancel);
+    });
+    QObject::connect(box, &QObject::destroyed, [reply] { reply(QMessageBox::Cancel); });
+    box->open();
 }
 
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer)

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 // The window's plain message box for texts from core code (ShowUserMessage).
 //
 // Tests queue the answer of the next box instead of clicking it: while an answer is queued the box
@@ -13,10 +15,11 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text)
 // Yes or No (No by default; closed without an answer, No).
 QMessageBox::StandardButton AskYesNo(QWidget *parent, const QString &text);
 
-// A question with a button per choice (its text); the index of the choice, -1 when the box was
-// closed without one. From the same test queue: Yes is the first choice, No the second, Cancel
-// the third, any other answer none.
-int AskChoice(QWidget *parent, const QString &text, const QStringList &choices);
+// The same question without blocking: the box opens and returns at once; `answer` comes once, from
+// the event loop, with Yes, No, or Cancel when the box was closed (or destroyed) without a button.
+// A queued test answer is given at once.
+void AskYesNoCancelLater(QWidget *parent, const QString &text,
+                         std::function<void(QMessageBox::StandardButton)> answer);
 
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer);
 // Texts of the boxes answered from the queue, oldest first; taking them clears the record.

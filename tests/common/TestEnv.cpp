@@ -1,7 +1,10 @@
 #include "tests/common/TestEnv.h"
 
+#include "model/SyncBase.h"
+
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <QFileInfo>
 
 #include "system/LogHelper.h"
@@ -40,4 +43,13 @@ bool WriteAll(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+bool WriteLegacySyncBase(const QString &server, const QString &dir, const QString &user,
+                         const QByteArray &serverFile)
+{
+    return WriteAll(SyncBaseFilePath(),
+                    "Tidora sync base 1\nServer\t" + QUrl::toPercentEncoding(server) + "\nDir\t"
+                        + QUrl::toPercentEncoding(dir) + "\nUser\t"
+                        + QUrl::toPercentEncoding(user) + "\n\n" + serverFile);
 }

@@ -27,3 +27,8 @@ private:
 QByteArray ReadAll(const QString &path);
 // Writes a whole file, creating parent folders.
 bool WriteAll(const QString &path, const QByteArray &bytes);
+
+// A sync base as an earlier version wrote it (the server's file with the server, folder and user
+// it came from), in the data folder.
+bool WriteLegacySyncBase(const QString &server, const QString &dir, const QString &user,
+                         const QByteArray &serverFile);

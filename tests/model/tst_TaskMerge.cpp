@@ -2,6 +2,7 @@
 #include "model/TaskMerge.h"
 #include "model/TaskModel.h"
 
+#include <QDate>
 #include <QLocale>
 #include <QSet>
 #include <QTest>
@@ -101,15 +102,17 @@ class TestTaskMerge : public QObject
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
 
-    // One task of the base, edited ("field=value;..."), deleted ("-") or left alone ("") on
-    // each side; "+" adds a task on that side instead. The merged tasks in order, the counts,
-    // and whether the local list changes.
+    // One task of the base, edited ("field=value;..."), deleted by a user ("-": gone, with a
+    // tombstone), missing ("~": gone without one) or left alone ("") on each side; "+" adds a
+    // task on that side instead. The merged tasks in order, the counts, and whether the local
+    // list changes.
     void mergeOneTask_data()
     {
         QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QStringList>("merged");
-        // from the server, removed by the server, local changes kept, tasks in two versions
+        // from the server, removed by the server, local changes kept, tasks in two versions,
+        // removed from the server, tasks that outlived a deletion (under a new identity)
         QTest::addColumn<QList<int>>("counts");
         const QString base = QStringLiteral("1|Task|05/06/2026|01/06/2026|");
         const struct {
@@ -129,33 +132,43 @@ private slots:
             };
             const QString a = field + u'=' + QString::fromUtf8(f.a);
             const QString b = field + u'=' + QString::fromUtf8(f.b);
-            QTest::addRow("%s: local", f.field) << a << "" << QStringList{with(f.a)} << QList<int>{0, 0, 1, 0};
-            QTest::addRow("%s: server", f.field) << "" << b << QStringList{with(f.b)} << QList<int>{1, 0, 0, 0};
-            QTest::addRow("%s: both, alike", f.field) << a << a << QStringList{with(f.a)} << QList<int>{0, 0, 1, 0};
+            QTest::addRow("%s: local", f.field) << a << "" << QStringList{with(f.a)} << QList<int>{0, 0, 1, 0, 0, 0};
+            QTest::addRow("%s: server", f.field) << "" << b << QStringList{with(f.b)} << QList<int>{1, 0, 0, 0, 0, 0};
+            QTest::addRow("%s: both, alike", f.field) << a << a << QStringList{with(f.a)} << QList<int>{0, 0, 1, 0, 0, 0};
             QTest::addRow("%s: both, differently", f.field)
-                << a << b << QStringList{with(f.a), with(f.b)} << QList<int>{1, 0, 1, 1};
+                << a << b << QStringList{with(f.a), with(f.b)} << QList<int>{1, 0, 1, 1, 0, 0};
         }
         QTest::newRow("different fields on each side")
             << "title=Mine;colour=4" << "due=20/06/2026;rec=1y"
-            << QStringList{"4|Mine|20/06/2026|01/06/2026|1y"} << QList<int>{1, 0, 1, 0};
+            << QStringList{"4|Mine|20/06/2026|01/06/2026|1y"} << QList<int>{1, 0, 1, 0, 0, 0};
         QTest::newRow("a date written another way is no change")
             << "title=Mine" << "due=05/06/2026 00:00;start=01/06/2026 00:00"
-            << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0};
+            << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 0};
         QTest::newRow("a date moved and written another way")
             << "title=Mine" << "due=07/06/2026 00:00"
-            << QStringList{"1|Mine|07/06/2026 00:00|01/06/2026|"} << QList<int>{1, 0, 1, 0};
-        QTest::newRow("edit / delete: kept, edited") << "title=Mine" << "-"
-            << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0};
-        QTest::newRow("delete / edit: kept, edited") << "-" << "colour=2"
-            << QStringList{"2|Task|05/06/2026|01/06/2026|"} << QList<int>{1, 0, 0, 0};
-        QTest::newRow("delete / unchanged") << "-" << "" << QStringList{} << QList<int>{0, 0, 1, 0};
-        QTest::newRow("unchanged / delete") << "" << "-" << QStringList{} << QList<int>{0, 1, 0, 0};
-        QTest::newRow("delete / delete") << "-" << "-" << QStringList{} << QList<int>{0, 0, 1, 0};
-        QTest::newRow("unchanged on both") << "" << "" << QStringList{base} << QList<int>{0, 0, 0, 0};
-        QTest::newRow("added here") << "+" << "" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{0, 0, 1, 0};
-        QTest::newRow("added there") << "" << "+" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{1, 0, 0, 0};
+            << QStringList{"1|Mine|07/06/2026 00:00|01/06/2026|"} << QList<int>{1, 0, 1, 0, 0, 0};
+        QTest::newRow("edit / delete: kept, edited, new identity") << "title=Mine" << "-"
+            << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 1};
+        QTest::newRow("delete / edit: kept, edited, new identity") << "-" << "colour=2"
+            << QStringList{"2|Task|05/06/2026|01/06/2026|"} << QList<int>{1, 0, 0, 0, 0, 1};
+        QTest::newRow("delete / unchanged") << "-" << "" << QStringList{} << QList<int>{0, 0, 0, 0, 1, 0};
+        QTest::newRow("unchanged / delete") << "" << "-" << QStringList{} << QList<int>{0, 1, 0, 0, 0, 0};
+        QTest::newRow("delete / delete") << "-" << "-" << QStringList{} << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("missing / unchanged: comes back") << "~" << ""
+            << QStringList{"1|Task|05/06/2026|01/06/2026|"} << QList<int>{1, 0, 0, 0, 0, 0};
+        QTest::newRow("unchanged / missing: stays") << "" << "~"
+            << QStringList{"1|Task|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 0};
+        QTest::newRow("edit / missing: stays, edited") << "title=Mine" << "~"
+            << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 0};
+        QTest::newRow("missing / edit: comes back, edited") << "~" << "colour=2"
+            << QStringList{"2|Task|05/06/2026|01/06/2026|"} << QList<int>{1, 0, 0, 0, 0, 0};
+        QTest::newRow("delete / missing") << "-" << "~" << QStringList{} << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("missing / delete") << "~" << "-" << QStringList{} << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("unchanged on both") << "" << "" << QStringList{base} << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("added here") << "+" << "" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{0, 0, 1, 0, 0, 0};
+        QTest::newRow("added there") << "" << "+" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{1, 0, 0, 0, 0, 0};
         QTest::newRow("the same task added on both sides")
-            << "+" << "+" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{0, 0, 1, 0};
+            << "+" << "+" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{0, 0, 1, 0, 0, 0};
     }
 
     void mergeOneTask()
@@ -169,7 +182,9 @@ private slots:
         // of their own.
         const auto side = [&](const QString &change) {
             TTaskList list;
-            if (change != u"-") {
+            if (change == u"-")
+                list.Tombstones().Add(original.StableID, QDate::currentDate());
+            if (change != u"-" && change != u"~") {
                 TTaskItem task = Edited(original, change == u"+" ? QString() : change);
                 task.InternalID = NewTaskID();
                 list.Add(task);
@@ -186,23 +201,32 @@ private slots:
         const TTaskMergeResult result = MergeTaskLists(base, localList, serverList);
         QCOMPARE(FieldsOf(result.Merged), merged);
         QCOMPARE((QList<int>{result.Counts.FromServer, result.Counts.RemovedByServer,
-                             result.Counts.LocalKept, result.Counts.TwoVersions}),
+                             result.Counts.LocalKept, result.Counts.TwoVersions,
+                             result.Counts.RemovedFromServer, result.Counts.Revived}),
                  counts);
         QVERIFY(IdentitiesUnique(result.Merged));
+        // A deleted identity never lives again, and every deletion is kept.
+        for (int i = 0; i < result.Merged.Count(); ++i)
+            QVERIFY(!result.Merged.Tombstones().Contains(result.Merged.At(i).StableID));
+        if (local == u"-" || server == u"-")
+            QVERIFY(result.Merged.Tombstones().Contains(original.StableID));
         // Local tasks keep their handle and identity; the others get new handles.
         for (int i = 0; i < result.Merged.Count(); ++i) {
             const TTaskItem &task = result.Merged.At(i);
             const int mine = IndexOfTaskID(localList, task.InternalID);
-            if (mine >= 0)
+            if (mine >= 0 && !result.Counts.Revived)
                 QCOMPARE(task.StableID, localList.At(mine).StableID);
             else
                 QCOMPARE(IndexOfTaskID(serverList, task.InternalID), -1);
         }
-        if (result.Counts.TwoVersions)
-            QVERIFY(result.Merged.At(1).StableID != original.StableID);
-        else if (!merged.isEmpty() && local != u"-")
+        if (result.Counts.TwoVersions || result.Counts.Revived)
+            QVERIFY(result.Merged.At(result.Merged.Count() - 1).StableID != original.StableID);
+        else if (!merged.isEmpty())
             QCOMPARE(result.Merged.At(0).StableID, original.StableID);
-        QCOMPARE(result.ChangesLocal, FieldsOf(result.Merged) != FieldsOf(localList));
+        QCOMPARE(result.ChangesLocal,
+                 FieldsOf(result.Merged) != FieldsOf(localList)
+                     || result.Merged.Tombstones() != localList.Tombstones()
+                     || result.Counts.Revived > 0);
     }
 
     // Two installations that read the same file of five fields gave its tasks different
@@ -227,10 +251,12 @@ private slots:
         server.Add(Task(QStringLiteral("1|G|07/06/2026||")));
 
         const TTaskMergeResult result = MergeTaskLists(file, local, server);
-        // D completed there: its old version leaves, the completed one arrives at the end.
+        // C retitled here and D completed there are matched to the file's tasks although one
+        // field differs; E, missing there without a recorded deletion, stays.
         QCOMPARE(FieldsOf(result.Merged),
                  (QStringList{"1|A|01/06/2026||", "2|B|02/06/2026||", "3|C here|03/06/2026||",
-                              "1|F|06/06/2026||", "0|D|04/06/2026||", "1|G|07/06/2026||"}));
+                              "0|D|04/06/2026||", "5|E|05/06/2026||1m", "1|F|06/06/2026||",
+                              "1|G|07/06/2026||"}));
         QCOMPARE(result.Counts.TwoVersions, 0);
         QVERIFY(IdentitiesUnique(result.Merged));
         for (int i = 0; i < 3; ++i)
@@ -267,14 +293,14 @@ private slots:
         mine.SetItem(0, a);
 
         const TTaskMergeResult result = MergeTaskLists(uploaded, mine, older);
-        // A task edited there without its identity is a new task there that replaces the old
-        // one (deleted there, unchanged here): it comes after the local tasks.
+        // A task edited there without its identity, one field apart from its old version, is
+        // that task edited.
         QCOMPARE(FieldsOf(result.Merged),
-                 (QStringList{"0|A|01/06/2026||", "3|C|03/06/2026||2w",
-                              "2|B there|02/06/2026|01/06/2026|", "1|D|04/06/2026||"}));
+                 (QStringList{"0|A|01/06/2026||", "2|B there|02/06/2026|01/06/2026|",
+                              "3|C|03/06/2026||2w", "1|D|04/06/2026||"}));
         QVERIFY(IdentitiesUnique(result.Merged));
-        QCOMPARE(result.Merged.At(0).StableID, mine.At(0).StableID);
-        QCOMPARE(result.Merged.At(1).StableID, mine.At(2).StableID);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(result.Merged.At(i).StableID, mine.At(i).StableID);
 
         // The older home loads that file, changes nothing and saves it without identities: the
         // next merge here (base: the file this home uploaded) changes nothing.
@@ -303,9 +329,9 @@ private slots:
         x.Title = QStringLiteral("X there"); // edited there, and its identity lost
         server.SetItem(2, x);
         const TTaskMergeResult result = MergeTaskLists(base, local, server);
-        // Without an identity the edited X cannot be told from a new task: it replaces X.
-        QCOMPARE(FieldsOf(result.Merged),
-                 (QStringList{twin, twin, "2|X there|02/06/2026||"}));
+        // Without an identity the edited X is matched to X by its other four fields.
+        QCOMPARE(FieldsOf(result.Merged), (QStringList{twin, twin, "2|X there|02/06/2026||"}));
+        QCOMPARE(result.Merged.At(2).StableID, base.At(2).StableID);
         QVERIFY(IdentitiesUnique(result.Merged));
         QCOMPARE(result.Counts.TwoVersions, 0);
     }

@@ -1,5 +1,6 @@
 #include "tests/net/NetTestSupport.h"
 
+#include "model/SyncCoordinator.h"
 #include "model/TaskDocument.h"
 #include "model/TaskWriter.h"
 #include <QEventLoop>
@@ -54,6 +55,25 @@ bool TTestPki::Generate()
                       QStringLiteral("DNS:localhost,IP:127.0.0.1"))
         && MakeServer(QStringLiteral("wrongname"), QStringLiteral("wrong.example"),
                       QStringLiteral("DNS:wrong.example"));
+}
+
+TScriptedQuestions::TScriptedQuestions()
+{
+    SyncCoordinator().SetQuestions(this);
+}
+
+TScriptedQuestions::~TScriptedQuestions()
+{
+    SyncCoordinator().SetQuestions(nullptr);
+}
+
+void TScriptedQuestions::Ask(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer)
+{
+    if (forbidden)
+        qFatal("a sync asked where no question may come: %s", qPrintable(question.Text));
+    asked << question.Text;
+    kinds << question.Kind;
+    answer(answers.isEmpty() ? TSyncAnswer::Later : answers.takeFirst());
 }
 
 TPythonServer::~TPythonServer()
@@ -138,9 +158,24 @@ bool OnOwnDocument(TTaskList &list, Run run)
 
 } // namespace
 
+// A view that answers questions answers those of the run.
+class TViewQuestions
+{
+public:
+    explicit TViewQuestions(INetSyncView &view)
+    {
+        if (auto *questions = dynamic_cast<ISyncQuestions *>(&view))
+            SyncCoordinator().SetQuestions(questions);
+    }
+    ~TViewQuestions() { SyncCoordinator().SetQuestions(nullptr); }
+    TViewQuestions(const TViewQuestions &) = delete;
+    TViewQuestions &operator=(const TViewQuestions &) = delete;
+};
+
 bool NetSaveToFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
                   const TNetRunOptions &options)
 {
+    const TViewQuestions questions(view);
     return RunToEnd([&](TNetDone done) {
         return StartNetSaveToFTP(settings, document, view, options, std::move(done));
     });
@@ -149,6 +184,7 @@ bool NetSaveToFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyn
 bool NetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
                     const TNetRunOptions &options)
 {
+    const TViewQuestions questions(view);
     return RunToEnd([&](TNetDone done) {
         return StartNetLoadFromFTP(settings, document, view, options, std::move(done));
     });

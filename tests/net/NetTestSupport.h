@@ -59,6 +59,25 @@ private:
     int m_port = 0;
 };
 
+// The sync coordinator's questions answered from a queue (Later when it runs dry), each recorded;
+// installed on the coordinator while it lives. A question asked where none may be (`forbidden`)
+// fails the test.
+class TScriptedQuestions final : public ISyncQuestions
+{
+public:
+    TScriptedQuestions();
+    ~TScriptedQuestions() override;
+    TScriptedQuestions(const TScriptedQuestions &) = delete;
+    TScriptedQuestions &operator=(const TScriptedQuestions &) = delete;
+
+    void Ask(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer) override;
+
+    QList<TSyncAnswer> answers;
+    QStringList asked;
+    QList<TSyncQuestionKind> kinds;
+    bool forbidden = false;
+};
+
 // The whole current log file, and how often a text occurs in it.
 QByteArray LogText();
 int LogCount(const QByteArray &text);

@@ -2,6 +2,7 @@
 // installations and a phone (python3-caldav) on one collection.
 #include "model/TaskDocument.h"
 #include "model/VTodoMapping.h"
+#include "settings/LangHelper.h"
 #include "net/CalDavClient.h"
 #include "net/CalDavSync.h"
 #include "net/NetConfig.h"
@@ -250,7 +251,8 @@ private slots:
         a.Add(QStringLiteral("Brief"), QDate(2026, 4, 5));
         TCalDavRunOptions manual;
         manual.Manual = true;
-        manual.AskCreateCollection = [](const QString &) { return true; };
+        TScriptedQuestions questions;
+        questions.answers = {TSyncAnswer::Yes};
         QVERIFY(!Sync(a, manual));
         QVERIFY2(LogText().contains("certificate"), LogText().constData());
         QVERIFY(!LogText().contains("secret"));
@@ -392,14 +394,11 @@ private slots:
         QVERIFY(!Sync(a));
         TCalDavRunOptions manual;
         manual.Manual = true;
-        QString asked;
-        manual.AskCreateCollection = [&](const QString &url) {
-            asked = url;
-            return true;
-        };
+        TScriptedQuestions questions;
+        questions.answers = {TSyncAnswer::Yes};
         TCalDavCounts counts;
         QVERIFY(Sync(a, manual, &counts));
-        QCOMPARE(asked, m_url);
+        QCOMPARE(questions.asked, QStringList{Cat().sCalDAVCreate + m_url});
         QCOMPARE(counts.Sent, 1);
     }
 
@@ -485,39 +484,36 @@ private slots:
         deleteHere(0, 5);
         TCalDavRunOptions atQuit;
         atQuit.AtQuit = true;
-        atQuit.AskServerDeletion = [](int, int) -> bool { qFatal("asked at quit"); };
-        QVERIFY(Sync(a, atQuit));
+        TScriptedQuestions questions;
+        questions.forbidden = true;
+        QVERIFY(!Sync(a, atQuit)); // deferred to a sync that may ask
         QCOMPARE(serverCount(), 6);
         QCOMPARE(a.Document.Tasks().Count(), 1);
 
-        TCalDavRunOptions ask;
-        int asked = 0, askedTotal = 0;
-        ask.AskServerDeletion = [&](int removed, int total) {
-            asked = removed;
-            askedTotal = total;
-            return false;
-        };
-        QVERIFY(Sync(a, ask));
-        QCOMPARE(asked, 5);
-        QCOMPARE(askedTotal, 6);
+        // No puts them back here, under new identities, and they stay on the server.
+        questions.forbidden = false;
+        questions.answers = {TSyncAnswer::No};
+        QVERIFY(Sync(a));
+        QCOMPARE(questions.asked,
+                 QStringList{Cat().sSyncRemoveFromServer.arg(5).arg(6)});
         QCOMPARE(a.Document.Tasks().Count(), 6);
         QVERIFY(a.Find(QStringLiteral("T0")));
         QCOMPARE(serverCount(), 6);
 
         deleteHere(0, 5);
-        ask.AskServerDeletion = [](int, int) { return true; };
-        QVERIFY(Sync(a, ask));
+        questions.answers = {TSyncAnswer::Yes};
+        QVERIFY(Sync(a));
         QCOMPARE(serverCount(), 1);
         QCOMPARE(a.Document.Tasks().Count(), 1);
 
+        // A few deletions go without a question.
         for (int i = 0; i < 5; ++i)
             a.Add(QStringLiteral("U%1").arg(i), QDate(2026, 5, 5 + i));
         QVERIFY(Sync(a));
         QVERIFY(a.Document.DeleteTask(a.Id(QStringLiteral("U0"))));
         QVERIFY(a.Document.DeleteTask(a.Id(QStringLiteral("U1"))));
-        atQuit.AskServerDeletion = [](int, int) -> bool { qFatal("asked about a few"); };
-        atQuit.AtQuit = false;
-        QVERIFY(Sync(a, atQuit));
+        questions.forbidden = true;
+        QVERIFY(Sync(a));
         QCOMPARE(serverCount(), 4);
     }
 
@@ -535,21 +531,24 @@ private slots:
 
         TCalDavRunOptions atQuit;
         atQuit.AtQuit = true;
-        atQuit.AskBulkDeletion = [](int, int) -> bool { qFatal("asked at quit"); };
-        QVERIFY(Sync(a, atQuit));
+        TScriptedQuestions questions;
+        questions.forbidden = true;
+        QVERIFY(!Sync(a, atQuit)); // deferred to a sync that may ask
         QCOMPARE(a.Document.Tasks().Count(), 6);
 
-        TCalDavRunOptions ask;
-        int askedLost = 0;
-        ask.AskBulkDeletion = [&](int lost, int) {
-            askedLost = lost;
-            return false;
-        };
-        QVERIFY(Sync(a, ask));
-        QCOMPARE(askedLost, 5);
+        // No keeps them here, under new identities, and sends them back.
+        questions.forbidden = false;
+        questions.answers = {TSyncAnswer::No};
+        QVERIFY(Sync(a));
+        QCOMPARE(questions.asked, QStringList{Cat().sSyncDeleteLocal.arg(5).arg(6)});
         QCOMPARE(a.Document.Tasks().Count(), 6);
-        ask.AskBulkDeletion = [](int, int) { return true; };
-        QVERIFY(Sync(a, ask));
+        QCOMPARE(client.ListByPropfind().Entries.size(), 6);
+
+        const TCalDavListing again = client.ListByPropfind();
+        for (int i = 0; i < 5; ++i)
+            client.Delete(again.Entries.at(i).Href, again.Entries.at(i).ETag);
+        questions.answers = {TSyncAnswer::Yes};
+        QVERIFY(Sync(a));
         QCOMPARE(a.Document.Tasks().Count(), 1);
     }
 };

@@ -191,7 +191,7 @@ private slots:
         QVERIFY(WriteAll(m_root.filePath(m_dir + QStringLiteral("/tasks.tsv")), server));
         Use(office);
         QVERIFY(WriteAll(GetTasksFilePath(), server + "1\tMemoria\t30/04/2027\t\t\n"));
-        QVERIFY(WriteSyncBase({Settings().Server, m_dir, Settings().User, server}));
+        QVERIFY(WriteLegacySyncBase(Settings().Server, m_dir, Settings().User, server));
         // The laptop's own dates in its form: one no Italian date, one that is another Italian
         // date (4 March, 3 April in Italy).
         Use(laptop);
@@ -199,7 +199,7 @@ private slots:
                          server
                              + "2\tCall\t02/23/2027\t\t\n"
                                "2\tMeeting\t03/04/2027\t\t\n"));
-        QVERIFY(WriteSyncBase({Settings().Server, m_dir, Settings().User, server}));
+        QVERIFY(WriteLegacySyncBase(Settings().Server, m_dir, Settings().User, server));
 
         // Each starts, the one saves, the other saves, both start again.
         TInstallation &first = laptopFirst ? laptop : office;

@@ -38,7 +38,7 @@
 namespace {
 
 // The window's side as the tests see it: what was called, in order.
-class TRecordingView final : public INetSyncView
+class TRecordingView final : public INetSyncView, public ISyncQuestions
 {
 public:
     void ShowWaitAnimation() override
@@ -52,10 +52,10 @@ public:
     }
     void HideWaitAnimation() override { calls << QStringLiteral("hide"); }
     void ResetColourFilter() override { calls << QStringLiteral("reset"); }
-    TSyncAnswer Ask(const TSyncQuestion &question) override
+    void Ask(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer) override
     {
         asked << question.Text;
-        return answers.isEmpty() ? TSyncAnswer::Later : answers.takeFirst();
+        answer(answers.isEmpty() ? TSyncAnswer::Later : answers.takeFirst());
     }
 
     QStringList calls;
@@ -273,14 +273,14 @@ private slots:
         QCOMPARE(view.calls.last(), QStringLiteral("hide"));
     }
 
-    void loadReplacesListAndLocalFile_data()
+    void loadJoinsTheListsWithoutABase_data()
     {
         QTest::addColumn<bool>("tls");
         QTest::newRow("plain server") << false;
         QTest::newRow("TLS server") << true;
     }
 
-    void loadReplacesListAndLocalFile()
+    void loadJoinsTheListsWithoutABase()
     {
         QFETCH(bool, tls);
         const QByteArray remote = TaskLines({"Remote 1", "Remote 2", "Remote 3"});
@@ -292,16 +292,16 @@ private slots:
         QVERIFY(TaskDocument().StepColour(TaskList().At(0).InternalID));
         QCOMPARE(UndoStackDepth(), 1);
 
-        // Without a base and with tasks on both sides the user chooses.
+        // Without a base the two lists are joined: nothing is lost, nothing asked.
         TRecordingView view;
-        view.answers = {TSyncAnswer::UseServer};
         QVERIFY(NetLoadFromFTP(Settings(tls), TaskDocument(), view));
-        QCOMPARE(view.asked, QStringList{Cat().sSyncNoBase.arg(2).arg(3)});
+        QVERIFY(view.asked.isEmpty());
 
-        QCOMPARE(Titles(TaskList()), (QStringList{"Remote 1", "Remote 2", "Remote 3"}));
-        // The same tasks, each now with the identity it keeps from here on.
-        QCOMPARE(FiveFields(CanonicalTaskLines(ReadAll(GetTasksFilePath()))),
-                 CanonicalTaskLines(remote));
+        QCOMPARE(Titles(TaskList()),
+                 (QStringList{"Local A", "Local B", "Remote 1", "Remote 2", "Remote 3"}));
+        QCOMPARE(TaskList().At(0).ImageIndex, 2); // the edit made before the load
+        // The same tasks on disk, each with the identity it keeps from here on.
+        QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
         QCOMPARE(BackupCount(), 1);
         const QStringList backups = QDir(GetDataFolder())
                                         .entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
@@ -566,7 +566,6 @@ private slots:
         TRecordingView view;
         QVERIFY(!NetLoadFromFTP(stalled, TaskDocument(), view));
 
-        view.answers = {TSyncAnswer::KeepLocal}; // no base yet, and tasks on both sides
         QVERIFY(NetSaveToFTP(Settings(true), TaskDocument(), view));
         QVERIFY(NetLoadFromFTP(Settings(true), TaskDocument(), view));
         QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
@@ -586,7 +585,6 @@ private slots:
         UseHome(second);
         SetList({QStringLiteral("Second's own")});
         SaveTasks(TaskList());
-        view.answers = {TSyncAnswer::UseServer}; // no base yet, and tasks on both sides
         QVERIFY(NetLoadFromFTP(Settings(true), TaskDocument(), view));
         QCOMPARE(Titles(TaskList()), (QStringList{"Hearing", "Brief", "Call"}));
         QCOMPARE(FiveFields(CanonicalTaskLines(ReadAll(GetTasksFilePath()))),
@@ -804,11 +802,11 @@ private slots:
         QVERIFY(WriteAll(RemoteFile(false), TaskLines({"Theirs"})));
         TFtpSettings other = Settings(false);
         other.User = QStringLiteral("noclobber");
-        view.answers = {TSyncAnswer::UseServer};
         QVERIFY(NetLoadFromFTP(other, TaskDocument(), view));
-        QCOMPARE(view.asked.size(), 1);
-        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Theirs")});
-        QCOMPARE(LogCount("[INFO] Merged with the server: "), 0);
+        QVERIFY(view.asked.isEmpty());
+        // Without a base for these settings the lists are joined as they are.
+        QCOMPARE(Titles(TaskList()), (QStringList{"Mine", "Theirs"}));
+        QCOMPARE(LogCount("Sync: no agreed state for this server copy's generation"), 1);
     }
 
     // The new file takes the place of "tasks.tsv" by a rename, also where the server will not
@@ -830,7 +828,6 @@ private slots:
         settings.User = user;
         SetList({QStringLiteral("New 1"), QStringLiteral("New 2")});
         TRecordingView view;
-        view.answers = {TSyncAnswer::KeepLocal}; // no base yet, and tasks on both sides
         QVERIFY(NetSaveToFTP(settings, TaskDocument(), view));
         QCOMPARE(ReadAll(RemoteFile(true)), EncodeTaskLines(TaskList()));
         QVERIFY(!QFile::exists(RemoteFile(true) + QStringLiteral(".part")));
@@ -871,7 +868,6 @@ private slots:
         settings.User = QStringLiteral("norename");
         SetList({QStringLiteral("Mine")});
         TRecordingView view;
-        view.answers = {TSyncAnswer::KeepLocal}; // no base yet, and tasks on both sides
         QVERIFY(!NetSaveToFTP(settings, TaskDocument(), view));
         QCOMPARE(m_shown, QStringList{QStringLiteral("Error saving data to net  ")});
         QVERIFY(LogText().contains("[ERROR] Error saving data to net  "));
@@ -1017,7 +1013,6 @@ private slots:
         CancelNetTransfer();
         QCOMPARE(LogCount("FTP: transfer cancelled"), 1);
         settings.User = QStringLiteral("alice");
-        view.answers = {TSyncAnswer::KeepLocal}; // no base yet, and tasks on both sides
         QVERIFY(NetSaveToFTP(settings, TaskDocument(), view));
     }
 

@@ -14,6 +14,7 @@
 
 #include "model/FileHelper.h"
 #include "model/SyncBase.h"
+#include "model/SyncBaseKey.h"
 #include "model/TaskDocument.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
@@ -34,7 +35,7 @@ namespace {
 
 // The window's side: answers the questions from a queue (Later when it runs dry) and records
 // them.
-class TAnsweringView final : public INetSyncView
+class TAnsweringView final : public INetSyncView, public ISyncQuestions
 {
 public:
     void ShowWaitAnimation() override
@@ -44,10 +45,10 @@ public:
     }
     void HideWaitAnimation() override {}
     void ResetColourFilter() override {}
-    TSyncAnswer Ask(const TSyncQuestion &question) override
+    void Ask(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer) override
     {
         asked << question.Text;
-        return answers.isEmpty() ? TSyncAnswer::Later : answers.takeFirst();
+        answer(answers.isEmpty() ? TSyncAnswer::Later : answers.takeFirst());
     }
 
     QList<TSyncAnswer> answers;
@@ -185,7 +186,9 @@ private slots:
         On(*m_a, [&] {
             const std::optional<TSyncBase> base = ReadSyncBase();
             QVERIFY(base);
-            QVERIFY(WriteSyncBase(TSyncBase{base->Server, base->Dir, user, base->Bytes}));
+            const TFtpSettings own = Settings();
+            QVERIFY(WriteSyncBase(
+                TSyncBase{FtpBaseKey(own.Server, own.Dir, user), base->Generations}));
         });
         On(*m_a, [&] { AddTask(m_a->List, QStringLiteral("Office")); });
         On(*m_b, [&] { AddTask(m_b->List, QStringLiteral("Home")); });
@@ -260,53 +263,31 @@ private slots:
         }
     }
 
-    // clang-format off
-    void firstSyncOfTwoListsAsks_data()
+    // No base and tasks on both sides: the two lists are joined, nothing asked. "Common" is held
+    // twice here and once there: joined, it stays twice.
+    void firstSyncOfTwoListsJoinsThem_data()
     {
         QTest::addColumn<bool>("load");
-        QTest::addColumn<TSyncAnswer>("answer");
-        QTest::addColumn<QStringList>("local");  // titles here afterwards
-        QTest::addColumn<QStringList>("remote"); // on the server afterwards
-        const QStringList both{"Common", "Common", "Mine", "Theirs"};
-        const QStringList mine{"Common", "Common", "Mine"};
-        const QStringList theirs{"Common", "Theirs"};
-        for (const bool load : {false, true}) {
-            const char *op = load ? "load" : "save";
-            QTest::addRow("%s: merge both", op) << load << TSyncAnswer::MergeBoth << both
-                                                << (load ? theirs : both);
-            QTest::addRow("%s: use the server's", op) << load << TSyncAnswer::UseServer << theirs << theirs;
-            QTest::addRow("%s: keep this list", op) << load << TSyncAnswer::KeepLocal << mine << mine;
-            QTest::addRow("%s: no answer", op) << load << TSyncAnswer::Later << mine << theirs;
-        }
+        QTest::newRow("save") << false;
+        QTest::newRow("load") << true;
     }
-    // clang-format on
 
-    // No base and tasks on both sides: one question with three answers. "Common" is held twice
-    // here and once there: merged, it stays twice.
-    void firstSyncOfTwoListsAsks()
+    void firstSyncOfTwoListsJoinsThem()
     {
         QFETCH(bool, load);
-        QFETCH(TSyncAnswer, answer);
-        QFETCH(QStringList, local);
-        QFETCH(QStringList, remote);
         QVERIFY(WriteAll(RemoteFile(), "1\tCommon\t05/04/2026\t\t\n1\tTheirs\t05/04/2026\t\t\n"));
         UseHome(m_a->Home);
         m_a->List = TaskListOf({"Common", "Common", "Mine"});
         SaveTasks(m_a->List);
         TAnsweringView view;
-        view.answers = {answer};
-        const bool ok = load ? NetLoadFromFTP(Settings(), m_a->List, view)
-                             : NetSaveToFTP(Settings(), m_a->List, view);
-        QCOMPARE(ok, answer != TSyncAnswer::Later);
-        QCOMPARE(view.asked, QStringList{Cat().sSyncNoBase.arg(3).arg(2)});
-        QCOMPARE(Titles(m_a->List), local);
-        QCOMPARE(FileTitles(RemoteFile()), remote);
-        QCOMPARE(FileTitles(GetTasksFilePath()), local);
-        if (answer == TSyncAnswer::UseServer)
-            QCOMPARE(QDir(GetDataFolder()).entryList({QStringLiteral("tasks_*.tsv")}).size() > 0,
-                     true);
-        // Without an answer nothing is settled: the next sync asks again.
-        QCOMPARE(QFile::exists(SyncBaseFilePath()), answer != TSyncAnswer::Later);
+        QVERIFY(load ? NetLoadFromFTP(Settings(), m_a->List, view)
+                     : NetSaveToFTP(Settings(), m_a->List, view));
+        QVERIFY(view.asked.isEmpty());
+        const QStringList joined{"Common", "Common", "Mine", "Theirs"};
+        QCOMPARE(Titles(m_a->List), joined);
+        QCOMPARE(FileTitles(RemoteFile()), load ? (QStringList{"Common", "Theirs"}) : joined);
+        QCOMPARE(FileTitles(GetTasksFilePath()), joined);
+        QVERIFY(QFile::exists(SyncBaseFilePath()));
     }
 
     // A merge that deletes most tasks asks first: Yes deletes them everywhere, No keeps them and
@@ -386,7 +367,7 @@ private slots:
         QVERIFY(WriteAll(RemoteFile(), remote));
         const QStringList before = Titles(m_a->List);
         TAnsweringView view;
-        view.answers = {TSyncAnswer::Yes, TSyncAnswer::MergeBoth};
+        view.answers = {TSyncAnswer::Yes, TSyncAnswer::No};
         TNetRunOptions atQuit;
         atQuit.ShowMessages = false;
         atQuit.SaveLocalFirst = false;
@@ -406,8 +387,7 @@ private slots:
             TTaskList list;
             QVERIFY(LoadTasks(list));
             m_a->List = list;
-            view.answers = {kind == QLatin1String("nobase") ? TSyncAnswer::MergeBoth
-                                                            : TSyncAnswer::No};
+            view.answers = {TSyncAnswer::No};
             QVERIFY(NetLoadFromFTP(Settings(), m_a->List, view));
             QCOMPARE(view.asked.size(), 1);
             QVERIFY(!SyncQuestionPending());

@@ -315,7 +315,8 @@ class TestEditSequences : public QObject
 {
     Q_OBJECT
 
-    TSyncBase m_base;
+    QByteArray m_synced; // the server's file, as last synced
+    QString m_server;
 
 private slots:
     void init()
@@ -350,18 +351,19 @@ private slots:
             QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
                      qPrintable(ftp.errors()));
             QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
-            const QByteArray synced = TaskLine(1, QStringLiteral("Synced long ago"), Day(-40));
+            const QByteArray synced = SomeTasks();
             QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")), synced));
             settings = SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
                                      QStringLiteral("FTPDir=shared"),
                                      QStringLiteral("FTPUser=trickle"),
                                      QStringLiteral("FTPPassword=secret")});
-            m_base = TSyncBase{ftp.address(), QStringLiteral("shared"), QStringLiteral("trickle"),
-                               synced};
+            m_synced = synced;
+            m_server = ftp.address();
         }
         TWindowFixture fx(SomeTasks(), settings);
         if (transfer)
-            QVERIFY(WriteSyncBase(m_base));
+            QVERIFY(WriteLegacySyncBase(m_server, QStringLiteral("shared"),
+                                        QStringLiteral("trickle"), m_synced));
         StartActive(fx);
         TForm1 &form = fx.form();
         const QStringList start = SortedLines();

@@ -198,8 +198,7 @@ private slots:
             QCOMPARE(backups.size(), 1);
             QCOMPARE(ReadAll(second.dataFile(backups.first())), Tasks({"Second's own"}));
         }
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
-                 (QStringList{Cat().sSyncNoBase.arg(1).arg(2), Cat().sSyncNoBase.arg(1).arg(3)}));
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
     }
 
     void startUpWithTheServerUnreachableShowsTheLocalList_data()
