@@ -7,6 +7,7 @@
 #include "system/LogHelper.h"
 #include "system/SafeFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -133,8 +134,7 @@ TSyncLineage TSyncLineage::After(const TSyncLineage &from)
     TSyncLineage next;
     next.Gen = NewGeneration();
     next.Parent = from.Gen;
-    if (!from.Gen.isEmpty())
-        next.Ancestors = from.Descent().mid(0, kAncestorsNamed);
+    next.Ancestors = from.Descent().mid(0, kAncestorsNamed);
     return next;
 }
 
@@ -143,8 +143,19 @@ TSyncLineage ReadSyncLineage(const QByteArray &fileBytes)
     qsizetype rest = 0;
     const QString line = QString::fromUtf8(FirstLine(fileBytes, &rest));
     TSyncLineage lineage;
-    if (!IsTaskFileHeader(line))
+    const auto derived = [&lineage, &fileBytes] {
+        // A copy written without a generation (an earlier version) is named by its bytes, so
+        // every installation that reads it names it alike.
+        if (lineage.Gen.isEmpty())
+            lineage.Gen = u'l'
+                          + QString::fromLatin1(
+                              QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(15));
         return lineage;
+    };
+    if (!IsTaskFileHeader(line))
+        return derived();
     for (const QStringView item : QStringView(line).split(u' ', Qt::SkipEmptyParts)) {
         if (item.startsWith(kGen) && IsGenerationToken(item.mid(kGen.size())))
             lineage.Gen = item.mid(kGen.size()).toString();
@@ -155,7 +166,7 @@ TSyncLineage ReadSyncLineage(const QByteArray &fileBytes)
                 if (IsGenerationToken(gen))
                     lineage.Ancestors << gen.toString();
     }
-    return lineage;
+    return derived();
 }
 
 QByteArray WithSyncLineage(const QByteArray &fileBytes, const TSyncLineage &lineage)

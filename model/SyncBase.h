@@ -13,7 +13,7 @@
 // FTP has no compare-and-swap, so every copy this program uploads names its generation: a random
 // token, the generation it was merged from (its parent) and a few older ones (its ancestors), as
 // header items "gen=", "parent=" and "ancestors=" (comma-separated). A file written by an older
-// version has none (the empty generation).
+// version names none: its generation is then derived from its bytes ("l" and 15 hex digits).
 struct TSyncLineage {
     QString Gen;
     QString Parent;
@@ -25,7 +25,7 @@ struct TSyncLineage {
     static TSyncLineage After(const TSyncLineage &from);
 };
 
-// The lineage a task file's header names.
+// The lineage a task file's header names (for a file without one, the generation its bytes give).
 TSyncLineage ReadSyncLineage(const QByteArray &fileBytes);
 // The same file with `lineage` in its header (any lineage it held replaced).
 QByteArray WithSyncLineage(const QByteArray &fileBytes, const TSyncLineage &lineage);

@@ -1,8 +1,25 @@
 #pragma once
 
-class TTaskList;
+#include <QHash>
+#include <QString>
 
-// Gives every task without a valid StableID a new one, and a new one as well to every task whose
-// StableID an earlier task of the list already carries (a line copied by hand in the file).
-// Returns how many tasks got one.
+class TTaskList;
+struct TTaskItem;
+
+// Gives every task without a valid StableID one derived from its fields (DerivedStableIDs), and a
+// new random one to every task whose StableID an earlier task of the list already carries (a line
+// copied by hand in the file). Returns how many tasks got one.
 int AssignMissingStableIDs(TTaskList &list);
+
+// The StableIDs of tasks read from lines without one (a file of an earlier version): derived from
+// the five fields (dates by their value) and how many tasks without a StableID with the same
+// fields came before it in the file, so every installation that reads the same file gives its
+// tasks the same identities, and a task edited since still matches the line it came from.
+class TDerivedStableIDs
+{
+public:
+    QString Next(const TTaskItem &task);
+
+private:
+    QHash<QString, int> m_seen;
+};

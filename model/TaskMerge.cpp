@@ -4,6 +4,7 @@
 #include "model/TaskDateKey.h"
 #include "model/TaskFields.h"
 #include "model/TaskFileHelper.h"
+#include "model/TaskIdentity.h"
 #include "model/TaskModel.h"
 
 #include <QHash>
@@ -378,10 +379,20 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
     LinkByContent(sides, kLocal, kServer, content, deleted);
     LinkByContent(sides, kLocal, kBase, content, deleted, true);
     LinkByContent(sides, kServer, kBase, content, deleted, true);
-    for (TSide &side : sides)
-        for (int i = 0; i < side.List->Count(); ++i)
-            if (side.ID[size_t(i)].isEmpty())
-                side.SetID(i, NewStableID());
+    // Tasks still without an identity take the one every installation derives for their line.
+    for (TSide &side : sides) {
+        TDerivedStableIDs derived;
+        for (int i = 0; i < side.List->Count(); ++i) {
+            if (IsStableID(side.List->At(i).StableID))
+                continue;
+            QString id = derived.Next(side.List->At(i));
+            if (!side.ID[size_t(i)].isEmpty())
+                continue;
+            while (side.Has(id))
+                id = NewStableID();
+            side.SetID(i, id);
+        }
+    }
     const TSide &b = sides[kBase];
     const TSide &l = sides[kLocal];
     const TSide &s = sides[kServer];

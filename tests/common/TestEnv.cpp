@@ -13,6 +13,11 @@ TempHome::TempHome()
     : m_oldHome(qgetenv("HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME")),
       m_oldData(qgetenv("XDG_DATA_HOME"))
 {
+    Enter();
+}
+
+void TempHome::Enter() const
+{
     qputenv("HOME", QFile::encodeName(m_dir.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/.config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/.local/share")));

@@ -15,6 +15,8 @@ public:
     TempHome &operator=(const TempHome &) = delete;
 
     QString path() const { return m_dir.path(); }
+    // Makes this home the current one again (another installation's was in use).
+    void Enter() const;
     QString dataFolder() const; // <home>/Documents/tidora (not created)
     QString logFile() const { return dataFolder() + QStringLiteral("/tidora.log"); }
 
