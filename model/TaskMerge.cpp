@@ -220,7 +220,8 @@ struct TSide {
 // on every side.
 // Gives the pair one StableID on every side: the one the local list already uses for it, else
 // `a`'s (or `b`'s, when `a`'s task has none).
-void Link(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi, int i, int j)
+void Link(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi, int i, int j,
+          const QString &forced = QString())
 {
     TSide &a = sides[size_t(ai)];
     TSide &b = sides[size_t(bi)];
@@ -230,7 +231,9 @@ void Link(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi, int i, int 
     const QString bID = b.ID[size_t(j)];
     const bool keepB = !bID.isEmpty() && (bi == kLocal || (ai != kLocal && local.Has(bID)));
     const QString winner =
-        keepB ? bID : (!aID.isEmpty() ? aID : (!bID.isEmpty() ? bID : NewStableID()));
+        !forced.isEmpty()
+            ? forced
+            : (keepB ? bID : (!aID.isEmpty() ? aID : (!bID.isEmpty() ? bID : NewStableID())));
     if (!bID.isEmpty() && bID != winner && c.Has(bID))
         c.SetID(c.Find(bID), winner);
     if (!aID.isEmpty() && aID != winner && c.Has(aID))
@@ -252,15 +255,29 @@ void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
     TSide &b = sides[size_t(bi)];
     TSide &c = sides[size_t(3 - ai - bi)];
     const int aCount = a.List->Count();
+    // Between the two lists (not against the base), a task whose identity was deleted may still be
+    // the same task as one the other side holds under an identity new to everyone else: the task
+    // kept when that deletion was declined (under a new identity), or one added again alike.
+    // They are one task, under the identity that lives.
+    const bool revivals = ai == kLocal && bi == kServer;
+    const auto dead = [&deleted](const QString &id) { return deleted.Contains(id); };
+    // Against the base, a task of the base whose deletion this side has not heard of is still the
+    // same task as one with its fields here under another identity (two installations that gave
+    // one task different identities): it takes the deleted identity, so the deletion reaches it.
+    const bool againstBase = bi == kBase;
+    const auto linkableBase = [&](const QString &id) {
+        return againstBase && !a.List->Tombstones().Contains(id);
+    };
     std::vector<int> unmatched;
     for (int i = 0; i < aCount; ++i)
-        if (!b.Has(a.ID[size_t(i)]) && !deleted.Contains(a.ID[size_t(i)]))
+        if (!b.Has(a.ID[size_t(i)]) && (revivals || !dead(a.ID[size_t(i)])))
             unmatched.push_back(i);
     if (unmatched.empty())
         return;
     QHash<QString, std::vector<int>> free;
     for (int j = 0; j < b.List->Count(); ++j)
-        if (!a.Has(b.ID[size_t(j)]) && !deleted.Contains(b.ID[size_t(j)]))
+        if (!a.Has(b.ID[size_t(j)])
+            && (revivals || !dead(b.ID[size_t(j)]) || linkableBase(b.ID[size_t(j)])))
             free[b.Key(j, content)].push_back(j);
     if (free.isEmpty())
         return;
@@ -277,13 +294,26 @@ void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
                 const QString &bID = b.ID[size_t(j)];
                 if (used[size_t(j)] || a.Has(bID) || (c.Has(aID) && c.Has(bID)))
                     continue;
+                QString forced;
+                if (againstBase && dead(bID)) {
+                    forced = bID;
+                } else if (dead(aID) || dead(bID)) {
+                    const QString &living = dead(aID) ? bID : aID;
+                    if ((dead(aID) && dead(bID)) || living.isEmpty() || c.Has(living))
+                        continue;
+                    forced = living;
+                } else if (revivals && IsStableID(bID) && !c.Has(aID)) {
+                    // The same task under two identities on the two sides: the server's is taken,
+                    // so every installation ends with one.
+                    forced = bID;
+                }
                 used[size_t(j)] = true;
-                Link(sides, ai, bi, i, j);
+                Link(sides, ai, bi, i, j, forced);
                 linked = true;
                 break;
             }
         }
-        if (!linked)
+        if (!linked && !dead(a.ID[size_t(i)]))
             left.push_back(i);
     }
     if (!edited || left.empty())

@@ -664,9 +664,13 @@ public:
 
     void Start() override
     {
+        // The run's end comes from the event loop, maybe after this job was dropped (the
+        // window went away): then nothing more is done.
+        const std::weak_ptr<bool> alive = m_alive;
         g_run = new TCalDavRun(m_settings, m_document, m_options,
-                               [this](bool ok, const TCalDavCounts &counts) {
-                                   const TCalDavDone done = m_done;
+                               [this, alive, done = m_done](bool ok, const TCalDavCounts &counts) {
+                                   if (alive.expired())
+                                       return;
                                    SyncCoordinator().Ended(this);
                                    if (done)
                                        done(ok, counts);
@@ -686,6 +690,7 @@ private:
     TTaskDocument &m_document;
     const TCalDavRunOptions m_options;
     const TCalDavDone m_done;
+    const std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace

@@ -652,9 +652,13 @@ public:
 
     void Start() override
     {
+        // The run's end comes from the event loop, maybe after this job was dropped (the
+        // window went away): then nothing more is done.
+        const std::weak_ptr<bool> alive = m_alive;
         g_run = new TSyncRun(m_kind, m_settings, m_document, m_view, m_options,
-                             [this](bool ok) {
-                                 const TNetDone done = m_done;
+                             [this, alive, done = m_done](bool ok) {
+                                 if (alive.expired())
+                                     return;
                                  SyncCoordinator().Ended(this);
                                  if (done)
                                      done(ok);
@@ -672,6 +676,7 @@ private:
     INetSyncView &m_view;
     const TNetRunOptions m_options;
     const TNetDone m_done;
+    const std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 bool StartRun(TSyncRun::TKind kind, const TFtpSettings &settings, TTaskDocument &document,

@@ -210,12 +210,15 @@ private slots:
             QVERIFY(!result.Merged.Tombstones().Contains(result.Merged.At(i).StableID));
         if (local == u"-" || server == u"-")
             QVERIFY(result.Merged.Tombstones().Contains(original.StableID));
-        // Local tasks keep their handle and identity; the others get new handles.
+        // Local tasks keep their handle and identity (or take the server's for the same task
+        // added on both sides, so both end with one); the others get new handles.
         for (int i = 0; i < result.Merged.Count(); ++i) {
             const TTaskItem &task = result.Merged.At(i);
             const int mine = IndexOfTaskID(localList, task.InternalID);
             if (mine >= 0 && !result.Counts.Revived)
-                QCOMPARE(task.StableID, localList.At(mine).StableID);
+                QVERIFY(task.StableID == localList.At(mine).StableID
+                        || (local == u"+" && server == u"+" && serverList.Count() == 2
+                            && task.StableID == serverList.At(1).StableID));
             else
                 QCOMPARE(IndexOfTaskID(serverList, task.InternalID), -1);
         }
@@ -226,7 +229,7 @@ private slots:
         QCOMPARE(result.ChangesLocal,
                  FieldsOf(result.Merged) != FieldsOf(localList)
                      || result.Merged.Tombstones() != localList.Tombstones()
-                     || result.Counts.Revived > 0);
+                     || result.Counts.Revived > 0 || (local == u"+" && server == u"+"));
     }
 
     // Two installations that read the same file of five fields gave its tasks different
@@ -259,8 +262,11 @@ private slots:
                               "1|G|07/06/2026||"}));
         QCOMPARE(result.Counts.TwoVersions, 0);
         QVERIFY(IdentitiesUnique(result.Merged));
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(result.Merged.At(i).StableID, localBefore.At(i).StableID);
+        // Tasks the two homes hold alike take the server's identity; C, edited here and known to
+        // no one else by this one, keeps the local identity.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(result.Merged.At(i).StableID, server.At(i).StableID);
+        QCOMPARE(result.Merged.At(2).StableID, localBefore.At(2).StableID);
 
         // The other home merges the file this one saved: it takes the identities, nothing
         // doubles, and a merge after that changes nothing.
@@ -311,6 +317,36 @@ private slots:
         // And a base from the older home's file (five fields) as well.
         const TTaskMergeResult fromOld = MergeTaskLists(stripped, result.Merged, stripped);
         QVERIFY(!fromOld.ChangesLocal);
+    }
+
+    // A deletion declined on the other side: the task went on there under a new identity. Here
+    // the same task is that one, not a deletion to ask about, and it is not kept twice.
+    void declinedDeletionIsOneTask_data()
+    {
+        QTest::addColumn<bool>("deletedHere"); // the deletion was made here, declined there
+        QTest::newRow("declined there") << false;
+        QTest::newRow("declined here") << true;
+    }
+
+    void declinedDeletionIsOneTask()
+    {
+        QFETCH(bool, deletedHere);
+        const TTaskItem task = Task(QStringLiteral("1|Brief|05/06/2026||"));
+        TTaskList base, kept, revived;
+        base.Add(task);
+        kept.Add(task);
+        TTaskItem again = task;
+        again.InternalID = NewTaskID();
+        again.StableID = NewStableID();
+        revived.Add(again);
+        revived.Tombstones().Add(task.StableID, QDate::currentDate());
+        const TTaskList &local = deletedHere ? revived : kept;
+        const TTaskList &server = deletedHere ? kept : revived;
+        const TTaskMergeResult result = MergeTaskLists(base, local, server);
+        QCOMPARE(FieldsOf(result.Merged), QStringList{"1|Brief|05/06/2026||"});
+        QCOMPARE(result.Merged.At(0).StableID, again.StableID);
+        QCOMPARE(result.Counts.RemovedByServer + result.Counts.RemovedFromServer, 0);
+        QVERIFY(result.Merged.Tombstones().Contains(task.StableID));
     }
 
     // Some tasks with identities and some without on every side; identical tasks twice in one
