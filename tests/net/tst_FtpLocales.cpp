@@ -149,8 +149,10 @@ private slots:
             QVERIFY2(!LogText().contains("is not a date"), LogText().constData());
         }
 
-        // The server's file: the form of the installation that saved last, and every date in it.
-        const QByteArray file = ReadAll(m_root.filePath(QStringLiteral("shared/tasks.tsv")));
+        // The server's file: the form of the installation that saved last, and every date in it
+        // (the header's lineage items aside).
+        const QString remote = m_root.filePath(QStringLiteral("shared/tasks.tsv"));
+        const QByteArray file = WithSyncLineage(ReadAll(remote), TSyncLineage());
         QVERIFY2(file.startsWith("#tidora dates=dd/MM/yyyy\n"), file.constData());
         const TDateTextReader italian(QStringLiteral("dd/MM/yyyy"));
         const QList<QByteArray> lines = file.trimmed().split('\n').mid(1);
@@ -167,20 +169,26 @@ private slots:
 
     // The pair upgraded from a version that wrote no header: each file holds its dates in the
     // form of the installation that wrote it, and the laptop kept the office's texts as it got
-    // them. The server's file and the base were last written by the office.
+    // them. Both have a base from the older version; the server's file and the base were last
+    // written by the office.
+    //
+    // The first upload after the upgrade names a generation neither base knows, so the second
+    // installation joins both lists without a base. The office's header-less 12/02/2027 reads
+    // as 12 February there and as 2 December on the laptop: two readings of one ambiguous text,
+    // both kept rather than one chosen unseen (the laptop logged the ambiguity when it read
+    // the file). The deposit's 25/12/2027 is no date on the laptop, so its copy of that text
+    // and the office's dated one do not match either; both stay, and once the office has
+    // written the text under its own form both read as 25 December. A second round settles the
+    // pair on one list.
     void upgradeFromHeaderlessFiles_data()
     {
         QTest::addColumn<bool>("laptopFirst"); // the laptop's save reaches the server first
-        QTest::addColumn<QStringList>("officeUnread");
-        QTest::newRow("office saves first") << false << QStringList();
-        // The laptop's upload carries its form in the header, also for the office's text
-        // 25/12/2027 it kept: the office logs that this one does not read in that form.
-        QTest::newRow("laptop saves first") << true << QStringList{"25/12/2027 MM/dd/yyyy"};
+        QTest::newRow("office saves first") << false;
+        QTest::newRow("laptop saves first") << true;
     }
     void upgradeFromHeaderlessFiles()
     {
         QFETCH(bool, laptopFirst);
-        QFETCH(QStringList, officeUnread);
         m_dir = QStringLiteral("upgrade%1").arg(int(laptopFirst));
         QVERIFY(QDir(m_root.path()).mkpath(m_dir));
         TInstallation office{{}, QLocale(QLocale::Italian, QLocale::Italy), {}};
@@ -221,43 +229,44 @@ private slots:
                                   &moment));
         QCOMPARE(moment.date(), QDate(2027, 12, 2));
 
-        Use(first);
-        QVERIFY(Quit(first));
-        Use(second);
-        QVERIFY(Quit(second));
-        for (TInstallation *installation : {&first, &second}) {
-            Use(*installation);
-            QVERIFY(Start(*installation));
+        for (int round = 0; round < 2; ++round) {
+            Use(first);
+            QVERIFY(Quit(first));
+            Use(second);
+            QVERIFY(Quit(second));
+            for (TInstallation *installation : {&first, &second}) {
+                Use(*installation);
+                QVERIFY(Start(*installation));
+            }
         }
+        // The second to save had no agreed state for the first one's upload.
+        Use(second);
+        QCOMPARE(LogCount("Sync: no agreed state for this server copy's generation; merging both "
+                          "lists as they are"),
+                 1);
 
-        // Every date that reads in one form only is on its day on both sides.
+        // Both end with one list: the hearing in both readings, the deposit twice on its day,
+        // and every date that reads in one form only on its day.
         const QList<std::pair<QString, QDateTime>> expected{
             {QStringLiteral("Call"), QDateTime(QDate(2027, 2, 23), QTime(0, 0))},
             {QStringLiteral("Deposito"), QDateTime(QDate(2027, 12, 25), QTime(0, 0))},
+            {QStringLiteral("Deposito"), QDateTime(QDate(2027, 12, 25), QTime(0, 0))},
             {QStringLiteral("Meeting"), QDateTime(QDate(2027, 3, 4), QTime(0, 0))},
             {QStringLiteral("Memoria"), QDateTime(QDate(2027, 4, 30), QTime(0, 0))},
+            {QStringLiteral("Udienza"), QDateTime(QDate(2027, 2, 12), QTime(0, 0))},
+            {QStringLiteral("Udienza"), QDateTime(QDate(2027, 12, 2), QTime(0, 0))},
         };
         for (TInstallation *installation : {&office, &laptop}) {
             Use(*installation);
             QList<std::pair<QString, QDateTime>> moments = DueMoments(installation->List);
-            QCOMPARE(moments.size(), 5);
-            const std::pair<QString, QDateTime> udienza = moments.takeLast();
+            std::sort(moments.begin(), moments.end());
             QCOMPARE(moments, expected);
-            QCOMPARE(udienza.first, QStringLiteral("Udienza"));
-            // The laptop reads the office's 12/02/2027 as 2 December (a valid US date; logged
-            // as one that may be another day), and its first upload writes that reading under
-            // its header: the hearing then moves to 2 December on the office too, which logs the
-            // move (below).
-            QEXPECT_FAIL("laptop saves first",
-                         "a header-less ambiguous date is stamped with the reading of the "
-                         "installation that uploads first",
-                         Continue);
-            QCOMPARE(udienza.second.date(), QDate(2027, 2, 12));
         }
 
-        // Each logged what it could not read, once per date and file read, in the form it tried;
-        // the laptop also named the dates of its own file that read as other days in the form
-        // its unread ones are in.
+        // Each logged what it could not read, once per date and file read, in the form it tried
+        // (the office: the laptop's upload of its unread deposit text, in the laptop's form); the
+        // laptop also named the dates of its own file that read as other days in the form its
+        // unread ones are in: "12/02/2027 ambiguous" is why the hearing is held twice.
         const QRegularExpression unread(
             QStringLiteral("\"([^\"]*)\" is not a date in the form (\\S+)"));
         const QRegularExpression ambiguous(
@@ -273,16 +282,17 @@ private slots:
             for (auto m = ambiguous.globalMatch(QString::fromUtf8(LogText())); m.hasNext();)
                 logged << m.next().captured(1) + QStringLiteral(" ambiguous");
             logged.removeDuplicates();
+            const QStringList officeLogged{"25/12/2027 MM/dd/yyyy"};
             const QStringList laptopLogged{"25/12/2027 MM/dd/yyyy", "12/02/2027 ambiguous",
                                            "03/04/2027 ambiguous"};
-            QCOMPARE(logged, installation == &office ? officeUnread : laptopLogged);
+            QCOMPARE(logged, installation == &office ? officeLogged : laptopLogged);
+            // No deadline moves unseen: the hearing moves nowhere, and the laptop names the
+            // deposit text that became a date there.
+            QCOMPARE(LogCount("Sync: \"Udienza\": due date "), 0);
+            QCOMPARE(LogCount("Sync: \"Deposito\": due date 25/12/2027 -> 12/25/2027, from the "
+                              "server"),
+                     installation == &laptop ? 1 : 0);
         }
-
-        // No deadline moves unseen: the office names the hearing the server moved.
-        Use(office);
-        QCOMPARE(LogText().contains("Sync: \"Udienza\": due date 12/02/2027 -> 02/12/2027, "
-                                    "from the server"),
-                 laptopFirst);
 
         // The server's file: one header, and every date in its form.
         const QByteArray file = ReadAll(m_root.filePath(m_dir + QStringLiteral("/tasks.tsv")));
@@ -290,7 +300,7 @@ private slots:
         QVERIFY2(lines.first().startsWith("#tidora dates="), file.constData());
         const TDateTextReader form(TaskFileHeaderDateForm(QString::fromUtf8(lines.first())));
         QCOMPARE(form.Valid(), true);
-        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.size(), 8);
         for (const QByteArray &line : lines.mid(1)) {
             QVERIFY2(!line.startsWith('#'), file.constData());
             QDate date;
