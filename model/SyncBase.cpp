@@ -146,7 +146,7 @@ TSyncLineage ReadSyncLineage(const QByteArray &fileBytes)
     const auto derived = [&lineage, &fileBytes] {
         // A copy written without a generation (an earlier version) is named by its bytes, so
         // every installation that reads it names it alike.
-        if (lineage.Gen.isEmpty())
+        if (lineage.Gen.isEmpty() && !fileBytes.isEmpty())
             lineage.Gen = u'l'
                           + QString::fromLatin1(
                               QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha256)

@@ -239,11 +239,11 @@ private slots:
                 QVERIFY(Start(*installation));
             }
         }
-        // The second to save had no agreed state for the first one's upload.
+        // The copy without a generation is named by its bytes: every merge had its agreed state.
         Use(second);
         QCOMPARE(LogCount("Sync: no agreed state for this server copy's generation; merging both "
                           "lists as they are"),
-                 1);
+                 0);
 
         // Both end with one list: the hearing in both readings, the deposit twice on its day,
         // and every date that reads in one form only on its day.

@@ -795,15 +795,6 @@ private slots:
         UseHome(office);
         QVERIFY(Start(a));
         const QStringList left{"Home task", "Office task"};
-        if (!identities) {
-            // Each installation keeps its own identity for the shared task (the merge links
-            // the two by their fields), so the office's tombstone never names the copy the
-            // home uploads, and the deleted task comes back.
-            QEXPECT_FAIL("server file of an older version",
-                         "a deletion of a task two installations identified differently does "
-                         "not reach the other (TaskMerge: tombstoned tasks are never linked)",
-                         Abort);
-        }
         QCOMPARE(SortedTitles(a), left);
         QCOMPARE(SortedTitles(b), left);
         QCOMPARE(SortedTitles(RemoteFile(true)), left);
@@ -835,13 +826,8 @@ private slots:
         b.SetItem(0, hearing);
         QVERIFY(Quit(b));
         UseHome(*m_home);
-        // The office's upload names no parent (the copy it merged had no generation), so the
-        // home finds no agreed state for it and joins the lists: the rename comes as a second
-        // version. The same loses an edit made on one side to a deletion made on the other.
-        QEXPECT_FAIL("",
-                     "the first upload over a file without a generation does not descend from "
-                     "it (TSyncLineage::After, TSyncBase::For)",
-                     Abort);
+        // The office's upload descends from that copy (named by its bytes), so the home merges
+        // the rename against it: one task, renamed.
         QCOMPARE(SortedTitles(RemoteFile(true)), (QStringList{"Hearing moved", "Office task"}));
     }
 

@@ -352,13 +352,8 @@ private slots:
         other.answers = {answer};
         QVERIFY(On(*m_b, [&] { return NetLoadFromFTP(Settings(), m_b->List, other); }));
         const bool othersAsked = !fromServer && answer == TSyncAnswer::Yes;
-        QEXPECT_FAIL("deleted here, no",
-                     "the tombstones of tasks kept under new StableIDs still ask the other home, "
-                     "whose No then holds each of them twice",
-                     Continue);
         QCOMPARE(other.asked,
                  othersAsked ? QStringList{Cat().sSyncDeleteLocal.arg(6).arg(8)} : QStringList());
-        QEXPECT_FAIL("deleted here, no", "each kept task twice", Continue);
         QCOMPARE(Titles(m_b->List), kept);
     }
 
