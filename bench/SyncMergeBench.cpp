@@ -22,7 +22,7 @@ QString RandomLine(QRandomGenerator &rng, int n)
 }
 
 // A day's work on each side of a shared list: one task in fifty edited, one in a hundred
-// deleted, a hundred added; the base and both sides as task lists, each task with its StableID,
+// deleted (with its tombstone), a hundred added; the base and both sides as task lists, each task with its StableID,
 // edits keeping it.
 struct TListSides {
     TTaskList base, local, server;
@@ -55,8 +55,12 @@ TListSides MakeListSides(int count, bool upgrade)
             task.StableID = side->At(at).StableID;
             side->SetItem(at, task);
         }
-        for (int i = 0; i < count / 100; ++i)
-            side->Delete(rng.bounded(side->Count()));
+        // Deletions as a user makes them: each leaves a tombstone.
+        for (int i = 0; i < count / 100; ++i) {
+            const int at = rng.bounded(side->Count());
+            side->Tombstones().Add(side->At(at).StableID, QDate::currentDate().addDays(-3));
+            side->Delete(at);
+        }
         for (int i = 0; i < 100; ++i) {
             TTaskItem task = TTaskItem::FromLine(RandomLine(rng, next++));
             task.StableID = NewStableID();

@@ -8,6 +8,8 @@
 #include "system/SafeFile.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -277,6 +279,32 @@ bool WriteSyncBase(const TSyncBase &base)
     WriteLog(QStringLiteral("Sync: cannot write ") + path + QStringLiteral(": ") + reason, etError);
     QFile::remove(path);
     return false;
+}
+
+QString ServerCopyPattern()
+{
+    return QStringLiteral("server-copy_*.tsv.bad");
+}
+
+QString KeepRefusedServerCopy(const QByteArray &bytes)
+{
+    const QDir folder(GetDataFolder());
+    for (const QString &name : folder.entryList({ServerCopyPattern()}, QDir::Files, QDir::Name)) {
+        const QString path = folder.filePath(name);
+        if (TryReadWholeFile(path) == bytes)
+            return path;
+    }
+    const QString path = folder.filePath(
+        QStringLiteral("server-copy_")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
+        + QStringLiteral(".tsv.bad"));
+    QString reason;
+    if (TryWriteFileAtomically(path, bytes, &reason))
+        return path;
+    WriteLog(QStringLiteral("Sync: cannot keep the server's file in ") + path
+                 + QStringLiteral(": ") + reason,
+             etError);
+    return QString();
 }
 
 QString SyncQuestionMarkPath()

@@ -70,6 +70,13 @@ void SetBeforeSyncBaseWriteHookForTesting(std::function<bool()> hook);
 // Runs that hook (TSyncCoordinator::StoreBase does): false when the base must not be written.
 bool SyncBaseWriteAllowed();
 
+// A server's file that is no task file is never merged: its bytes are kept in the data folder
+// ("server-copy_yyyy-MM-dd_hh-mm-ss.tsv.bad": outside the backup pattern "tasks_*.tsv"); an earlier
+// copy of the same bytes is used again. The path, or empty (after a log line) when it cannot be
+// written.
+QString ServerCopyPattern();
+QString KeepRefusedServerCopy(const QByteArray &bytes);
+
 // A question a synchronisation could not ask (a quit never waits for one: it keeps the local list
 // and uploads nothing) is left as a mark beside the base; the next load that may ask runs as a
 // whole synchronisation, so the question comes then.

@@ -1,30 +1,17 @@
 #include "model/TaskIdentity.h"
 
-#include "model/TaskDateKey.h"
 #include "model/TaskList.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QSet>
 
-namespace {
-
-QString DateText(const QString &text)
-{
-    QDateTime value;
-    if (!text.isEmpty() && ParseTaskDateText(text, &value))
-        return value.toString(Qt::ISODate);
-    return u'~' + text;
-}
-
-} // namespace
-
-QString TDerivedStableIDs::Next(const TTaskItem &task)
+QString TDerivedStableIDs::Next(const TTaskItem &task, bool needed)
 {
     const QString fields = QString::number(task.ImageIndex) + u'\t' + task.Title + u'\t'
-                           + DateText(task.DueDate) + u'\t' + DateText(task.StartDate) + u'\t'
-                           + task.Recurring;
+                           + task.DueDate + u'\t' + task.StartDate + u'\t' + task.Recurring;
     const int occurrence = m_seen[fields]++;
+    if (!needed)
+        return QString();
     const QByteArray key = "tidora task line\n" + fields.toUtf8() + '\n'
                            + QByteArray::number(occurrence);
     return QString::fromLatin1(

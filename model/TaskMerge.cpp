@@ -177,14 +177,19 @@ struct TSide {
     std::vector<QString> ID;
     QHash<QString, int> IndexOf;
     std::vector<QString> Keys; // by index, made when first needed
+    std::vector<bool> OwnID;   // by index: the task came with a valid StableID of its own
 
-    explicit TSide(const TTaskList &list) : List(&list), ID(size_t(list.Count()))
+    explicit TSide(const TTaskList &list)
+        : List(&list), ID(size_t(list.Count())), OwnID(size_t(list.Count()), false)
     {
         IndexOf.reserve(list.Count());
         for (int i = 0; i < list.Count(); ++i) {
             const QString &id = list.At(i).StableID;
+            if (!IsStableID(id))
+                continue;
+            OwnID[size_t(i)] = true;
             // A StableID the list holds twice is taken by its first task only.
-            if (IsStableID(id) && !IndexOf.contains(id)) {
+            if (!IndexOf.contains(id)) {
                 ID[size_t(i)] = id;
                 IndexOf.insert(id, i);
             }
@@ -324,7 +329,7 @@ void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
         const QString &aID = a.ID[size_t(i)];
         const QString &bID = b.ID[size_t(j)];
         return !used[size_t(j)] && !a.Has(bID) && !b.Has(aID) && !deleted.Contains(bID)
-               && (!IsStableID(a.List->At(i).StableID) || !IsStableID(b.List->At(j).StableID))
+               && (!a.OwnID[size_t(i)] || !b.OwnID[size_t(j)])
                && !(c.Has(aID) && c.Has(bID));
     };
     QHash<QString, std::vector<int>> near; // b's tasks by their keys without one field
@@ -413,10 +418,11 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
     for (TSide &side : sides) {
         TDerivedStableIDs derived;
         for (int i = 0; i < side.List->Count(); ++i) {
-            if (IsStableID(side.List->At(i).StableID))
+            if (side.OwnID[size_t(i)])
                 continue;
-            QString id = derived.Next(side.List->At(i));
-            if (!side.ID[size_t(i)].isEmpty())
+            const bool linked = !side.ID[size_t(i)].isEmpty();
+            QString id = derived.Next(side.List->At(i), !linked);
+            if (linked)
                 continue;
             while (side.Has(id))
                 id = NewStableID();

@@ -46,10 +46,12 @@ int TTombstones::Prune(const QDate &today)
 
 QStringList TTombstones::HeaderItems() const
 {
+    QStringList ids = m_days.keys();
+    ids.sort();
     QStringList items;
-    items.reserve(m_days.size());
-    for (auto it = m_days.cbegin(); it != m_days.cend(); ++it)
-        items << kItemStart + it.key() + u':' + it.value().toString(Qt::ISODate);
+    items.reserve(ids.size());
+    for (const QString &id : ids)
+        items << kItemStart + id + u':' + m_days.value(id).toString(Qt::ISODate);
     return items;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDate>
-#include <QMap>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +21,7 @@ public:
     int Count() const { return int(m_days.size()); }
     bool Contains(const QString &stableID) const { return m_days.contains(stableID); }
     QDate DayOf(const QString &stableID) const { return m_days.value(stableID); }
-    const QMap<QString, QDate> &Days() const { return m_days; }
+    const QHash<QString, QDate> &Days() const { return m_days; }
 
     // Records a deletion (a valid StableID only; an earlier day already recorded stays).
     void Add(const QString &stableID, const QDate &day);
@@ -39,5 +39,5 @@ public:
     bool operator!=(const TTombstones &o) const { return !(*this == o); }
 
 private:
-    QMap<QString, QDate> m_days;
+    QHash<QString, QDate> m_days;
 };

@@ -111,29 +111,6 @@ TSyncBase BaseFor(const TFtpSettings &settings)
     return *base;
 }
 
-// The bytes of a server file that is no task file, kept in the data folder; an earlier copy of
-// the same bytes is used again. The path, or empty when it cannot be written.
-QString KeepServerCopy(const QByteArray &bytes)
-{
-    const QDir folder(GetDataFolder());
-    for (const QString &name : folder.entryList({ServerCopyPattern()}, QDir::Files, QDir::Name)) {
-        const QString path = folder.filePath(name);
-        if (TryReadWholeFile(path) == bytes)
-            return path;
-    }
-    const QString path = folder.filePath(
-        QStringLiteral("server-copy_")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"))
-        + QStringLiteral(".tsv.bad"));
-    QString reason;
-    if (TryWriteFileAtomically(path, bytes, &reason))
-        return path;
-    WriteLog(QStringLiteral("Sync: cannot keep the server's file in ") + path
-                 + QStringLiteral(": ") + reason,
-             etError);
-    return QString();
-}
-
 void AddCounts(TMergeCounts &total, const TMergeCounts &more)
 {
     total.FromServer += more.FromServer;
@@ -326,7 +303,7 @@ private:
         WriteLog(QStringLiteral("Sync: tasks.tsv on the server is not a task file (") + reason
                      + QStringLiteral("); not merged, nothing uploaded"),
                  etWarning);
-        const QString copy = bytes.isEmpty() ? QStringLiteral("-") : KeepServerCopy(bytes);
+        const QString copy = bytes.isEmpty() ? QStringLiteral("-") : KeepRefusedServerCopy(bytes);
         if (!copy.isEmpty() && copy != QStringLiteral("-"))
             WriteLog(QStringLiteral("Sync: the server's file is kept in ") + copy, etInfo);
         if (m_kind == TKind::Save && MayAsk()) {
@@ -496,7 +473,6 @@ private:
         if (m_options.ShowMessages)
             SetSyncQuestionPending(false);
         WriteLog(Cat().sNetLoaded, etInfo);
-        m_view.ResetColourFilter();
         Finish(true);
     }
 
@@ -699,10 +675,6 @@ QString NetLoadTempFilePath()
     return GetDataFolder() + QStringLiteral("/tasks_netload.tmp");
 }
 
-QString ServerCopyPattern()
-{
-    return QStringLiteral("server-copy_*.tsv.bad");
-}
 
 bool FtpLoginComplete(const TFtpSettings &settings)
 {

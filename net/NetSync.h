@@ -44,8 +44,6 @@ public:
     virtual ~INetSyncView() = default;
     virtual void ShowWaitAnimation() = 0;
     virtual void HideWaitAnimation() = 0;
-    // After a load that brought the server's list.
-    virtual void ResetColourFilter() = 0;
 };
 
 // Called once when a started save or load has ended, with its result (true: the upload went
@@ -55,9 +53,6 @@ using TNetDone = std::function<void(bool ok)>;
 // The remote file, and the download's temporary file in the data folder.
 QString RemoteTasksFileName();
 QString NetLoadTempFilePath();
-// The names of the kept copies of server files that were no task files, in the data folder
-// ("server-copy_yyyy-MM-dd_hh-mm-ss.tsv.bad": outside the backup pattern "tasks_*.tsv").
-QString ServerCopyPattern();
 
 // A host of 6 or more characters, a user name and a password.
 bool FtpLoginComplete(const TFtpSettings &settings);
@@ -71,7 +66,7 @@ bool FtpLoginComplete(const TFtpSettings &settings);
 // lacks it. Counts are logged at Info; tasks left in two versions are also shown in one message
 // box. The rules in front of the merge:
 // - A server file that is no task file (CheckTaskFile) is never merged nor uploaded over: its
-//   bytes are kept in the data folder (ServerCopyPattern), one message box says so and where, and
+//   bytes are kept in the data folder (KeepRefusedServerCopy, model/SyncBase.h), one message box says so and where, and
 //   the list stays. Only a manual save may replace it, after a Yes/No question naming the copy.
 // - Deletions recorded on the server that would remove many tasks here, and deletions made here
 //   that would remove many from the server (IsBulkDeletion), ask first. No keeps those tasks, under

@@ -101,7 +101,7 @@ void LoadItalianMessages()
         "La sincronizzazione eliminerebbe %1 delle %2 scadenze di questo elenco. Eliminarle? "
         "No le mantiene e le carica di nuovo sul server.");
     c.sSyncRemoveFromServer = QStringLiteral(
-        "Il salvataggio toglierebbe %1 delle %2 scadenze dal file sul server. Toglierle? "
+        "La sincronizzazione toglierebbe %1 delle %2 scadenze dal server. Toglierle? "
         "No le mantiene e le carica di nuovo sul server.");
 
     c.sCalDAVSync = QStringLiteral("Sincronizza con il server del calendario");
@@ -232,8 +232,8 @@ void LoadEnglishMessages()
         "This sync would delete %1 of the %2 tasks of this list. Delete them? No keeps them and "
         "uploads them again.");
     c.sSyncRemoveFromServer = QStringLiteral(
-        "This save would remove %1 of the %2 tasks from the server's file. Remove them? No keeps "
-        "them and uploads them again.");
+        "This sync would remove %1 of the %2 tasks from the server. Remove them? No keeps them "
+        "and uploads them again.");
 
     c.sCalDAVSync = QStringLiteral("Sync with the calendar server");
     c.sCalDAVCreate = QStringLiteral("The calendar does not exist on the server. Create it? ");

@@ -35,14 +35,12 @@ int g_quitNetBudgetMs = kQuitNetBudgetMs;
 class TWindowNetView final : public INetSyncView
 {
 public:
-    TWindowNetView(TForm1 &form, QProgressBar *indicator, std::function<void()> resetColourFilter)
-        : m_form(form), m_indicator(indicator), m_resetColourFilter(std::move(resetColourFilter))
+    TWindowNetView(TForm1 &form, QProgressBar *indicator) : m_form(form), m_indicator(indicator)
     {
     }
 
     void ShowWaitAnimation() override { SetIndicator(true); }
     void HideWaitAnimation() override { SetIndicator(false); }
-    void ResetColourFilter() override { m_resetColourFilter(); }
 
 private:
     void SetIndicator(bool on)
@@ -56,7 +54,6 @@ private:
 
     TForm1 &m_form;
     QProgressBar *m_indicator;
-    std::function<void()> m_resetColourFilter;
 };
 
 // The coordinator's questions as boxes over the window that do not block: the run waits for the
@@ -105,19 +102,22 @@ TFtpSettings TForm1::FtpSettingsShown() const
 INetSyncView &TForm1::NetView()
 {
     if (!FNetView)
-        FNetView = std::make_unique<TWindowNetView>(*this, AniIndicator1, [this] {
-            ResetColourFilter();
-            RebuildListViewFromData();
-        });
+        FNetView = std::make_unique<TWindowNetView>(*this, AniIndicator1);
     return *FNetView;
 }
 
-TNetDone TForm1::AfterTransfer()
+TNetDone TForm1::AfterTransfer(bool load)
 {
-    // The window may be gone by the time a transfer ends.
-    return [window = QPointer<TForm1>(this)](bool) {
-        if (window)
-            window->CloseIfQuitWaited();
+    // The window may be gone by the time a transfer ends. A load that brought the server's list
+    // shows every colour again.
+    return [window = QPointer<TForm1>(this), load](bool ok) {
+        if (!window)
+            return;
+        if (load && ok) {
+            window->ResetColourFilter();
+            window->RebuildListViewFromData();
+        }
+        window->CloseIfQuitWaited();
     };
 }
 
@@ -135,7 +135,7 @@ void TForm1::NetSaveToFTP()
 void TForm1::NetLoadFromFTP()
 {
     StartNetLoadFromFTP(FtpSettingsShown(), TaskDocument(), NetView(), TNetRunOptions(),
-                        AfterTransfer());
+                        AfterTransfer(true));
 }
 
 void TForm1::btnNetSaveDrawerClick()

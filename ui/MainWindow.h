@@ -320,7 +320,7 @@ private:
     TFtpSettings FtpSettingsShown() const;
     INetSyncView &NetView();
     // What runs when a transfer started by the window ends (unless the window is gone).
-    TNetDone AfterTransfer();
+    TNetDone AfterTransfer(bool load = false);
     bool RunNetSave(const TNetRunOptions &options);
     std::unique_ptr<INetSyncView> FNetView;
     // The sync coordinator's questions, asked with boxes that do not block.

@@ -20,7 +20,7 @@ const QString kIdC = QStringLiteral("cccccccccccccccccccccccccccccccc");
 const QString kIdD = QStringLiteral("dddddddddddddddddddddddddddddddd");
 const QDate kToday(2026, 7, 1);
 
-using TDays = QMap<QString, QDate>; // StableID -> day deleted
+using TDays = QHash<QString, QDate>; // StableID -> day deleted
 
 TTaskItem TaskWithID(const QString &title, const QString &stableID, int colour = 1)
 {

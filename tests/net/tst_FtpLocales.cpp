@@ -29,7 +29,6 @@ class TQuietView final : public INetSyncView
 public:
     void ShowWaitAnimation() override {}
     void HideWaitAnimation() override {}
-    void ResetColourFilter() override {}
 };
 
 // One installation: its home folder and its locale.

@@ -54,7 +54,6 @@ public:
         }
     }
     void HideWaitAnimation() override { Call(QStringLiteral("hide")); }
-    void ResetColourFilter() override { Call(QStringLiteral("reset")); }
     void Ask(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer) override
     {
         asked << question.Text;
@@ -418,7 +417,7 @@ private slots:
                                         .entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
         QCOMPARE(ReadAll(GetDataFolder() + u'/' + backups.first()), localBefore);
         QVERIFY(!QFile::exists(NetLoadTempFilePath()));
-        QCOMPARE(view.calls, (QStringList{"show", "reset", "hide"}));
+        QCOMPARE(view.calls, (QStringList{"show", "hide"}));
         QCOMPARE(LogCount(QByteArray("[INFO] Loading file stream with size = ")
                           + QByteArray::number(remote.size()) + '\n'),
                  1);
@@ -670,7 +669,7 @@ private slots:
         QVERIFY(!NetTransferRunning());
         QCOMPARE(journal,
                  (QStringList{"first:show", "first:hide", "save:show", "save:hide", "load:show",
-                              "load:reset", "load:hide"}));
+                              "load:hide"}));
         QCOMPARE(LogCount("[INFO] FTP save waits for the running FTP save"), 1);
         QCOMPARE(LogCount("[INFO] FTP load waits for the running FTP save"), 1);
         QCOMPARE(LogCount("[INFO] Data net-saved"), 2);
@@ -1001,7 +1000,7 @@ private slots:
                  1);
         QCOMPARE(ReadAll(GetTasksFilePath()), EncodeTaskLines(TaskList()));
         QCOMPARE(UndoStackDepth(), 0);
-        QCOMPARE(view.calls, (QStringList{"show", "hide", "show", "reset", "hide"}));
+        QCOMPARE(view.calls, (QStringList{"show", "hide", "show", "hide"}));
     }
 
     // An empty list beside a base that holds tasks (the local file lost or unreadable at start)

@@ -45,7 +45,6 @@ public:
             std::exchange(duringTransfer, nullptr)();
     }
     void HideWaitAnimation() override {}
-    void ResetColourFilter() override {}
     void Ask(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer) override
     {
         asked << question.Text;

@@ -89,7 +89,6 @@ class TQuietView final : public INetSyncView
 public:
     void ShowWaitAnimation() override {}
     void HideWaitAnimation() override {}
-    void ResetColourFilter() override {}
 };
 
 QStringList FileTitles(const QByteArray &bytes)
