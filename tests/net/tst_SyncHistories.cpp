@@ -266,8 +266,19 @@ private:
 
     // ---- the model ----
 
+    // TIDORA_SYNC_TRACE=1: every step and what it did, to follow a failing seed.
+    void Trace(const QString &text) const
+    {
+        static const bool on = qEnvironmentVariableIsSet("TIDORA_SYNC_TRACE");
+        if (on)
+            qInfo("%d: %s", m_step, qPrintable(text));
+    }
+
     void Write(const QString &tag, int field, int home, const QString &value)
     {
+        Trace(QStringLiteral("home %1 gives %2 %3 = %4")
+                  .arg(home)
+                  .arg(tag, QLatin1String(kFieldNames[field]), value));
         m_intents[tag].Writes[field] << TWrite{m_step, home, value, false};
     }
     bool CopyDiffersFromIntent(const QString &tag, const TTaskItem &copy) const
@@ -280,6 +291,9 @@ private:
     }
     void Deleted(int home, const QString &tag, const QString &stableID, bool differs)
     {
+        Trace(QStringLiteral("home %1 deletes %2 %3%4")
+                  .arg(home)
+                  .arg(tag, stableID, differs ? QStringLiteral(" (unseen values)") : QString()));
         m_intents[tag].Deletions << TDeletion{home, m_step, stableID, differs};
     }
 
@@ -396,12 +410,18 @@ private:
         if (!undone)
             return;
         const TUndoEntry entry = home.Undo.takeLast();
+        Trace(QStringLiteral("home %1 undoes %2 of %3%4")
+                  .arg(h)
+                  .arg(int(entry.Kind))
+                  .arg(entry.Tag, entry.Synced ? QStringLiteral(" (synced)") : QString()));
         TIntent &intent = m_intents[entry.Tag];
         if (entry.Kind == TUndoEntry::Add) {
             // The adding taken back is a deletion of the task.
             Deleted(h, entry.Tag, entry.StableID, false);
         } else if (entry.Kind == TUndoEntry::Delete) {
-            for (qsizetype i = 0; i < intent.Deletions.size(); ++i)
+            // A deletion a sync already took has reached the others: the undo brings back this
+            // copy only, so the deletion stands in the model and the task may stay.
+            for (qsizetype i = 0; !entry.Synced && i < intent.Deletions.size(); ++i)
                 if (intent.Deletions[i].Home == h && intent.Deletions[i].Step == entry.DeletionStep)
                     intent.Deletions.removeAt(i--);
             intent.DeletionUndone = true;
@@ -442,12 +462,18 @@ private:
                 ? QStringLiteral("question: remove from the server")
                 : QStringLiteral("question: other");
             ++m_met[kind + (no ? QStringLiteral(", No") : QStringLiteral(", Yes"))];
+            Trace(question + (no ? QStringLiteral(" No") : QStringLiteral(" Yes")));
         }
     }
 
     // After a sync of `home` that returned `ok`.
     void Synced(THome &home, bool ok, bool sent)
     {
+        Trace(QStringLiteral("home %1 synced: %2%3; holds %4")
+                  .arg(HomeIndex(home))
+                  .arg(ok ? QStringLiteral("ok") : QStringLiteral("failed"),
+                       sent ? QStringLiteral(", sent") : QString(),
+                       SortedLines(home.Document.Tasks()).join(QStringLiteral(" | "))));
         if (ok) {
             home.Received << m_step;
             if (sent)
@@ -528,6 +554,7 @@ private:
                 QVERIFY(
                     WriteAll(ServerFile(), m_serverCopies[Rand(int(m_serverCopies.size()) - 1)]));
                 ++m_met[QStringLiteral("fault: stale server copy")];
+                Trace(QStringLiteral("fault: stale server copy"));
             } else if (fault == 2 || fault == 3) {
                 return BrokenServerCopy(home, fault == 2, answers);
             } else if (fault == 4 && m_homes.size() > 1) {
@@ -541,6 +568,7 @@ private:
                 TCalDavClient(TCalDavTarget{m_url, kUser, kPassword}, TCalDavLimits())
                     .MakeCalendar(QStringLiteral("Tidora"));
                 ++m_met[QStringLiteral("fault: calendar made anew")];
+                Trace(QStringLiteral("fault: calendar made anew"));
             } else if (fault == 2 && home.Document.Tasks().Count() > 0) {
                 return ChangedMeanwhile(home, answers);
             }
@@ -552,6 +580,7 @@ private:
         CheckKept(home, before);
         if (stopped) {
             ++m_met[QStringLiteral("fault: stop before the base")];
+            Trace(QStringLiteral("fault: stop before the base"));
             QVERIFY2(home.Restart(), qPrintable(Where() + QStringLiteral("no task file")));
             CheckKept(home, before);
         }
@@ -567,11 +596,13 @@ private:
             while (bad.endsWith('\n'))
                 bad.chop(1);
             ++m_met[QStringLiteral("fault: cut server copy")];
+            Trace(QStringLiteral("fault: cut server copy"));
         } else {
             bad.resize(600);
             for (char &c : bad)
                 c = char(Rand(256));
             ++m_met[QStringLiteral("fault: garbage server copy")];
+            Trace(QStringLiteral("fault: garbage server copy"));
         }
         QVERIFY(WriteAll(ServerFile(), bad));
         const QStringList lines = SortedLines(home.Document.Tasks());
@@ -603,6 +634,7 @@ private:
             return;
         }
         ++m_met[QStringLiteral("fault: a save inside a save")];
+        Trace(QStringLiteral("fault: a save inside a save"));
         QVERIFY(WriteAll(ServerFile(), seen));
         const QString folder = m_root.filePath(m_dir);
         QVERIFY(WriteAll(folder + QStringLiteral("/wait.hold"), ""));
@@ -657,6 +689,7 @@ private:
         if (phoned) {
             Write(tag, fTitle, PhoneHome(), renamed);
             ++m_met[QStringLiteral("fault: changed between listing and writing")];
+            Trace(QStringLiteral("fault: changed between listing and writing"));
         }
         Synced(home, ok, ok);
         Noted(answers);
