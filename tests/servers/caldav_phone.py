@@ -7,6 +7,8 @@ Usage: caldav_phone.py URL USER PASSWORD COMMAND [ARGS]
   retitle SUMMARY NEW        changes its SUMMARY
   alarm-zone SUMMARY         gives it a VALARM and a DUE at 09:00 Europe/Rome (same day)
   show SUMMARY               prints its iCalendar text
+  delete SUMMARY             deletes the VTODO with that summary
+  list                       prints the summary of every VTODO, one a line
 """
 import datetime
 import sys
@@ -59,6 +61,12 @@ def main():
             alarm.add('TRIGGER', datetime.timedelta(hours=-1))
             c.add_component(alarm)
         edit(find(calendar, args[0]), change)
+    elif command == 'delete':
+        find(calendar, args[0]).delete()
+    elif command == 'list':
+        for todo in calendar.todos(include_completed=True):
+            component = icalendar.Calendar.from_ical(todo.data).walk('VTODO')[0]
+            print(str(component.get('SUMMARY')))
     elif command == 'show':
         sys.stdout.write(find(calendar, args[0]).data)
     else:
