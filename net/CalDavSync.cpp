@@ -212,9 +212,12 @@ private:
                         fetched.Etags.insert(href, *was);
                 }
                 if (listing->Full) {
+                    // A refused token and not one resource of the base as it was (its href with
+                    // its ETag): a calendar made anew, maybe refilled by another installation
+                    // meanwhile. A token merely expired still lists what did not change alike.
                     bool anyKnown = false;
                     for (auto it = known.cbegin(); it != known.cend() && !anyKnown; ++it)
-                        anyKnown = fetched.Etags.contains(it.key());
+                        anyKnown = fetched.Etags.value(it.key()) == it.value();
                     fetched.Recreated = tokenRefused && !anyKnown && !base.Tasks.isEmpty();
                     for (auto it = known.cbegin(); it != known.cend(); ++it) {
                         if (fetched.Recreated || fetched.Etags.contains(it.key()))

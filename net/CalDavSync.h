@@ -47,7 +47,8 @@ using TCalDavDone = std::function<void(bool ok, const TCalDavCounts &counts)>;
 // complete listing (every member with an ETag, no 507) leaves it out; each such deletion leaves a
 // tombstone here. A member without an ETag or that does not read, a failed or partial listing,
 // and a missing calendar delete nothing. A calendar whose sync token is refused and whose full
-// listing holds none of the base's resources was made anew: everything here is sent to it.
+// listing holds none of the base's resources as they were (href and ETag) was made anew, maybe
+// refilled by another installation: nothing in it is taken as deleted, everything here is sent.
 //
 // Runs as a job of the sync coordinator (one run of any backend at a time; this one waits while
 // another runs), as steps on the user-interface thread's event loop with the network part of each

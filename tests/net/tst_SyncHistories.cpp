@@ -164,7 +164,6 @@ class TQuietView final : public INetSyncView
 public:
     void ShowWaitAnimation() override {}
     void HideWaitAnimation() override {}
-    void ResetColourFilter() override {}
 };
 
 QList<int> SeedsToRun(const QList<int> &defaults)
