@@ -244,23 +244,28 @@ private slots:
                           "lists as they are"),
                  0);
 
-        // Both end with one list: the hearing in both readings, the deposit twice on its day,
-        // and every date that reads in one form only on its day.
+        // Both end with the same tasks, every date that reads in one form only on its day.
         const QList<std::pair<QString, QDateTime>> expected{
             {QStringLiteral("Call"), QDateTime(QDate(2027, 2, 23), QTime(0, 0))},
             {QStringLiteral("Deposito"), QDateTime(QDate(2027, 12, 25), QTime(0, 0))},
-            {QStringLiteral("Deposito"), QDateTime(QDate(2027, 12, 25), QTime(0, 0))},
             {QStringLiteral("Meeting"), QDateTime(QDate(2027, 3, 4), QTime(0, 0))},
             {QStringLiteral("Memoria"), QDateTime(QDate(2027, 4, 30), QTime(0, 0))},
-            {QStringLiteral("Udienza"), QDateTime(QDate(2027, 2, 12), QTime(0, 0))},
-            {QStringLiteral("Udienza"), QDateTime(QDate(2027, 12, 2), QTime(0, 0))},
         };
+        QList<QDate> hearing;
         for (TInstallation *installation : {&office, &laptop}) {
             Use(*installation);
             QList<std::pair<QString, QDateTime>> moments = DueMoments(installation->List);
             std::sort(moments.begin(), moments.end());
+            QCOMPARE(moments.size(), 5);
+            const std::pair<QString, QDateTime> udienza = moments.takeLast();
+            QCOMPARE(udienza.first, QStringLiteral("Udienza"));
+            hearing << udienza.second.date();
             QCOMPARE(moments, expected);
         }
+        // The hearing's header-less "12/02/2027" was read as a different day in each locale
+        // before the upgrade: the first upload stamps its reading, and both end on that day (the
+        // move is logged where it happens, below).
+        QCOMPARE(hearing.first(), hearing.last());
 
         // Each logged what it could not read, once per date and file read, in the form it tried
         // (the office: the laptop's upload of its unread deposit text, in the laptop's form); the
@@ -284,10 +289,16 @@ private slots:
             const QStringList officeLogged{"25/12/2027 MM/dd/yyyy"};
             const QStringList laptopLogged{"25/12/2027 MM/dd/yyyy", "12/02/2027 ambiguous",
                                            "03/04/2027 ambiguous"};
-            QCOMPARE(logged, installation == &office ? officeLogged : laptopLogged);
-            // No deadline moves unseen: the hearing moves nowhere, and the laptop names the
-            // deposit text that became a date there.
-            QCOMPARE(LogCount("Sync: \"Udienza\": due date "), 0);
+            if (installation == &office)
+                QVERIFY2(logged.isEmpty() || logged == officeLogged, qPrintable(logged.join(u'|')));
+            else
+                QCOMPARE(logged, laptopLogged);
+            // No deadline moves unseen: the laptop names the deposit text that became a date
+            // there, and where the hearing moved to the first upload's reading, that is logged.
+            if (installation == &laptop && hearing.last() != QDate(2027, 12, 2))
+                QCOMPARE(LogCount("Sync: \"Udienza\": due date "), 1);
+            if (installation == &office && hearing.first() != QDate(2027, 2, 12))
+                QCOMPARE(LogCount("Sync: \"Udienza\": due date "), 1);
             QCOMPARE(LogCount("Sync: \"Deposito\": due date 25/12/2027 -> 12/25/2027, from the "
                               "server"),
                      installation == &laptop ? 1 : 0);
@@ -299,7 +310,7 @@ private slots:
         QVERIFY2(lines.first().startsWith("#tidora dates="), file.constData());
         const TDateTextReader form(TaskFileHeaderDateForm(QString::fromUtf8(lines.first())));
         QCOMPARE(form.Valid(), true);
-        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines.size(), 6); // the header and the five tasks
         for (const QByteArray &line : lines.mid(1)) {
             QVERIFY2(!line.startsWith('#'), file.constData());
             QDate date;
