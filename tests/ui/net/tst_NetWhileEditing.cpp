@@ -155,17 +155,12 @@ private slots:
         QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
                  qPrintable(ftp.errors()));
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
-        // With their identities on both sides: without a base the transfer joins the lists by
-        // them, so a task deleted here meanwhile stays deleted.
-        const auto withId = [](QByteArray line, int n) {
-            line.chop(1);
-            return line + '\t' + QByteArray::number(n).rightJustified(32, '0') + '\n';
-        };
-        const QByteArray local = withId(TaskLine(1, QStringLiteral("Brief"),
-                                                 TestToday().addDays(3)),
-                                        1)
-            + withId(TaskLine(4, QStringLiteral("Hearing"), TestToday().addDays(5)), 2)
-            + withId(TaskLine(0, QStringLiteral("Done"), TestToday().addDays(-2)), 3);
+        // The completed task with its identity on both sides: without a base the transfer joins
+        // the lists by it, so deleting it meanwhile holds (an ID-less line would come back).
+        const QByteArray done = TaskLine(0, QStringLiteral("Done"), TestToday().addDays(-2));
+        const QByteArray local = TaskLine(1, QStringLiteral("Brief"), TestToday().addDays(3))
+            + TaskLine(4, QStringLiteral("Hearing"), TestToday().addDays(5))
+            + done.left(done.size() - 1) + "\t" + QByteArray(31, '0') + "3\n";
         // The server has one task more: a load brings it in while the command's change stays.
         QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")),
                          local + TaskLine(2, QStringLiteral("From the office"), TestToday())));
