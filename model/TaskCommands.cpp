@@ -53,7 +53,13 @@ bool RedateTask(TTaskList &list, qint64 id, TTaskDateField field, const QDate &d
     QString &text = field == TTaskDateField::Due ? task.DueDate : task.StartDate;
     if (oldText)
         *oldText = text;
-    text = DateToText(date);
+    // A time of day after the old date ("26/12/2026 15:00") stays with the new date.
+    QString timeOfDay;
+    const qsizetype blank = text.indexOf(u' ');
+    QDate oldDate;
+    if (blank > 0 && date.isValid() && TryStrToDate(QStringView(text).left(blank), oldDate))
+        timeOfDay = text.mid(blank);
+    text = DateToText(date) + timeOfDay;
     list.SetItem(index, task);
     return true;
 }

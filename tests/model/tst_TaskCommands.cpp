@@ -141,6 +141,48 @@ private slots:
         QCOMPARE(old, QStringLiteral("16/04/2026"));
     }
 
+    // Re-dating keeps a time of day after the old date (a phone's timed due date) and drops
+    // what follows text that is not a date; undo gives the old text back.
+    void redateKeepsTheTimeOfDay_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        const int due = int(TTaskDateField::Due), start = int(TTaskDateField::Start);
+        QTest::newRow("due with time") << due << "26/12/2026 15:00"
+                                       << "02/01/2027 15:00";
+        QTest::newRow("seconds") << due << "26/12/2026 15:00:30"
+                                 << "02/01/2027 15:00:30";
+        QTest::newRow("start with time") << start << "20/12/2026 08:30"
+                                         << "02/01/2027 08:30";
+        QTest::newRow("date only") << due << "26/12/2026"
+                                   << "02/01/2027";
+        QTest::newRow("empty") << start << ""
+                               << "02/01/2027";
+        QTest::newRow("not a date") << due << "soon 15:00"
+                                    << "02/01/2027";
+    }
+
+    void redateKeepsTheTimeOfDay()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const auto which = TTaskDateField(field);
+        TTaskItem task = Make(1, QStringLiteral("Brief"), QStringLiteral("26/12/2026"),
+                              QStringLiteral("20/12/2026"));
+        (which == TTaskDateField::Due ? task.DueDate : task.StartDate) = before;
+        TFixture fx(task);
+        const auto text = [&] {
+            return which == TTaskDateField::Due ? fx.Task().DueDate : fx.Task().StartDate;
+        };
+        QVERIFY(fx.doc.Redate(fx.id, which, QDate(2027, 1, 2)));
+        QCOMPARE(text(), after);
+        QCOMPARE(fx.Others(), kOthers);
+        QVERIFY(fx.doc.Undo());
+        QCOMPARE(text(), before);
+    }
+
     void aTaskThatHasGoneIsLeftAlone()
     {
         TFixture fx(Make(1, QStringLiteral("Gone"), QStringLiteral("10/03/2026")));

@@ -56,6 +56,86 @@ struct TInstallation {
     }
 };
 
+// A proxy in front of the server that answers listings (PROPFIND, REPORT) with the ETag left out
+// of every member whose href holds the text Hide() set last (none at first), and passes
+// everything else on as it is.
+class TEtagHidingProxy
+{
+public:
+    ~TEtagHidingProxy()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    bool Start(int upstream)
+    {
+        if (!m_dir.isValid() || !Hide(QString()))
+            return false;
+        static const char script[] = R"(import http.client, http.server, re, sys
+upstream, control = int(sys.argv[1]), sys.argv[2]
+etag = re.compile(r'<(\w+:)?getetag>[^<]*</(\w+:)?getetag>|<(\w+:)?getetag/>')
+member = re.compile(r'<(\w+:)?response>.*?</(\w+:)?response>', re.S)
+def hidden():
+    with open(control, encoding='utf-8') as f:
+        return f.read()
+def cut(m, hide):
+    return etag.sub('', m.group(0)) if hide and hide in m.group(0) else m.group(0)
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def log_message(self, *args):
+        pass
+    def relay(self):
+        length = int(self.headers.get('Content-Length') or 0)
+        body = self.rfile.read(length) if length else None
+        headers = {k: v for k, v in self.headers.items()
+                   if k.lower() not in ('connection', 'expect', 'content-length')}
+        connection = http.client.HTTPConnection('127.0.0.1', upstream)
+        connection.request(self.command, self.path, body, headers)
+        answer = connection.getresponse()
+        data = answer.read()
+        if self.command in ('PROPFIND', 'REPORT'):
+            hide = hidden()
+            data = member.sub(lambda m: cut(m, hide), data.decode('utf-8')).encode('utf-8')
+        self.send_response(answer.status, answer.reason)
+        for k, v in answer.getheaders():
+            if k.lower() not in ('content-length', 'connection', 'transfer-encoding', 'date',
+                                 'server'):
+                self.send_header(k, v)
+        self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+    do_GET = do_PUT = do_DELETE = do_PROPFIND = do_REPORT = do_MKCALENDAR = relay
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)";
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-c"), QString::fromUtf8(script), QString::number(upstream),
+                         ControlFile()});
+        if (!m_process.waitForReadyRead(20000))
+            return false;
+        m_port = m_process.readLine().trimmed().toInt();
+        return m_port > 0;
+    }
+
+    int port() const { return m_port; }
+
+    bool Hide(const QString &text)
+    {
+        QFile file(ControlFile());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(text.toUtf8()) == text.toUtf8().size();
+    }
+
+private:
+    QString ControlFile() const { return m_dir.filePath(QStringLiteral("hide")); }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
 } // namespace
 
 class TestCalDavSync : public QObject
@@ -95,6 +175,25 @@ private:
         return QString::fromUtf8(phone.readAllStandardOutput());
     }
 
+    // The phone running a few lines of Python with `calendar` (python3-caldav) open on the
+    // collection.
+    bool PhoneScript(const QString &lines)
+    {
+        const QString script = QStringLiteral("import sys, caldav\n"
+                                              "client = caldav.DAVClient(url=sys.argv[1], "
+                                              "username=sys.argv[2], password=sys.argv[3])\n"
+                                              "calendar = client.calendar(url=sys.argv[1])\n")
+            + lines;
+        QProcess phone;
+        phone.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"), script, m_url, kUser, kPassword});
+        if (!phone.waitForFinished(60000) || phone.exitCode() != 0) {
+            qWarning() << "phone script" << phone.readAllStandardError();
+            return false;
+        }
+        return true;
+    }
+
     // A whole sync of that installation, the event loop turning meanwhile.
     bool Sync(TInstallation &at, TCalDavRunOptions options = TCalDavRunOptions(),
               TCalDavCounts *counts = nullptr)
@@ -118,6 +217,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        LoadEnglishMessages(); // the questions' texts are compared
         // The second build of this test runs the main cases against Xandikos.
         m_xandikos = qEnvironmentVariable("TIDORA_CALDAV_SERVER") == QLatin1String("xandikos");
         QStringList args{m_storage.path()};
@@ -130,9 +230,11 @@ private slots:
     void init()
     {
         m_home = std::make_unique<TempHome>();
-        m_url = QStringLiteral("http://127.0.0.1:%1/alice/%2/")
-                    .arg(m_server.port())
-                    .arg(QString::fromLatin1(QTest::currentTestFunction()).toLower());
+        // A collection of its own for each test and each row of a table.
+        QString name = QString::fromLatin1(QTest::currentTestFunction()).toLower();
+        if (QTest::currentDataTag())
+            name += u'-' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        m_url = QStringLiteral("http://127.0.0.1:%1/alice/%2/").arg(m_server.port()).arg(name);
     }
 
     void cleanup()
@@ -282,7 +384,7 @@ private slots:
         Phone({"retitle", "Appeal", "Appeal filed"});
         Phone({"alarm-zone", "Brief"});
         QVERIFY(Sync(a, {}, &counts));
-        QCOMPARE(counts.Received, 3); // the alarm and the zone change no field shown here
+        QCOMPARE(counts.Received, 4); // the due time of day is shown here; the alarm is not
         QCOMPARE(counts.Sent, 0);
         QCOMPARE(a.Document.Tasks().Count(), 4);
         QVERIFY(a.Find(QStringLiteral("Call the clerk")));
@@ -290,7 +392,7 @@ private slots:
         QCOMPARE(a.Find(QStringLiteral("Call the clerk"))->ImageIndex, 1);
         QCOMPARE(a.Find(QStringLiteral("Hearing"))->ImageIndex, 0);
         QVERIFY(a.Find(QStringLiteral("Appeal filed")) && !a.Find(QStringLiteral("Appeal")));
-        QCOMPARE(a.Find(QStringLiteral("Brief"))->DueDate, QStringLiteral("05/04/2026"));
+        QCOMPARE(a.Find(QStringLiteral("Brief"))->DueDate, QStringLiteral("05/04/2026 09:00"));
 
         QVERIFY(a.Document.StepColour(a.Id(QStringLiteral("Brief"))));
         QVERIFY(Sync(a, {}, &counts));
@@ -305,6 +407,7 @@ private slots:
         // A due date moved here keeps the phone's time of day and zone.
         QVERIFY(a.Document.Redate(a.Id(QStringLiteral("Brief")), TTaskDateField::Due,
                                   QDate(2026, 4, 7)));
+        QCOMPARE(a.Find(QStringLiteral("Brief"))->DueDate, QStringLiteral("07/04/2026 09:00"));
         QVERIFY(Sync(a, {}, &counts));
         QCOMPARE(counts.Sent, 1);
         const QString moved = Phone({"show", "Brief"});
@@ -550,6 +653,132 @@ private slots:
         questions.answers = {TSyncAnswer::Yes};
         QVERIFY(Sync(a));
         QCOMPARE(a.Document.Tasks().Count(), 1);
+    }
+
+    // The phone deleting every task is a deletion like any other, so one of every task of the
+    // list (from two) asks first; No keeps them here and sends them back, Yes deletes them. A
+    // list's only task goes without a question.
+    void phoneDeletingEveryTask_data()
+    {
+        QTest::addColumn<int>("tasks");
+        QTest::newRow("the only task") << 1;
+        QTest::newRow("both tasks") << 2;
+    }
+
+    void phoneDeletingEveryTask()
+    {
+        QFETCH(int, tasks);
+        MakeCollection();
+        TInstallation a;
+        for (int i = 0; i < tasks; ++i)
+            a.Add(QStringLiteral("T%1").arg(i), QDate(2026, 4, 5 + i));
+        QVERIFY(Sync(a));
+        const QString deleteAll = QStringLiteral(
+            "for todo in calendar.todos(include_completed=True):\n    todo.delete()\n");
+        const auto serverCount = [this] {
+            return TCalDavClient(Target(), TCalDavLimits()).ListByPropfind().Entries.size();
+        };
+        QVERIFY(PhoneScript(deleteAll));
+        QCOMPARE(serverCount(), 0);
+
+        TScriptedQuestions questions;
+        TCalDavCounts counts;
+        if (tasks >= 2) {
+            questions.answers = {TSyncAnswer::No};
+            QVERIFY(Sync(a, {}, &counts));
+            QCOMPARE(questions.asked, QStringList{Cat().sSyncDeleteLocal.arg(tasks).arg(tasks)});
+            QCOMPARE(questions.kinds,
+                     QList<TSyncQuestionKind>{TSyncQuestionKind::DeleteLocalTasks});
+            QCOMPARE(a.Document.Tasks().Count(), tasks);
+            QCOMPARE(counts.Deleted, 0);
+            QCOMPARE(serverCount(), tasks);
+            QVERIFY(PhoneScript(deleteAll));
+            questions.answers = {TSyncAnswer::Yes};
+        } else {
+            questions.forbidden = true;
+        }
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(a.Document.Tasks().Count(), 0);
+        QCOMPARE(counts.Deleted, tasks);
+        QCOMPARE(serverCount(), 0);
+    }
+
+    // A member the listing gives without an ETag is unknown, not gone: its task stays here and
+    // on the server, and once listed properly again nothing has changed.
+    void memberWithoutETagDeletesNothing()
+    {
+        if (m_xandikos)
+            QSKIP("the listing's shape is the proxy's; once is enough");
+        TCalDavClient::HideSyncCollectionForTesting(true); // every listing whole
+        TEtagHidingProxy proxy;
+        QVERIFY(proxy.Start(m_server.port()));
+        m_url.replace(QStringLiteral(":%1/").arg(m_server.port()),
+                      QStringLiteral(":%1/").arg(proxy.port()));
+        MakeCollection();
+        TInstallation a;
+        a.Add(QStringLiteral("One"), QDate(2026, 4, 5));
+        a.Add(QStringLiteral("Two"), QDate(2026, 4, 6));
+        QVERIFY(Sync(a));
+
+        QVERIFY(proxy.Hide(a.Find(QStringLiteral("One"))->StableID));
+        const TCalDavListing listing = TCalDavClient(Target(), TCalDavLimits()).ListByPropfind();
+        QCOMPARE(listing.WithoutETag.size(), 1); // the proxy does hide it
+        QCOMPARE(listing.Entries.size(), 1);
+        TScriptedQuestions questions;
+        questions.forbidden = true;
+        TCalDavCounts counts;
+        QVERIFY2(Sync(a, {}, &counts), LogText().constData());
+        QCOMPARE(counts.Deleted + counts.Sent, 0);
+        QCOMPARE(a.Document.Tasks().Count(), 2);
+        QVERIFY(a.Find(QStringLiteral("One")));
+        QVERIFY(a.Document.Tasks().Tombstones().IsEmpty());
+
+        QVERIFY(proxy.Hide(QString()));
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Deleted + counts.Sent + counts.Received, 0);
+        QCOMPARE(TCalDavClient(Target(), TCalDavLimits()).ListByPropfind().Entries.size(), 2);
+    }
+
+    // The calendar deleted on the server: a sync fails and deletes nothing. Made again at the same
+    // address (the old sync token refused, none of the known resources in it), it is a new
+    // calendar: every task here goes to it, the phone's new one comes here, nothing is deleted.
+    void calendarMadeAgain()
+    {
+        MakeCollection();
+        TInstallation a;
+        for (int i = 0; i < 3; ++i)
+            a.Add(QStringLiteral("T%1").arg(i), QDate(2026, 4, 5 + i));
+        QVERIFY(Sync(a));
+        QVERIFY(PhoneScript(QStringLiteral("calendar.delete()\n")));
+
+        TScriptedQuestions questions;
+        questions.forbidden = true;
+        QVERIFY(!Sync(a));
+        QCOMPARE(a.Document.Tasks().Count(), 3);
+
+        MakeCollection();
+        QVERIFY(!Phone({"add", "Fresh", "2026-04-20"}).startsWith(QStringLiteral("<failed>")));
+        questions.forbidden = false; // Later to any question, and the sync stops before its merge
+        TCalDavCounts counts;
+        const bool synced = Sync(a, {}, &counts);
+        if (m_xandikos)
+            QEXPECT_FAIL("",
+                         "Xandikos answers a sync token it does not know with 500, which the sync "
+                         "takes for a server without the report rather than a refused token; the "
+                         "new calendar then reads as one emptied by deletions",
+                         Abort);
+        QCOMPARE(questions.asked, QStringList());
+        QVERIFY(synced);
+        QCOMPARE(counts.Deleted, 0);
+        QCOMPARE(counts.Sent, 3);
+        QCOMPARE(counts.Received, 1);
+        QCOMPARE(a.Document.Tasks().Count(), 4);
+        QVERIFY(a.Find(QStringLiteral("Fresh")));
+        QVERIFY(a.Document.Tasks().Tombstones().IsEmpty());
+        QCOMPARE(TCalDavClient(Target(), TCalDavLimits()).ListByPropfind().Entries.size(), 4);
+
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Deleted + counts.Sent + counts.Received, 0);
     }
 };
 

@@ -184,7 +184,7 @@ private slots:
         QueueMessageBoxAnswerForTesting(QMessageBox::No);
         syncFromTheDrawer();
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
-                 QStringList{Cat().sCalDAVServerDeletion.arg(5).arg(6)});
+                 QStringList{Cat().sSyncRemoveFromServer.arg(5).arg(6)});
         QCOMPARE(TaskList().Count(), 6);
         QCOMPARE(ServerTitles().size(), 6);
 

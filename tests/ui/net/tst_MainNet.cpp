@@ -3,10 +3,11 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "BuildConfig.h"
-#include "model/TaskList.h"
 #include "dates/StringHelper.h"
+#include "model/SyncBase.h"
 #include "model/TaskCommands.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "net/NetConfig.h"
 #include "net/NetSync.h"
 #include "net/UpdateHelper.h"
@@ -45,6 +46,13 @@ QStringList Titles()
     QStringList titles;
     for (int i = 0; i < TaskList().Count(); ++i)
         titles << TaskList().At(i).Title;
+    return titles;
+}
+
+QStringList SortedTitles()
+{
+    QStringList titles = Titles();
+    titles.sort();
     return titles;
 }
 
@@ -134,10 +142,10 @@ private slots:
         QCOMPARE(W<QLabel>(form, "lblVersionInfo")->text(), GetAppVersion());
 
         ClickInDrawer(form, "btnNetSaveDrawer");
-        QCOMPARE(ReadAll(Remote()), ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))));
+        QCOMPARE(RemoteTasks(), ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))));
         QCOMPARE(fx.CountLog(QStringLiteral("Data net-saved")), 1);
 
-        // Another installation saved its list meanwhile.
+        // Another installation (an older one, without generations) saved its list meanwhile.
         QVERIFY(WriteAll(Remote(), Tasks({"Theirs 1", "Theirs 2", "Theirs 3"})));
         TMainWindowTesting(form).CycleColourFilter(); // a filter that the load resets
         // A date moved and moved back: two steps to undo, nothing for the load to merge.
@@ -147,56 +155,51 @@ private slots:
         QVERIFY(TaskDocument().Redate(mine, TTaskDateField::Due, due.addDays(1)));
         QVERIFY(TaskDocument().Redate(mine, TTaskDateField::Due, due));
         QCOMPARE(UndoStackDepth(), 2);
-        // Every task here would go: asked first.
-        QueueMessageBoxAnswerForTesting(QMessageBox::Yes);
+        // The server's copy names no generation this installation knows: no base, so the
+        // load joins both lists and asks nothing (tasks missing there were not deleted).
         ClickInDrawer(form, "btnNetLoadDrawer");
-        QCOMPARE(Titles(), (QStringList{"Theirs 1", "Theirs 2", "Theirs 3"}));
+        QCOMPARE(SortedTitles(),
+                 (QStringList{"Mine A", "Mine B", "Theirs 1", "Theirs 2", "Theirs 3"}));
         QCOMPARE(form.findChild<TTaskListView *>(QStringLiteral("ListView1"))->Rows()->rowCount(),
-                 3);
+                 5);
         QCOMPARE(TMainWindowTesting(form).CurrentColourFilter(), -1);
-        QCOMPARE(WithoutIds(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv")))), ReadAll(Remote()));
+        const QByteArray saved = ReadAll(fx.dataFile(QStringLiteral("tasks.tsv")));
+        QVERIFY(saved.contains("Theirs 3") && saved.contains("Mine B"));
         // A sync clears the undo history: undoing it would undo the other installation's work.
         QCOMPARE(UndoStackDepth(), 0);
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
-                 QStringList{Cat().sSyncDeleteLocal.arg(2).arg(2)});
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
     }
 
     // Two installations share one list through the automatic load at start and save at quit.
+    // Without a base the start joins the lists, asking nothing; the quit's upload takes in
+    // what was made since.
     void autoLoadAndAutoSaveShareOneList()
     {
         QVERIFY(WriteAll(Remote(), Tasks({"Hearing", "Brief"})));
         {
             TWindowFixture first(Tasks({"First's old"}), Settings(true));
-            // No base yet and tasks on both sides: the second choice, the server's list.
-            QueueMessageBoxAnswerForTesting(QMessageBox::No);
             first.Start();
-            QCOMPARE(Titles(), (QStringList{"Hearing", "Brief"}));
-            QCOMPARE(WithoutIds(ReadAll(first.dataFile(QStringLiteral("tasks.tsv")))),
-                     ReadAll(Remote()));
+            QCOMPARE(SortedTitles(), (QStringList{"Brief", "First's old", "Hearing"}));
 
             TaskDocument().AddTask(TTaskItem::FromLine(QString::fromUtf8(
                 TaskLine(4, QStringLiteral("Call the client"), TestToday().addDays(9)).trimmed())));
             W<QAbstractButton>(first.form(), "btnQuit")->click();
             QTRY_VERIFY(!first.form().isVisible());
             QVERIFY(ReadAll(Remote()).contains("Call the client"));
-            QCOMPARE(ReadAll(Remote()), ReadAll(first.dataFile(QStringLiteral("tasks.tsv"))));
+            QVERIFY(ReadAll(Remote()).contains("First's old"));
+            QCOMPARE(RemoteTasks(), ReadAll(first.dataFile(QStringLiteral("tasks.tsv"))));
             const int settingsSaved = IndexOfLog(first, QStringLiteral("Settings saved on file: "));
             QVERIFY(settingsSaved >= 0);
             QVERIFY(IndexOfLog(first, QStringLiteral("Data net-saved")) > settingsSaved);
         }
         {
             TWindowFixture second(Tasks({"Second's own"}), Settings(true));
-            QueueMessageBoxAnswerForTesting(QMessageBox::No);
             second.Start();
-            QCOMPARE(Titles(), (QStringList{"Hearing", "Brief", "Call the client"}));
-            QCOMPARE(WithoutIds(ReadAll(second.dataFile(QStringLiteral("tasks.tsv")))),
-                     WithoutIds(ReadAll(Remote())));
-            // The first load (no base yet) replaced the list, keeping the local file as a backup.
-            const QStringList backups = QDir(second.home.dataFolder())
-                                            .entryList({QStringLiteral("tasks_*.tsv")},
-                                                       QDir::Files);
-            QCOMPARE(backups.size(), 1);
-            QCOMPARE(ReadAll(second.dataFile(backups.first())), Tasks({"Second's own"}));
+            QCOMPARE(SortedTitles(),
+                     (QStringList{"Brief", "Call the client", "First's old", "Hearing",
+                                  "Second's own"}));
+            const QByteArray saved = ReadAll(second.dataFile(QStringLiteral("tasks.tsv")));
+            QVERIFY(saved.contains("Second's own") && saved.contains("Call the client"));
         }
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
     }
@@ -290,7 +293,7 @@ private slots:
         QCOMPARE(fx.CountLog(QStringLiteral("Error saving data to net")), 0);
         QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
         QVERIFY(ReadAll(Remote()).contains("Late task"));
-        QCOMPARE(ReadAll(Remote()), ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))));
+        QCOMPARE(RemoteTasks(), ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))));
     }
 
     // The calendar feed goes up next to the task file only when both options are on; a load
@@ -389,17 +392,9 @@ private:
              QStringLiteral("FTPAutoLoad=") + (autoLoad ? u'1' : u'0')});
     }
 
-    // A task file as an older reader sees it: without the header line (a single field), each
-    // line without its identity field.
-    static QByteArray WithoutIds(const QByteArray &bytes)
-    {
-        return QString::fromUtf8(bytes)
-            .remove(QRegularExpression(QStringLiteral("^#tidora [^\n]*\n")))
-            .remove(QRegularExpression(QStringLiteral("\t[0-9a-f]{32}(?=\n)")))
-            .toUtf8();
-    }
-
     QString Remote() const { return m_ftpRoot.filePath(m_dir + QStringLiteral("/tasks.tsv")); }
+    // The server's task file without its generation fields: what tasks.tsv holds after a save.
+    QByteArray RemoteTasks() const { return WithSyncLineage(ReadAll(Remote()), TSyncLineage()); }
 
     static void ClickInDrawer(TForm1 &form, const char *button)
     {

@@ -155,9 +155,12 @@ private slots:
         QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
                  qPrintable(ftp.errors()));
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
+        // The completed task with its identity on both sides: without a base the transfer joins
+        // the lists by it, so deleting it meanwhile holds (an ID-less line would come back).
+        const QByteArray done = TaskLine(0, QStringLiteral("Done"), TestToday().addDays(-2));
         const QByteArray local = TaskLine(1, QStringLiteral("Brief"), TestToday().addDays(3))
             + TaskLine(4, QStringLiteral("Hearing"), TestToday().addDays(5))
-            + TaskLine(0, QStringLiteral("Done"), TestToday().addDays(-2));
+            + done.left(done.size() - 1) + "\t" + QByteArray(31, '0') + "3\n";
         // The server has one task more: a load brings it in while the command's change stays.
         QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")),
                          local + TaskLine(2, QStringLiteral("From the office"), TestToday())));
@@ -284,9 +287,7 @@ private slots:
                                         QStringLiteral("FTPPassword=secret"),
                                         QStringLiteral("FTPAutoLoad=") + (autoSync ? u'1' : u'0')}));
         TForm1 &form = fx.form();
-        // The start-up load meets two lists and no base: the second choice, the server's list.
-        if (during == QLatin1String("quit save"))
-            QueueMessageBoxAnswerForTesting(QMessageBox::No);
+        // The start-up load meets two lists and no base: it joins them, asking nothing.
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(!TMainWindowTesting(form).IsFirstShow(), 10000);
         const auto add = [&] {
@@ -313,13 +314,12 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000);
         QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("\tAdded meanwhile\t"));
-        // Before the quit's save the start-up load had brought the server's list (chosen at the
-        // first load's question); the loads cut short by the quit left the local one.
-        QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv")))
-                    .contains(during == QLatin1String("quit save") ? "\tRemote\t"
-                                                                   : "\tLocal later\t"));
-        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting().size(),
-                 during == QLatin1String("quit save") ? 1 : 0);
+        // Before the quit's save the start-up load had joined the server's list to the local
+        // one; the loads cut short by the quit left the local one.
+        const QByteArray saved = ReadAll(fx.dataFile(QStringLiteral("tasks.tsv")));
+        QVERIFY(saved.contains("\tLocal later\t"));
+        QCOMPARE(saved.contains("\tRemote\t"), during == QLatin1String("quit save"));
+        QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
     }
 
     // A quit while the start-up load waits: the window closes once the load has ended, the
