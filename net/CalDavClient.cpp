@@ -371,7 +371,9 @@ std::optional<TCalDavListing> TCalDavClient::SyncCollection(const QString &token
     if (a.Status == 404)
         throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"), 404);
     if (a.Status != 207) {
-        if (!token.isEmpty() && a.Body.contains("valid-sync-token")) {
+        // A token this server gave is no longer taken, whatever the answer says (some servers
+        // answer an unknown token with a 500): the listing starts again from none.
+        if (!token.isEmpty()) {
             *tokenExpired = true;
             return std::nullopt;
         }

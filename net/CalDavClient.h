@@ -111,8 +111,8 @@ public:
     // PROPFIND Depth 1: every resource with its ETag.
     TCalDavListing ListByPropfind();
     // REPORT sync-collection: the changes since `token` (every resource for an empty token).
-    // Nothing when the server does not offer the report; ECalDavError with status 403 or 409
-    // and TokenExpired() true when it no longer knows the token.
+    // Nothing when the server does not offer the report; nothing and `tokenExpired` true when a
+    // token was sent and the report did not answer with a listing (a token no longer known).
     std::optional<TCalDavListing> SyncCollection(const QString &token, bool *tokenExpired);
 
     // REPORT calendar-multiget, at most 100 hrefs per request. Resources the server no longer

@@ -106,11 +106,6 @@ void LoadItalianMessages()
 
     c.sCalDAVSync = QStringLiteral("Sincronizza con il server del calendario");
     c.sCalDAVCreate = QStringLiteral("Il calendario non esiste sul server. Crearlo? ");
-    c.sCalDAVBulkDeletion = QStringLiteral("Sul server mancano %1 delle %2 scadenze. Eliminarle "
-                                           "anche qui?");
-    c.sCalDAVServerDeletion = QStringLiteral("%1 delle %2 scadenze sul server del calendario sono "
-                                             "state eliminate qui. Eliminarle anche sul server? "
-                                             "No le rimette qui.");
     c.sCalDAVFailed = QStringLiteral("Sincronizzazione con il server del calendario non "
                                      "riuscita: ");
     c.sCalDAVLastSync = QStringLiteral("Ultima sincronizzazione: ");
@@ -237,11 +232,6 @@ void LoadEnglishMessages()
 
     c.sCalDAVSync = QStringLiteral("Sync with the calendar server");
     c.sCalDAVCreate = QStringLiteral("The calendar does not exist on the server. Create it? ");
-    c.sCalDAVBulkDeletion = QStringLiteral("%1 of the %2 tasks are missing on the server. Delete "
-                                           "them here as well?");
-    c.sCalDAVServerDeletion = QStringLiteral("%1 of the %2 tasks on the calendar server were "
-                                             "deleted here. Delete them on the server as well? "
-                                             "No puts them back here.");
     c.sCalDAVFailed = QStringLiteral("Sync with the calendar server failed: ");
     c.sCalDAVLastSync = QStringLiteral("Last sync: ");
     c.sExplainBase = QStringLiteral("Base date: ");

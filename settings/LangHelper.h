@@ -65,8 +65,6 @@ struct TCatalogue {
     // there; then the three answers.
     QString sCalDAVSync;           // the drawer button of the CalDAV sync
     QString sCalDAVCreate;         // the question before creating the collection, then its URL
-    QString sCalDAVBulkDeletion;   // %1 tasks of %2 gone from the server: delete them here too?
-    QString sCalDAVServerDeletion; // %1 of the server's %2 tasks deleted here: there too?
     QString sCalDAVFailed;         // a manual CalDAV sync failed; the reason follows
     QString sCalDAVLastSync;       // followed by the time of the last successful CalDAV sync
 

@@ -761,12 +761,7 @@ private slots:
         questions.forbidden = false; // Later to any question, and the sync stops before its merge
         TCalDavCounts counts;
         const bool synced = Sync(a, {}, &counts);
-        if (m_xandikos)
-            QEXPECT_FAIL("",
-                         "Xandikos answers a sync token it does not know with 500, which the sync "
-                         "takes for a server without the report rather than a refused token; the "
-                         "new calendar then reads as one emptied by deletions",
-                         Abort);
+        // (Xandikos answers a sync token it does not know with a 500: refused all the same.)
         QCOMPARE(questions.asked, QStringList());
         QVERIFY(synced);
         QCOMPARE(counts.Deleted, 0);

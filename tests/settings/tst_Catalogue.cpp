@@ -37,7 +37,7 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sSyncReplaceBadServerFile), TIDORA_ENTRY(sSyncDeleteLocal),
     TIDORA_ENTRY(sSyncRemoveFromServer), TIDORA_ENTRY(sCalDAVSync),
     TIDORA_ENTRY(sCalDAVCreate),
-    TIDORA_ENTRY(sCalDAVBulkDeletion), TIDORA_ENTRY(sCalDAVServerDeletion), TIDORA_ENTRY(sCalDAVFailed), TIDORA_ENTRY(sCalDAVLastSync),
+    TIDORA_ENTRY(sCalDAVFailed), TIDORA_ENTRY(sCalDAVLastSync),
     TIDORA_ENTRY(sExplainBase), TIDORA_ENTRY(sExplainOffset), TIDORA_ENTRY(sExplainDays), TIDORA_ENTRY(sExplainOneDay),
     TIDORA_ENTRY(sExplainAugustSkipped), TIDORA_ENTRY(sExplainAugustCounted),
     TIDORA_ENTRY(sExplainZeroOffset), TIDORA_ENTRY(sExplainReached),

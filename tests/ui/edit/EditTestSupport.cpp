@@ -88,8 +88,13 @@ void ClickRow(TForm1 &form, const QString &title, const char *object, Qt::MouseB
 QStringList SortedLines()
 {
     QStringList lines;
-    for (int i = 0; i < TaskList().Count(); ++i)
-        lines << TaskList().At(i).ToLine();
+    for (int i = 0; i < TaskList().Count(); ++i) {
+        // The five fields: a task an undo brings back after its deletion was recorded goes on
+        // under a new identity.
+        TTaskItem task = TaskList().At(i);
+        task.StableID.clear();
+        lines << task.ToLine();
+    }
     lines.sort();
     return lines;
 }

@@ -43,7 +43,8 @@ void ClickRow(TForm1 &form, const QString &title, const char *object,
               Qt::MouseButton button = Qt::LeftButton);
 int RowOf(TForm1 &form, const QString &title);
 
-// Every task line of the list, sorted: the list as a multiset, whatever its order.
+// Every task line of the list without its StableID, sorted: the list as a multiset, whatever
+// its order.
 QStringList SortedLines();
 
 // Where a key goes now: the focused control of an open drop-down (the calendar), else the

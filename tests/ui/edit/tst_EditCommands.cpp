@@ -44,11 +44,15 @@ QByteArray Tasks()
 }
 
 // The whole list as sorted task lines, identifiers left out (undo keeps them anyway).
+// The tasks' five fields (an undone deletion brings its task back under a new identity).
 QStringList Snapshot()
 {
     QStringList lines;
-    for (int i = 0; i < TaskList().Count(); ++i)
-        lines << TaskList().At(i).ToLine();
+    for (int i = 0; i < TaskList().Count(); ++i) {
+        TTaskItem task = TaskList().At(i);
+        task.StableID.clear();
+        lines << task.ToLine();
+    }
     std::sort(lines.begin(), lines.end());
     return lines;
 }

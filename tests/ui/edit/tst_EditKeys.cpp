@@ -145,10 +145,11 @@ private slots:
         // No server is set: each transfer stops at the missing login, which it logs.
         const QString missing = Cat().sErrorMissingFTPLogin;
         Key(Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(fx.CountLog(missing), 1);
+        QTRY_COMPARE(fx.CountLog(missing), 1);
         List(fx.form())->setFocus();
         Key(Qt::Key_L, Qt::ControlModifier);
-        QCOMPARE(fx.CountLog(missing), 2);
+        // The load runs once the save has ended.
+        QTRY_COMPARE(fx.CountLog(missing), 2);
         List(fx.form())->setFocus();
         Key(Qt::Key_S);
         QCOMPARE(List(fx.form())->SearchBox()->text(), QStringLiteral("s"));
