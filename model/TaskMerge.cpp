@@ -307,7 +307,7 @@ void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
                     if ((dead(aID) && dead(bID)) || living.isEmpty() || c.Has(living))
                         continue;
                     forced = living;
-                } else if (revivals && IsStableID(bID) && !c.Has(aID)) {
+                } else if (revivals && b.OwnID[size_t(j)] && !c.Has(aID)) {
                     // The same task under two identities on the two sides: the server's is taken,
                     // so every installation ends with one.
                     forced = bID;
@@ -411,24 +411,27 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
     TTombstones deleted = local.Tombstones();
     deleted.Merge(server.Tombstones());
     std::array<TSide, 3> sides{TSide(base), TSide(local), TSide(server)};
-    LinkByContent(sides, kLocal, kServer, content, deleted);
-    LinkByContent(sides, kLocal, kBase, content, deleted, true);
-    LinkByContent(sides, kServer, kBase, content, deleted, true);
-    // Tasks still without an identity take the one every installation derives for their line.
+    // Tasks read from lines without an identity take the one every installation derives for
+    // their line (as the task file's reader gives it), so the same old line is the same task on
+    // every side and under every deletion.
     for (TSide &side : sides) {
         TDerivedStableIDs derived;
         for (int i = 0; i < side.List->Count(); ++i) {
             if (side.OwnID[size_t(i)])
                 continue;
-            const bool linked = !side.ID[size_t(i)].isEmpty();
-            QString id = derived.Next(side.List->At(i), !linked);
-            if (linked)
-                continue;
-            while (side.Has(id))
-                id = NewStableID();
-            side.SetID(i, id);
+            const QString id = derived.Next(side.List->At(i));
+            if (!side.Has(id))
+                side.SetID(i, id);
         }
     }
+    LinkByContent(sides, kLocal, kServer, content, deleted);
+    LinkByContent(sides, kLocal, kBase, content, deleted, true);
+    LinkByContent(sides, kServer, kBase, content, deleted, true);
+    // A line whose derived identity its list already holds (a copy of a task) gets a new one.
+    for (TSide &side : sides)
+        for (int i = 0; i < side.List->Count(); ++i)
+            if (side.ID[size_t(i)].isEmpty())
+                side.SetID(i, NewStableID());
     const TSide &b = sides[kBase];
     const TSide &l = sides[kLocal];
     const TSide &s = sides[kServer];

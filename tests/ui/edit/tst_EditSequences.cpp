@@ -340,9 +340,10 @@ private slots:
     void everyStepChangesOnlyItsTargetAndUndoGivesBackTheStart()
     {
         QFETCH(quint32, seed);
-        // One sequence in four also loads from a real server that trickles its file in, a few
+        // One sequence in four also loads from a real server that drizzles its file in, a few
         // bytes at a time, while the steps go on. The server's file is the last one this
-        // installation synced, so the load's result may change nothing the steps did.
+        // installation synced (its own list), so the load's result may change nothing the steps
+        // did.
         const bool transfer = seed % 4 == 0;
         QTemporaryDir root;
         TPythonServer ftp;
@@ -355,7 +356,7 @@ private slots:
             QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")), synced));
             settings = SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
                                      QStringLiteral("FTPDir=shared"),
-                                     QStringLiteral("FTPUser=trickle"),
+                                     QStringLiteral("FTPUser=drizzle"),
                                      QStringLiteral("FTPPassword=secret")});
             m_synced = synced;
             m_server = ftp.address();
@@ -363,7 +364,7 @@ private slots:
         TWindowFixture fx(SomeTasks(), settings);
         if (transfer)
             QVERIFY(WriteLegacySyncBase(m_server, QStringLiteral("shared"),
-                                        QStringLiteral("trickle"), m_synced));
+                                        QStringLiteral("drizzle"), m_synced));
         StartActive(fx);
         TForm1 &form = fx.form();
         const QStringList start = SortedLines();
