@@ -41,8 +41,7 @@ public:
                          [this, onFinished = std::move(onFinished)](QKeychain::Job *j) {
                              Answer(onFinished(*j));
                          });
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this, job = QPointer(job),
-                                                            unanswered] {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this, job = QPointer(job), unanswered] {
             // Given up on: until the job ends, later calls fail at once.
             if (job) {
                 ++*unanswered;
@@ -108,8 +107,7 @@ void TKeychainSecretStore::ReadSecret(const QString &name, std::chrono::millisec
         ->Start(job, m_unanswered, [](QKeychain::Job &j) -> TSecretResult {
             if (j.error() != QKeychain::NoError)
                 return Failure(j);
-            return {TSecretStatus::Ok, static_cast<QKeychain::ReadPasswordJob &>(j).textData(),
-                    {}};
+            return {TSecretStatus::Ok, static_cast<QKeychain::ReadPasswordJob &>(j).textData(), {}};
         });
 }
 
