@@ -367,7 +367,7 @@ void LoadSettingsWithPasswords(std::function<void(const TSettings &)> done)
     ReadStoredPasswords(LoadSettings(), std::move(done));
 }
 
-void SaveSettings(TSettings settings, std::function<void()> done)
+bool SaveSettings(TSettings settings, std::function<void()> done)
 {
     const QString path = SettingsPath();
     auto join = std::make_shared<TSaveJoin>();
@@ -425,7 +425,10 @@ void SaveSettings(TSettings settings, std::function<void()> done)
         ini.reset();
     }
     // The store's part, once the file is written: its answers come later.
+    if (changes.empty())
+        return false;
     for (const TStoreChange &change : changes)
         StartStoreChange(change, path, join);
-    AnswerSecretCallLater([join](const TSecretResult &) { FinishOne(join); }, {});
+    FinishOne(join); // the hold: no answer comes inside this call
+    return true;
 }

@@ -60,11 +60,12 @@ void LoadSettingsWithPasswords(std::function<void(const TSettings &)> done);
 // returns. A changed password goes to the credential store (an empty one is removed from it) and
 // the file's key is emptied; an unchanged one leaves the store alone, except that a clear password
 // still in the file moves into it (its key is emptied once the store has taken it). The store's
-// answers come later: `done`, when given, is called once from the event loop after all of them
-// (within about the store's timeout). Until the store has taken a change, and for the rest of the
+// answers come later: true when the save asked the store, and then `done` is called once from the
+// event loop after all of its answers (within about the store's timeout); false when it did not,
+// and then `done` is never called. Until the store has taken a change, and for the rest of the
 // run when it cannot, LoadSettings gives the new password; it is never written in clear. Never
 // throws.
-void SaveSettings(TSettings settings, std::function<void()> done = {});
+bool SaveSettings(TSettings settings, std::function<void()> done = {});
 
 // The credential-store name of the password: the settings file's section and key.
 QString SettingsPasswordSecretName();

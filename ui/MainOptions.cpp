@@ -148,13 +148,13 @@ void TForm1::SaveSettingsShowedInForm()
     // The tutorial's choice is written back as the file holds it.
     settings.DontShowTutorial = LoadSettings().DontShowTutorial;
     // The file is written now; a quit waits for the credential store's answers (FormCloseQuery).
-    ++FPasswordWritesPending;
-    SaveSettings(settings, [window = QPointer<TForm1>(this)] {
-        if (!window)
-            return;
-        --window->FPasswordWritesPending;
-        window->CloseIfQuitWaited();
-    });
+    if (SaveSettings(settings, [window = QPointer<TForm1>(this)] {
+            if (!window)
+                return;
+            --window->FPasswordWritesPending;
+            window->CloseIfQuitWaited();
+        }))
+        ++FPasswordWritesPending;
 }
 
 void TForm1::chkShowLogChange()

@@ -33,7 +33,8 @@ TSettings LoadSettingsAwaited()
 void SaveSettingsAwaited(const TSettings &settings)
 {
     bool saved = false;
-    SaveSettings(settings, [&saved] { saved = true; });
+    if (!SaveSettings(settings, [&saved] { saved = true; }))
+        return; // the store was not asked
     if (!QTest::qWaitFor([&] { return saved; }, 30000))
         qFatal("the settings' store calls did not answer");
 }

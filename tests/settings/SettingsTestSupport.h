@@ -23,6 +23,7 @@ char *toString(const TSettings &s);
 // once; an Unavailable result with an error saying what went wrong when it does not.
 TSecretResult AwaitStoreCall(const std::function<void(TSecretDone)> &call);
 
-// The settings with the passwords the store keeps, and a save with its store calls answered.
+// The settings with the passwords the store keeps, and a save with its store calls (if any)
+// answered.
 TSettings LoadSettingsAwaited();
 void SaveSettingsAwaited(const TSettings &settings);

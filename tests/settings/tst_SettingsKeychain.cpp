@@ -192,7 +192,7 @@ void TestSettingsKeychain::callsRunNoEventLoop()
     } else {
         TSettings changed = SampleSettings();
         changed.FTPPassword = QStringLiteral("changed");
-        SaveSettings(changed, answered);
+        QVERIFY(SaveSettings(changed, answered));
     }
     QVERIFY(!posted);
     QCOMPARE(answers, 0);
@@ -248,7 +248,7 @@ void TestSettingsKeychain::emptyPasswordRemovesIt()
 {
     SaveSettingsAwaited(SampleSettings());
     TSettings s = LoadSettingsAwaited();
-    SaveSettingsAwaited(s); // written back as read: no change
+    QVERIFY(!SaveSettings(s)); // written back as read: the store is not asked
     QCOMPARE(Stored().value, SampleSettings().FTPPassword);
 
     s.FTPPassword.clear();

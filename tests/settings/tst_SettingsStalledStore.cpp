@@ -116,7 +116,7 @@ void TestSettingsStalledStore::settingsNeverWaitForever()
     bool saved = false;
     QElapsedTimer clock;
     clock.start();
-    SaveSettings(sample, [&saved] { saved = true; });
+    QVERIFY(SaveSettings(sample, [&saved] { saved = true; }));
     QVERIFY(clock.elapsed() < 1000);
     QVERIFY(!saved);
     QVERIFY(ReadAll(GetSettingsFilePath()).contains("\nFTPPassword=\n"));
