@@ -92,7 +92,8 @@ void CallStore(Call call, TSecretDone done)
     } catch (const std::exception &e) {
         AnswerSecretCallLater(once, {TSecretStatus::Unavailable, {}, QString::fromUtf8(e.what())});
     } catch (...) {
-        AnswerSecretCallLater(once, {TSecretStatus::Unavailable, {}, QStringLiteral("unknown error")});
+        AnswerSecretCallLater(once,
+                              {TSecretStatus::Unavailable, {}, QStringLiteral("unknown error")});
     }
 }
 
@@ -214,24 +215,19 @@ void StartStoreChange(const TStoreChange &change, const QString &path,
                      etWarning);
         } else {
             WriteLog(QStringLiteral("INIHelper: the credential store cannot take the ")
-                         + change.Key.Label
-                         + QStringLiteral(", it is kept for this session only: ") + r.error,
+                         + change.Key.Label + QStringLiteral(", it is kept for this session only: ")
+                         + r.error,
                      etWarning);
         }
         FinishOne(join);
     };
-    if (removal)
-        CallStore(
-            [&name](ISecretStore &store, const TSecretDone &done) {
-                store.DeleteSecret(name, SecretStoreTimeout, done);
-            },
-            std::move(answered));
-    else
-        CallStore(
-            [&name, &change](ISecretStore &store, const TSecretDone &done) {
-                store.WriteSecret(name, change.Password, SecretStoreTimeout, done);
-            },
-            std::move(answered));
+    const auto call = [name, change, removal](ISecretStore &store, const TSecretDone &done) {
+        if (removal)
+            store.DeleteSecret(name, SecretStoreTimeout, done);
+        else
+            store.WriteSecret(name, change.Password, SecretStoreTimeout, done);
+    };
+    CallStore(call, std::move(answered));
 }
 
 } // namespace
@@ -297,9 +293,9 @@ TSettings LoadSettings()
         s.CalDAVUrl = ini.ReadString(kSection, kCalDAVUrl, QString());
         s.CalDAVUser = ini.ReadString(kSection, kCalDAVUser, QString());
         // Without a calendar address there is nothing to ask the credential store for.
-        const std::optional<QString> calDavPassword =
-            s.CalDAVUrl.isEmpty() ? ini.ReadString(kSection, kCalDAVPassword, QString())
-                                  : KnownPassword(ini, kCalDavPasswordKey);
+        const std::optional<QString> calDavPassword = s.CalDAVUrl.isEmpty()
+            ? ini.ReadString(kSection, kCalDAVPassword, QString())
+            : KnownPassword(ini, kCalDavPasswordKey);
         s.CalDAVPassword = calDavPassword.value_or(QString());
         s.CalDAVPasswordAsLoaded = s.CalDAVPassword;
         s.CalDAVPasswordInStore = !calDavPassword;
@@ -334,29 +330,28 @@ void ReadStoredPasswords(TSettings settings, std::function<void(const TSettings 
             continue;
         ++join->Left;
         const QString name = kSection + u'/' + f.Key->Key;
-        CallStore(
-            [&name](ISecretStore &store, const TSecretDone &d) {
-                store.ReadSecret(name, SecretStoreTimeout, d);
-            },
-            [join, f, finishOne](const TSecretResult &r) {
-                QString password;
-                if (const TPasswordSession &session = Session(f.Key->Key); session.hasPending) {
-                    password = session.pending; // a change made meanwhile
-                } else {
-                    if (r.status == TSecretStatus::Unavailable)
-                        WriteLog(QStringLiteral("INIHelper: cannot read the ") + f.Key->Label
-                                     + QStringLiteral(" from the credential store: ") + r.error,
-                                 etWarning);
-                    // Not known reads as empty; it stays in the store, since saving it back
-                    // changes nothing there.
-                    if (r.status == TSecretStatus::Ok)
-                        password = r.value;
-                }
-                join->Settings.*f.Value = password;
-                join->Settings.*f.AsLoaded = password;
-                join->Settings.*f.InStore = false;
-                finishOne();
-            });
+        const auto read = [&name](ISecretStore &store, const TSecretDone &d) {
+            store.ReadSecret(name, SecretStoreTimeout, d);
+        };
+        CallStore(read, [join, f, finishOne](const TSecretResult &r) {
+            QString password;
+            if (const TPasswordSession &session = Session(f.Key->Key); session.hasPending) {
+                password = session.pending; // a change made meanwhile
+            } else {
+                if (r.status == TSecretStatus::Unavailable)
+                    WriteLog(QStringLiteral("INIHelper: cannot read the ") + f.Key->Label
+                                 + QStringLiteral(" from the credential store: ") + r.error,
+                             etWarning);
+                // Not known reads as empty; it stays in the store, since saving it back changes
+                // nothing there.
+                if (r.status == TSecretStatus::Ok)
+                    password = r.value;
+            }
+            join->Settings.*f.Value = password;
+            join->Settings.*f.AsLoaded = password;
+            join->Settings.*f.InStore = false;
+            finishOne();
+        });
     }
     // The hold goes through the event loop: `done` never runs inside this call.
     AnswerSecretCallLater([finishOne](const TSecretResult &) { finishOne(); }, {});

@@ -88,8 +88,9 @@ void TestSettingsStalledStore::callsGiveUpAndLaterOnesFailAtOnce()
     TKeychainSecretStore store;
     QElapsedTimer clock;
     clock.start();
-    const TSecretResult first = AwaitStoreCall(
-        [&](TSecretDone d) { store.ReadSecret(SettingsPasswordSecretName(), 500ms, std::move(d)); });
+    const TSecretResult first = AwaitStoreCall([&](TSecretDone d) {
+        store.ReadSecret(SettingsPasswordSecretName(), 500ms, std::move(d));
+    });
     QCOMPARE(first.status, TSecretStatus::Unavailable);
     QVERIFY2(first.error.contains(QStringLiteral("did not answer")), qPrintable(first.error));
     QVERIFY(clock.elapsed() >= 450);
