@@ -7,17 +7,19 @@
 
 // The credential store of the desktop through QtKeychain (Secret Service on Linux, Keychain on
 // macOS, Credential Manager on Windows). Secrets are filed under the service name and the name
-// given to each call. Calls wait in a local event loop, bounded by a timer; needs a
-// QCoreApplication on the calling thread.
+// given to each call. Each call starts a job and returns; the job's end or a timer answers.
+// Needs a QCoreApplication, and calls from its thread.
 class TKeychainSecretStore final : public ISecretStore
 {
 public:
     explicit TKeychainSecretStore(QString service = QStringLiteral("Tidora"));
 
-    TSecretResult ReadSecret(const QString &name, std::chrono::milliseconds timeout) override;
-    TSecretResult WriteSecret(const QString &name, const QString &secret,
-                              std::chrono::milliseconds timeout) override;
-    TSecretResult DeleteSecret(const QString &name, std::chrono::milliseconds timeout) override;
+    void ReadSecret(const QString &name, std::chrono::milliseconds timeout,
+                    TSecretDone done) override;
+    void WriteSecret(const QString &name, const QString &secret, std::chrono::milliseconds timeout,
+                     TSecretDone done) override;
+    void DeleteSecret(const QString &name, std::chrono::milliseconds timeout,
+                      TSecretDone done) override;
 
 private:
     QString m_service;

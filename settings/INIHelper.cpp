@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,19 +74,32 @@ QString SettingsPath()
     return GetSettingsFilePath();
 }
 
+// Calls the store with `done` answered exactly once: also when the call throws, then from the
+// event loop like any answer.
 template <typename Call>
-TSecretResult CallStore(Call call)
+void CallStore(Call call, TSecretDone done)
 {
+    auto pending = std::make_shared<TSecretDone>(std::move(done));
+    const TSecretDone once = [pending](const TSecretResult &r) {
+        TSecretDone d = std::move(*pending);
+        *pending = nullptr;
+        if (d)
+            d(r);
+    };
     try {
-        return call(*GetSecretStore());
+        call(*GetSecretStore(), once);
+        return;
     } catch (const std::exception &e) {
-        return {TSecretStatus::Unavailable, {}, QString::fromUtf8(e.what())};
+        AnswerSecretCallLater(once, {TSecretStatus::Unavailable, {}, QString::fromUtf8(e.what())});
     } catch (...) {
-        return {TSecretStatus::Unavailable, {}, QStringLiteral("unknown error")};
+        AnswerSecretCallLater(once,
+                              {TSecretStatus::Unavailable, {}, QStringLiteral("unknown error")});
     }
 }
 
-QString LoadPassword(const TIniFile &ini, const TPasswordKey &k)
+// What the file and this run know of a password without the store; nothing when only the store
+// can tell.
+std::optional<QString> KnownPassword(const TIniFile &ini, const TPasswordKey &k)
 {
     const TPasswordSession &session = Session(k.Key);
     if (session.hasPending)
@@ -94,23 +108,49 @@ QString LoadPassword(const TIniFile &ini, const TPasswordKey &k)
     const QString clear = ini.ReadString(kSection, k.Key, QString());
     if (!clear.isEmpty())
         return clear;
-    const QString name = kSection + u'/' + k.Key;
-    const TSecretResult r = CallStore([&name](ISecretStore &store) {
-        return store.ReadSecret(name, SecretStoreTimeout);
-    });
-    if (r.status == TSecretStatus::Unavailable)
-        WriteLog(QStringLiteral("INIHelper: cannot read the ") + k.Label
-                     + QStringLiteral(" from the credential store: ") + r.error,
-                 etWarning);
-    // Not known reads as empty; it stays in the store, since saving it back changes nothing there.
-    return r.status == TSecretStatus::Ok ? r.value : QString();
+    return std::nullopt;
 }
 
-void SavePassword(TIniFile &ini, const TPasswordKey &k, const QString &value,
-                  const std::optional<QString> &asLoaded)
+// A password field of the record, for the code that treats both alike.
+struct TPasswordField {
+    const TPasswordKey *Key;
+    QString TSettings::*Value;
+    std::optional<QString> TSettings::*AsLoaded;
+    bool TSettings::*InStore;
+};
+
+const TPasswordField kPasswordFields[] = {
+    {&kFtpPasswordKey, &TSettings::FTPPassword, &TSettings::FTPPasswordAsLoaded,
+     &TSettings::FTPPasswordInStore},
+    {&kCalDavPasswordKey, &TSettings::CalDAVPassword, &TSettings::CalDAVPasswordAsLoaded,
+     &TSettings::CalDAVPasswordInStore},
+};
+
+// A change a save hands to the store once the file is written.
+struct TStoreChange {
+    TPasswordKey Key;
+    QString Password;    // empty: a removal
+    QString ClearInFile; // the clear value the file keeps until the store has taken the password
+};
+
+// The store calls one save started; `done` runs when the last has answered. One extra count
+// holds it until the save has started them all.
+struct TSaveJoin {
+    int Left = 1;
+    std::function<void()> Done;
+};
+
+void FinishOne(const std::shared_ptr<TSaveJoin> &join)
 {
-    TPasswordSession &session = Session(k.Key);
-    const QString name = kSection + u'/' + k.Key;
+    if (--join->Left == 0 && join->Done)
+        join->Done();
+}
+
+// Decides what the store must hold and writes the file's key (never a password in clear).
+std::optional<TStoreChange> SavePassword(TIniFile &ini, const TPasswordKey &k, const QString &value,
+                                         const std::optional<QString> &asLoaded)
+{
+    const TPasswordSession &session = Session(k.Key);
     const QString clear = ini.ReadString(kSection, k.Key, QString());
     QString password;
     if (!asLoaded || *asLoaded != value) {
@@ -123,42 +163,71 @@ void SavePassword(TIniFile &ini, const TPasswordKey &k, const QString &value,
         // Written back as read: whatever the store holds stays, also when this run could not
         // read it. The key is still written, empty, so that a new file has it in its place.
         ini.WriteString(kSection, k.Key, QString());
-        return;
+        return std::nullopt;
     }
-
-    if (password.isEmpty()) {
+    // A clear value already in the file stays until the store has taken the password.
+    if (password.isEmpty() || clear.isEmpty()) {
         ini.WriteString(kSection, k.Key, QString());
-        const TSecretResult r = CallStore([&name](ISecretStore &store) {
-            return store.DeleteSecret(name, SecretStoreTimeout);
-        });
-        if (r.status != TSecretStatus::Unavailable) {
-            session = TPasswordSession();
+        return TStoreChange{k, password, QString()};
+    }
+    return TStoreChange{k, password, clear};
+}
+
+// The store has taken the password: the file's clear copy goes, unless it changed meanwhile.
+void EmptyClearPassword(const QString &path, const TPasswordKey &k, const QString &clear)
+{
+    try {
+        TIniFile ini(path);
+        if (ini.ReadString(kSection, k.Key, QString()) != clear)
             return;
-        }
-        session.hasPending = true;
-        session.pending.clear();
-        WriteLog(QStringLiteral("INIHelper: cannot remove the ") + k.Label
-                     + QStringLiteral(" from the credential store: ") + r.error,
-                 etWarning);
-        return;
+        ini.WriteString(kSection, k.Key, QString());
+        ini.UpdateFile();
+    } catch (const std::exception &e) {
+        WriteLog(Cat().sErrorSavingSettings + QString::fromUtf8(e.what()), etError);
+    } catch (...) {
+        WriteLog(Cat().sErrorSavingSettings + QStringLiteral("unknown error"), etError);
     }
+}
 
-    const TSecretResult r = CallStore([&password, &name](ISecretStore &store) {
-        return store.WriteSecret(name, password, SecretStoreTimeout);
-    });
-    if (r.status == TSecretStatus::Ok) {
-        ini.WriteString(kSection, k.Key, QString());
-        session = TPasswordSession();
-        return;
-    }
-    // Never in clear: a clear value already in the file stays until the store can take it.
+// Hands one change to the store. Until the store has taken it, this run holds it back (it wins
+// over the file and the store); when the store cannot, for the rest of the run.
+void StartStoreChange(const TStoreChange &change, const QString &path,
+                      const std::shared_ptr<TSaveJoin> &join)
+{
+    TPasswordSession &session = Session(change.Key.Key);
     session.hasPending = true;
-    session.pending = password;
-    if (!ini.ValueExists(kSection, k.Key))
-        ini.WriteString(kSection, k.Key, QString());
-    WriteLog(QStringLiteral("INIHelper: the credential store cannot take the ") + k.Label
-                 + QStringLiteral(", it is kept for this session only: ") + r.error,
-             etWarning);
+    session.pending = change.Password;
+    ++join->Left;
+    const QString name = kSection + u'/' + change.Key.Key;
+    const bool removal = change.Password.isEmpty();
+    TSecretDone answered = [change, path, join, removal](const TSecretResult &r) {
+        TPasswordSession &s = Session(change.Key.Key);
+        const bool taken = removal ? r.status != TSecretStatus::Unavailable
+                                   : r.status == TSecretStatus::Ok;
+        if (taken) {
+            if (s.hasPending && s.pending == change.Password)
+                s = TPasswordSession(); // not when a later change is on its way
+            if (!change.ClearInFile.isEmpty() && !path.isEmpty())
+                EmptyClearPassword(path, change.Key, change.ClearInFile);
+        } else if (removal) {
+            WriteLog(QStringLiteral("INIHelper: cannot remove the ") + change.Key.Label
+                         + QStringLiteral(" from the credential store: ") + r.error,
+                     etWarning);
+        } else {
+            WriteLog(QStringLiteral("INIHelper: the credential store cannot take the ")
+                         + change.Key.Label + QStringLiteral(", it is kept for this session only: ")
+                         + r.error,
+                     etWarning);
+        }
+        FinishOne(join);
+    };
+    const auto call = [name, change, removal](ISecretStore &store, const TSecretDone &done) {
+        if (removal)
+            store.DeleteSecret(name, SecretStoreTimeout, done);
+        else
+            store.WriteSecret(name, change.Password, SecretStoreTimeout, done);
+    };
+    CallStore(call, std::move(answered));
 }
 
 } // namespace
@@ -212,8 +281,10 @@ TSettings LoadSettings()
         s.FTPServer = ini.ReadString(kSection, kFTPServer, QString());
         s.FTPDir = ini.ReadString(kSection, kFTPDir, QString());
         s.FTPUser = ini.ReadString(kSection, kFTPUser, QString());
-        s.FTPPassword = LoadPassword(ini, kFtpPasswordKey);
+        const std::optional<QString> ftpPassword = KnownPassword(ini, kFtpPasswordKey);
+        s.FTPPassword = ftpPassword.value_or(QString());
         s.FTPPasswordAsLoaded = s.FTPPassword;
+        s.FTPPasswordInStore = !ftpPassword;
         s.Timeout = ini.ReadInteger(kSection, kTimeout, kDefaultTimeout);
         s.CalendarSync = ini.ReadBool(kSection, kCalendarSync, false);
         s.DontShowTutorial = ini.ReadBool(kSection, kDontShowTutorial, false);
@@ -222,10 +293,12 @@ TSettings LoadSettings()
         s.CalDAVUrl = ini.ReadString(kSection, kCalDAVUrl, QString());
         s.CalDAVUser = ini.ReadString(kSection, kCalDAVUser, QString());
         // Without a calendar address there is nothing to ask the credential store for.
-        s.CalDAVPassword = s.CalDAVUrl.isEmpty()
-                               ? ini.ReadString(kSection, kCalDAVPassword, QString())
-                               : LoadPassword(ini, kCalDavPasswordKey);
+        const std::optional<QString> calDavPassword = s.CalDAVUrl.isEmpty()
+            ? ini.ReadString(kSection, kCalDAVPassword, QString())
+            : KnownPassword(ini, kCalDavPasswordKey);
+        s.CalDAVPassword = calDavPassword.value_or(QString());
         s.CalDAVPasswordAsLoaded = s.CalDAVPassword;
+        s.CalDAVPasswordInStore = !calDavPassword;
         s.CalDAVAutoSync = ini.ReadBool(kSection, kCalDAVAutoSync, false);
         s.IsValid = true;
         WriteLog(Cat().sSettingsLoaded + path, etInfo);
@@ -238,9 +311,68 @@ TSettings LoadSettings()
     return NothingLoaded();
 }
 
-void SaveSettings(TSettings settings)
+void ReadStoredPasswords(TSettings settings, std::function<void(const TSettings &)> done)
+{
+    struct TReadJoin {
+        TSettings Settings;
+        int Left = 1; // held until every read has started
+        std::function<void(const TSettings &)> Done;
+    };
+    auto join = std::make_shared<TReadJoin>();
+    join->Settings = std::move(settings);
+    join->Done = std::move(done);
+    const auto finishOne = [join] {
+        if (--join->Left == 0 && join->Done)
+            join->Done(join->Settings);
+    };
+    for (const TPasswordField &f : kPasswordFields) {
+        if (!(join->Settings.*f.InStore))
+            continue;
+        ++join->Left;
+        const QString name = kSection + u'/' + f.Key->Key;
+        const auto read = [&name](ISecretStore &store, const TSecretDone &d) {
+            store.ReadSecret(name, SecretStoreTimeout, d);
+        };
+        CallStore(read, [join, f, finishOne](const TSecretResult &r) {
+            QString password;
+            if (const TPasswordSession &session = Session(f.Key->Key); session.hasPending) {
+                password = session.pending; // a change made meanwhile
+            } else {
+                if (r.status == TSecretStatus::Unavailable)
+                    WriteLog(QStringLiteral("INIHelper: cannot read the ") + f.Key->Label
+                                 + QStringLiteral(" from the credential store: ") + r.error,
+                             etWarning);
+                // Not known reads as empty; it stays in the store, since saving it back changes
+                // nothing there.
+                if (r.status == TSecretStatus::Ok)
+                    password = r.value;
+            }
+            join->Settings.*f.Value = password;
+            join->Settings.*f.AsLoaded = password;
+            join->Settings.*f.InStore = false;
+            finishOne();
+        });
+    }
+    // The hold goes through the event loop: `done` never runs inside this call.
+    AnswerSecretCallLater([finishOne](const TSecretResult &) { finishOne(); }, {});
+}
+
+void LoadSettingsWithPasswords(std::function<void(const TSettings &)> done)
+{
+    ReadStoredPasswords(LoadSettings(), std::move(done));
+}
+
+bool SaveSettings(TSettings settings, std::function<void()> done)
 {
     const QString path = SettingsPath();
+    auto join = std::make_shared<TSaveJoin>();
+    join->Done = std::move(done);
+    std::vector<TStoreChange> changes;
+    const auto savePassword = [&changes](TIniFile &ini, const TPasswordKey &k, const QString &value,
+                                         const std::optional<QString> &asLoaded) {
+        if (std::optional<TStoreChange> c = SavePassword(ini, k, value, asLoaded))
+            changes.push_back(std::move(*c));
+    };
     std::unique_ptr<TIniFile> ini;
     try {
         if (path.isEmpty())
@@ -251,7 +383,7 @@ void SaveSettings(TSettings settings)
         ini->WriteString(kSection, kFTPServer, settings.FTPServer);
         ini->WriteString(kSection, kFTPDir, settings.FTPDir);
         ini->WriteString(kSection, kFTPUser, settings.FTPUser);
-        SavePassword(*ini, kFtpPasswordKey, settings.FTPPassword, settings.FTPPasswordAsLoaded);
+        savePassword(*ini, kFtpPasswordKey, settings.FTPPassword, settings.FTPPasswordAsLoaded);
         ini->WriteInteger(kSection, kTimeout, settings.Timeout);
         ini->WriteBool(kSection, kFTPAutoLoad, settings.FTPAutoLoad);
         ini->WriteBool(kSection, kCalendarSync, settings.CalendarSync);
@@ -263,7 +395,7 @@ void SaveSettings(TSettings settings)
         if (!settings.CalDAVUrl.isEmpty() || ini->ValueExists(kSection, kCalDAVUrl)) {
             ini->WriteString(kSection, kCalDAVUrl, settings.CalDAVUrl);
             ini->WriteString(kSection, kCalDAVUser, settings.CalDAVUser);
-            SavePassword(*ini, kCalDavPasswordKey, settings.CalDAVPassword,
+            savePassword(*ini, kCalDavPasswordKey, settings.CalDAVPassword,
                          settings.CalDAVPasswordAsLoaded);
             ini->WriteBool(kSection, kCalDAVAutoSync, settings.CalDAVAutoSync);
         }
@@ -273,15 +405,25 @@ void SaveSettings(TSettings settings)
     } catch (...) {
         WriteLog(Cat().sErrorSavingSettings + QStringLiteral("unknown error"), etError);
     }
-    if (!ini)
-        return;
-    // The writes above only changed the copy in memory: the file is written here, in one piece.
-    try {
-        ini->UpdateFile();
-    } catch (const std::exception &e) {
-        WriteLog(QStringLiteral("INIHelper: error freeing IniFile: ") + QString::fromUtf8(e.what()),
-                 etError);
-    } catch (...) {
-        WriteLog(QStringLiteral("INIHelper: error freeing IniFile: unknown error"), etError);
+    if (ini) {
+        // The writes above only changed the copy in memory: the file is written here, in one
+        // piece.
+        try {
+            ini->UpdateFile();
+        } catch (const std::exception &e) {
+            WriteLog(QStringLiteral("INIHelper: error freeing IniFile: ")
+                         + QString::fromUtf8(e.what()),
+                     etError);
+        } catch (...) {
+            WriteLog(QStringLiteral("INIHelper: error freeing IniFile: unknown error"), etError);
+        }
+        ini.reset();
     }
+    // The store's part, once the file is written: its answers come later.
+    if (changes.empty())
+        return false;
+    for (const TStoreChange &change : changes)
+        StartStoreChange(change, path, join);
+    FinishOne(join); // the hold: no answer comes inside this call
+    return true;
 }

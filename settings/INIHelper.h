@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The options kept in the settings file "tidora.ini", read and written whole.
@@ -30,22 +31,41 @@ struct TSettings {
     // replaces the stored password. Not a setting: equality ignores it.
     std::optional<QString> FTPPasswordAsLoaded;
     std::optional<QString> CalDAVPasswordAsLoaded; // the same for CalDAVPassword
+
+    // LoadSettings left the password in the credential store: ReadStoredPasswords asks for it.
+    // Not a setting: equality ignores it.
+    bool FTPPasswordInStore = false;
+    bool CalDAVPasswordInStore = false;
 };
 
 bool operator==(const TSettings &a, const TSettings &b);
 bool operator!=(const TSettings &a, const TSettings &b);
 
 // Reads the settings file; a missing or unreadable file gives the all-zero record with IsValid
-// False. The password comes from the credential store unless the file still holds it in clear.
-// Never throws.
+// False. The credential store is not asked: a password the file holds in clear (an earlier
+// version's file) or that this run holds back from the store is filled in; one in the store is
+// left empty, as loaded (saving the record back leaves the store as it is), and marked
+// ...PasswordInStore for ReadStoredPasswords. Never throws.
 TSettings LoadSettings();
 
-// Writes the sixteen fields into the settings file, keeping every other line of it. A changed password
-// goes to the credential store (an empty one is removed from it) and the file's key is emptied;
-// an unchanged one leaves the store alone, except that a clear password still in the file moves
-// into it. When the store cannot take a change, the password is kept for this run only and never
-// written in clear. Never throws.
-void SaveSettings(TSettings settings);
+// Asks the credential store for the passwords `settings` left in it and calls `done` once, from
+// the event loop, with the record completed (each password and its ...AsLoaded). One the store
+// cannot give stays empty, with a warning in the log. Never throws.
+void ReadStoredPasswords(TSettings settings, std::function<void(const TSettings &)> done);
+
+// LoadSettings, then ReadStoredPasswords.
+void LoadSettingsWithPasswords(std::function<void(const TSettings &)> done);
+
+// Writes the sixteen fields into the settings file, keeping every other line of it, before it
+// returns. A changed password goes to the credential store (an empty one is removed from it) and
+// the file's key is emptied; an unchanged one leaves the store alone, except that a clear password
+// still in the file moves into it (its key is emptied once the store has taken it). The store's
+// answers come later: true when the save asked the store, and then `done` is called once from the
+// event loop after all of its answers (within about the store's timeout); false when it did not,
+// and then `done` is never called. Until the store has taken a change, and for the rest of the
+// run when it cannot, LoadSettings gives the new password; it is never written in clear. Never
+// throws.
+bool SaveSettings(TSettings settings, std::function<void()> done = {});
 
 // The credential-store name of the password: the settings file's section and key.
 QString SettingsPasswordSecretName();

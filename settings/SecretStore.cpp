@@ -1,5 +1,7 @@
 #include "settings/SecretStore.h"
 
+#include <QObject>
+
 #include <mutex>
 
 namespace {
@@ -7,14 +9,18 @@ namespace {
 class TNoSecretStore final : public ISecretStore
 {
 public:
-    TSecretResult ReadSecret(const QString &, std::chrono::milliseconds) override { return None(); }
-    TSecretResult WriteSecret(const QString &, const QString &, std::chrono::milliseconds) override
+    void ReadSecret(const QString &, std::chrono::milliseconds, TSecretDone done) override
     {
-        return None();
+        AnswerSecretCallLater(std::move(done), None());
     }
-    TSecretResult DeleteSecret(const QString &, std::chrono::milliseconds) override
+    void WriteSecret(const QString &, const QString &, std::chrono::milliseconds,
+                     TSecretDone done) override
     {
-        return None();
+        AnswerSecretCallLater(std::move(done), None());
+    }
+    void DeleteSecret(const QString &, std::chrono::milliseconds, TSecretDone done) override
+    {
+        AnswerSecretCallLater(std::move(done), None());
     }
 
 private:
@@ -28,6 +34,20 @@ std::mutex g_lock;
 std::shared_ptr<ISecretStore> g_store;
 
 } // namespace
+
+void AnswerSecretCallLater(TSecretDone done, TSecretResult result)
+{
+    // A context of the calling thread, so that the answer comes on that thread's event loop.
+    auto *context = new QObject;
+    QMetaObject::invokeMethod(
+        context,
+        [context, done = std::move(done), result = std::move(result)] {
+            context->deleteLater();
+            if (done)
+                done(result);
+        },
+        Qt::QueuedConnection);
+}
 
 void SetSecretStore(std::shared_ptr<ISecretStore> store)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // What a call to the credential store came to.
@@ -18,20 +19,30 @@ struct TSecretResult {
     QString error; // why, when not Ok
 };
 
-// The user's credential store. Every call returns within about `timeout`, whatever the store does:
-// a store that waits for an unlock prompt must not hang the program.
+using TSecretDone = std::function<void(const TSecretResult &)>;
+
+// The user's credential store. Every call returns at once and answers later: `done` is called
+// exactly once, on the calling thread, from its event loop (never from inside the call), at the
+// latest about `timeout` after the call, whatever the store does: a store that waits for an unlock
+// prompt must not hold the program. No call waits in an event loop of its own.
 class ISecretStore
 {
 public:
     virtual ~ISecretStore() = default;
-    virtual TSecretResult ReadSecret(const QString &name, std::chrono::milliseconds timeout) = 0;
-    virtual TSecretResult WriteSecret(const QString &name, const QString &secret,
-                                      std::chrono::milliseconds timeout) = 0;
-    virtual TSecretResult DeleteSecret(const QString &name, std::chrono::milliseconds timeout) = 0;
+    virtual void ReadSecret(const QString &name, std::chrono::milliseconds timeout,
+                            TSecretDone done) = 0;
+    virtual void WriteSecret(const QString &name, const QString &secret,
+                             std::chrono::milliseconds timeout, TSecretDone done) = 0;
+    virtual void DeleteSecret(const QString &name, std::chrono::milliseconds timeout,
+                              TSecretDone done) = 0;
 };
 
 // The wait the program allows one store call.
 constexpr std::chrono::milliseconds SecretStoreTimeout{3000};
+
+// Calls `done(result)` from the calling thread's event loop, after the running call has returned:
+// how a store gives an answer it already knows.
+void AnswerSecretCallLater(TSecretDone done, TSecretResult result);
 
 // The store the settings use. Until main hands in the real one it is a store that is never
 // reachable; an empty pointer restores that one.

@@ -16,9 +16,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QPushButton>
 #include <QToolButton>
 
 #include <cmath>
@@ -91,6 +92,7 @@ void TForm1::LoadSettingsAndShowInForm()
         edtCalDAVUser->setText(settings.CalDAVUser);
         edtCalDAVPass->setText(settings.CalDAVPassword);
         chkCalDAVAutoSync->setChecked(settings.CalDAVAutoSync);
+        // Passwords the credential store keeps come when it answers (ShowStoredPasswords).
         ShowCalDavLastSync();
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
     } else {
@@ -99,6 +101,24 @@ void TForm1::LoadSettingsAndShowInForm()
                  etError);
     }
     ApplyLocalHolidays(true); // the calendar counts the field's holidays from now on
+
+    FReadingPasswords = true;
+    ReadStoredPasswords(settings, [window = QPointer<TForm1>(this)](const TSettings &read) {
+        if (window)
+            window->ShowStoredPasswords(read);
+    });
+}
+
+void TForm1::ShowStoredPasswords(const TSettings &settings)
+{
+    // A field the user has typed into meanwhile keeps what was typed.
+    if (settings.IsValid && !edtFTPPass->isModified())
+        edtFTPPass->setText(settings.FTPPassword);
+    if (settings.IsValid && !edtCalDAVPass->isModified())
+        edtCalDAVPass->setText(settings.CalDAVPassword);
+    FReadingPasswords = false;
+    if (FStartUpAwaitsPasswords)
+        FinishStartUp();
 }
 
 void TForm1::SaveSettingsShowedInForm()
@@ -127,7 +147,14 @@ void TForm1::SaveSettingsShowedInForm()
     settings.CalDAVAutoSync = chkCalDAVAutoSync->isChecked();
     // The tutorial's choice is written back as the file holds it.
     settings.DontShowTutorial = LoadSettings().DontShowTutorial;
-    SaveSettings(settings);
+    // The file is written now; a quit waits for the credential store's answers (FormCloseQuery).
+    if (SaveSettings(settings, [window = QPointer<TForm1>(this)] {
+            if (!window)
+                return;
+            --window->FPasswordWritesPending;
+            window->CloseIfQuitWaited();
+        }))
+        ++FPasswordWritesPending;
 }
 
 void TForm1::chkShowLogChange()

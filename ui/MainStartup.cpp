@@ -83,10 +83,20 @@ void TForm1::StartUpListView()
     // From here on every change is written within a second (a file that failed to load is backed
     // up by the first write over it).
     FAutoSave = new TAutoSave(TaskDocument(), TaskWriter(), this);
+    // The start-up's network needs the passwords: it starts once the credential store has
+    // answered (or given up). The window is live meanwhile; a close waits for that end.
+    FStartUpAwaitsPasswords = true;
+    if (!FReadingPasswords)
+        FinishStartUp();
+}
+
+void TForm1::FinishStartUp()
+{
+    FStartUpAwaitsPasswords = false;
     FStartingUp = false;
     if (FQuitRequested) {
-        // A quit came while a message of the start-up was open: nothing more to start; the
-        // close comes back now that the list is in.
+        // A quit came while a message of the start-up was open, or before the store answered:
+        // nothing more to start; the close comes back now that the list is in.
         WriteLog(Cat().sStartupEnd, etInfo);
         QTimer::singleShot(0, this, &QWidget::close);
         return;
@@ -145,8 +155,9 @@ bool TForm1::FormCloseQuery()
         FQuitWait.start();
     }
     if (FStartingUp) {
-        // The start-up is under way, a message of its own open: that message is answered, the
-        // start-up ends, and then the close comes back (StartUpListView).
+        // The start-up is under way, a message of its own open or the passwords not read yet:
+        // that message is answered, the start-up ends, and then the close comes back
+        // (FinishStartUp).
         CloseOpenDialogs();
         return false;
     }
@@ -181,6 +192,20 @@ bool TForm1::FormCloseQuery()
         if (options.OverallTimeoutMs <= 0)
             WriteLog(QStringLiteral("Main: no time left at quit for the automatic FTP save"),
                      etInfo);
+    }
+    // The settings now, so that the close can wait for the credential store to take the
+    // passwords; the close comes back when it has answered (within its timeout).
+    if (!FirstShow && !FSettingsSavedAtQuit) {
+        FSettingsSavedAtQuit = true;
+        SaveSettingsShowedInForm();
+    }
+    if (FPasswordWritesPending > 0) {
+        CloseOpenDialogs();
+        if (!FQuitStoreWaitLogged) {
+            FQuitStoreWaitLogged = true;
+            WriteLog(QStringLiteral("Main: quit waits for the credential store"), etInfo);
+        }
+        return false;
     }
     FClosing = true;
     FQuitWait.stop();

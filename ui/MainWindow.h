@@ -22,6 +22,7 @@
 #include <vector>
 
 class IDocumentOpener;
+struct TSettings;
 class QLabel;
 class TAutoSave;
 class TColourFilterSquare;
@@ -115,6 +116,7 @@ private:
     bool FormCloseQuery();
     void FormSaveState();
     void StartUpListView();
+    void FinishStartUp(); // once the list is in and the credential store has answered
     void PrepareStorageFiles();
     void btnQuitClick();
     void btnRefreshClick();
@@ -129,6 +131,7 @@ private:
     void ApplyCatalogueCaptions();
     void LoadSettingsAndShowInForm();
     void SaveSettingsShowedInForm();
+    void ShowStoredPasswords(const TSettings &settings); // the start-up's answer of the store
     void chkShowLogChange();
     void btnShowPassClick();
     void chkCalendarSyncChange();
@@ -281,7 +284,11 @@ private:
     bool TitleSortAscendingNext = false;
     bool CalendarSyncEnabled = false;
     bool FirstShow = true; // until the first show's start-up (files, settings, list) has run
-    bool FStartingUp = false; // while that start-up runs (a message it shows may be open)
+    bool FStartingUp = false; // while that start-up runs (a message it shows may be open), and
+                              // until the credential store has answered for the passwords
+    bool FReadingPasswords = false;       // the start-up's reads of the store have not answered
+    bool FStartUpAwaitsPasswords = false; // the list is in; FinishStartUp waits for those reads
+    int FPasswordWritesPending = 0;       // settings saves whose store calls have not answered
 
     // Private fields, with the start values of FormCreate.
     bool FPopupDragging = false;
@@ -312,6 +319,7 @@ private:
     void CloseOpenDialogs();
     bool FQuitRequested = false;       // a close was asked for; it may wait for the network
     bool FQuitWaitLogged = false;
+    bool FQuitStoreWaitLogged = false;
     bool FQuitUploadDone = false;      // the quit's automatic upload was started (or skipped)
     bool FSettingsSavedAtQuit = false; // once per quit
     QElapsedTimer FQuitClock;          // from the first close request

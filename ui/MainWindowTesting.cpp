@@ -34,7 +34,10 @@ void TMainWindowTesting::SortTasks() const { m_form.SortTasks(); }
 void TMainWindowTesting::RebuildListViewFromData() const { m_form.RebuildListViewFromData(); }
 void TMainWindowTesting::SkipStartUpForTesting() const { m_form.FirstShow = false; }
 
-bool TMainWindowTesting::IsFirstShow() const { return m_form.FirstShow; }
+bool TMainWindowTesting::IsFirstShow() const
+{
+    return m_form.FirstShow || m_form.FStartingUp;
+}
 bool TMainWindowTesting::IsClosing() const { return m_form.FClosing; }
 int TMainWindowTesting::SelectedTaskIndex() const { return m_form.SelectedTaskIndex(); }
 qint64 TMainWindowTesting::SelectedTaskID() const { return m_form.SelectedTaskID(); }

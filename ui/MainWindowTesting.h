@@ -35,6 +35,8 @@ public:
     void SkipStartUpForTesting() const;
 
     // State.
+    // Until the first show's start-up has ended: files, settings and list, and the credential
+    // store's answer for the passwords (the start-up's network starts then).
     bool IsFirstShow() const;
     bool IsClosing() const;
     int SelectedTaskIndex() const;

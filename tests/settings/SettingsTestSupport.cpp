@@ -4,6 +4,41 @@
 
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
+TSecretResult AwaitStoreCall(const std::function<void(TSecretDone)> &call)
+{
+    auto answers = std::make_shared<std::vector<TSecretResult>>();
+    call([answers](const TSecretResult &r) { answers->push_back(r); });
+    if (!answers->empty())
+        return {TSecretStatus::Unavailable, {}, QStringLiteral("answered inside the call")};
+    if (!QTest::qWaitFor([&] { return !answers->empty(); }, 30000))
+        return {TSecretStatus::Unavailable, {}, QStringLiteral("no answer")};
+    QTest::qWait(20); // a second answer would come from the same loop
+    if (answers->size() != 1)
+        return {TSecretStatus::Unavailable, {}, QStringLiteral("answered more than once")};
+    return answers->front();
+}
+
+TSettings LoadSettingsAwaited()
+{
+    std::optional<TSettings> loaded;
+    LoadSettingsWithPasswords([&loaded](const TSettings &s) { loaded = s; });
+    if (!QTest::qWaitFor([&] { return loaded.has_value(); }, 30000))
+        qFatal("the settings' passwords were not read");
+    return *loaded;
+}
+
+void SaveSettingsAwaited(const TSettings &settings)
+{
+    bool saved = false;
+    if (!SaveSettings(settings, [&saved] { saved = true; }))
+        return; // the store was not asked
+    if (!QTest::qWaitFor([&] { return saved; }, 30000))
+        qFatal("the settings' store calls did not answer");
+}
+
 QStringList LogEntries(const TempHome &home)
 {
     QStringList entries;

@@ -25,18 +25,27 @@ public:
     explicit TPluggedStore(std::shared_ptr<ISecretStore> real) : m_real(std::move(real)) {}
     bool plugged = true;
 
-    TSecretResult ReadSecret(const QString &name, std::chrono::milliseconds t) override
+    void ReadSecret(const QString &name, std::chrono::milliseconds t, TSecretDone done) override
     {
-        return plugged ? m_real->ReadSecret(name, t) : Out();
+        if (plugged)
+            m_real->ReadSecret(name, t, std::move(done));
+        else
+            AnswerSecretCallLater(std::move(done), Out());
     }
-    TSecretResult WriteSecret(const QString &name, const QString &s,
-                              std::chrono::milliseconds t) override
+    void WriteSecret(const QString &name, const QString &s, std::chrono::milliseconds t,
+                     TSecretDone done) override
     {
-        return plugged ? m_real->WriteSecret(name, s, t) : Out();
+        if (plugged)
+            m_real->WriteSecret(name, s, t, std::move(done));
+        else
+            AnswerSecretCallLater(std::move(done), Out());
     }
-    TSecretResult DeleteSecret(const QString &name, std::chrono::milliseconds t) override
+    void DeleteSecret(const QString &name, std::chrono::milliseconds t, TSecretDone done) override
     {
-        return plugged ? m_real->DeleteSecret(name, t) : Out();
+        if (plugged)
+            m_real->DeleteSecret(name, t, std::move(done));
+        else
+            AnswerSecretCallLater(std::move(done), Out());
     }
 
 private:
@@ -59,6 +68,8 @@ private slots:
     void cleanup();
 
     void storeReadWriteDelete();
+    void callsRunNoEventLoop_data();
+    void callsRunNoEventLoop();
     void passwordLivesInTheStoreOnly();
     void clearPasswordMovesToTheStore();
     void emptyPasswordRemovesIt();
@@ -69,8 +80,23 @@ private:
     // What the desktop's store holds for the settings, read by a store of its own.
     static TSecretResult Stored()
     {
-        return TKeychainSecretStore(QStringLiteral("Tidora"))
-            .ReadSecret(QStringLiteral("Settings/FTPPassword"), 5s);
+        TKeychainSecretStore own(QStringLiteral("Tidora"));
+        return Read(own, QStringLiteral("Settings/FTPPassword"));
+    }
+    static TSecretResult Read(ISecretStore &store, const QString &name)
+    {
+        return AwaitStoreCall([&](TSecretDone d) { store.ReadSecret(name, 5s, std::move(d)); });
+    }
+    TSecretResult Read(const QString &name) const { return Read(*m_keychain, name); }
+    TSecretResult Write(const QString &name, const QString &secret) const
+    {
+        return AwaitStoreCall(
+            [&](TSecretDone d) { m_keychain->WriteSecret(name, secret, 5s, std::move(d)); });
+    }
+    TSecretResult Delete(const QString &name) const
+    {
+        return AwaitStoreCall(
+            [&](TSecretDone d) { m_keychain->DeleteSecret(name, 5s, std::move(d)); });
     }
     QStringList Warnings() const
     {
@@ -85,8 +111,7 @@ void TestSettingsKeychain::initTestCase()
 {
     LoadEnglishMessages();
     m_keychain = std::make_shared<TKeychainSecretStore>();
-    const TSecretResult probe = m_keychain->WriteSecret(QStringLiteral("Tests/Probe"),
-                                                        QStringLiteral("x"), 10s);
+    const TSecretResult probe = Write(QStringLiteral("Tests/Probe"), QStringLiteral("x"));
     QVERIFY2(probe.status == TSecretStatus::Ok,
              qPrintable(QStringLiteral(
                             "no usable Secret Service (run inside scripts/in-test-session.sh): ")
@@ -98,8 +123,8 @@ void TestSettingsKeychain::init()
     m_home = std::make_unique<TempHome>();
     ResetSettingsSessionForTesting();
     SetSecretStore(m_keychain);
-    const TSecretResult r = m_keychain->DeleteSecret(SettingsPasswordSecretName(), 5s);
-    QVERIFY(r.status != TSecretStatus::Unavailable);
+    const TSecretResult r = Delete(SettingsPasswordSecretName());
+    QVERIFY2(r.status != TSecretStatus::Unavailable, qPrintable(r.error));
 }
 
 void TestSettingsKeychain::cleanup()
@@ -112,23 +137,77 @@ void TestSettingsKeychain::storeReadWriteDelete()
 {
     const QString name = QStringLiteral("Tests/RoundTrip");
     const QString secret = QStringLiteral("pä ss=🔑 \"x\"");
-    QCOMPARE(m_keychain->WriteSecret(name, secret, 5s).status, TSecretStatus::Ok);
-    const TSecretResult read = m_keychain->ReadSecret(name, 5s);
+    QCOMPARE(Write(name, secret).status, TSecretStatus::Ok);
+    const TSecretResult read = Read(name);
     QCOMPARE(read.status, TSecretStatus::Ok);
     QCOMPARE(read.value, secret);
     // Another service name is another entry.
-    QCOMPARE(TKeychainSecretStore(QStringLiteral("Tidora.Other")).ReadSecret(name, 5s).status,
-             TSecretStatus::NotFound);
+    TKeychainSecretStore other(QStringLiteral("Tidora.Other"));
+    QCOMPARE(Read(other, name).status, TSecretStatus::NotFound);
 
-    QCOMPARE(m_keychain->DeleteSecret(name, 5s).status, TSecretStatus::Ok);
-    QCOMPARE(m_keychain->ReadSecret(name, 5s).status, TSecretStatus::NotFound);
-    QVERIFY(m_keychain->DeleteSecret(name, 5s).status != TSecretStatus::Unavailable);
+    QCOMPARE(Delete(name).status, TSecretStatus::Ok);
+    QCOMPARE(Read(name).status, TSecretStatus::NotFound);
+    QVERIFY(Delete(name).status != TSecretStatus::Unavailable);
+}
+
+// A call to the store, or a load or save of the settings that calls it, returns before anything
+// else runs: an event posted before it is still waiting when it returns, and the answer comes
+// from the caller's event loop, not from a loop of the store's own.
+void TestSettingsKeychain::callsRunNoEventLoop_data()
+{
+    QTest::addColumn<QString>("call");
+    for (const char *call : {"store read", "store write", "store delete", "store call given up",
+                             "settings load", "settings save"})
+        QTest::newRow(call) << QString::fromLatin1(call);
+}
+
+void TestSettingsKeychain::callsRunNoEventLoop()
+{
+    QFETCH(QString, call);
+    const QString name = QStringLiteral("Tests/NoLoop");
+    QCOMPARE(Write(name, QStringLiteral("x")).status, TSecretStatus::Ok);
+    SaveSettingsAwaited(SampleSettings());
+
+    bool posted = false;
+    int answers = 0;
+    int answerLoopLevel = -1;
+    const auto answered = [&] {
+        ++answers;
+        answerLoopLevel = QThread::currentThread()->loopLevel();
+    };
+    const auto onSecret = [&](const TSecretResult &) { answered(); };
+    QMetaObject::invokeMethod(
+        this, [&posted] { posted = true; }, Qt::QueuedConnection);
+    if (call == QLatin1String("store read")) {
+        m_keychain->ReadSecret(name, 5s, onSecret);
+    } else if (call == QLatin1String("store write")) {
+        m_keychain->WriteSecret(name, QStringLiteral("y"), 5s, onSecret);
+    } else if (call == QLatin1String("store delete")) {
+        m_keychain->DeleteSecret(name, 5s, onSecret);
+    } else if (call == QLatin1String("store call given up")) {
+        // A timeout too short for any answer: the call gives up from a timer.
+        m_keychain->ReadSecret(name, 0ms, onSecret);
+    } else if (call == QLatin1String("settings load")) {
+        LoadSettingsWithPasswords([&](const TSettings &) { answered(); });
+    } else {
+        TSettings changed = SampleSettings();
+        changed.FTPPassword = QStringLiteral("changed");
+        QVERIFY(SaveSettings(changed, answered));
+    }
+    QVERIFY(!posted);
+    QCOMPARE(answers, 0);
+    const int level = QThread::currentThread()->loopLevel();
+    QTRY_COMPARE(answers, 1);
+    QCOMPARE(answerLoopLevel, level);
+    QTest::qWait(50);
+    QCOMPARE(answers, 1);
+    QTRY_VERIFY(Read(name).status != TSecretStatus::Unavailable); // a given-up call has ended
 }
 
 void TestSettingsKeychain::passwordLivesInTheStoreOnly()
 {
     const TSettings sample = SampleSettings();
-    SaveSettings(sample);
+    SaveSettingsAwaited(sample);
 
     const QByteArray file = ReadAll(GetSettingsFilePath());
     QVERIFY(file.contains("\nFTPPassword=\n"));
@@ -138,21 +217,23 @@ void TestSettingsKeychain::passwordLivesInTheStoreOnly()
     QCOMPARE(stored.value, sample.FTPPassword);
 
     ResetSettingsSessionForTesting(); // a later run
-    QCOMPARE(LoadSettings(), sample);
+    // The file alone names no password; the store gives it.
+    QCOMPARE(LoadSettings().FTPPassword, QString());
+    QVERIFY(LoadSettings().FTPPasswordInStore);
+    QCOMPARE(LoadSettingsAwaited(), sample);
     QVERIFY2(Warnings().isEmpty(), qPrintable(Warnings().join(u'\n')));
 }
 
 void TestSettingsKeychain::clearPasswordMovesToTheStore()
 {
-    QCOMPARE(m_keychain->WriteSecret(SettingsPasswordSecretName(), QStringLiteral("older"), 5s)
-                 .status,
+    QCOMPARE(Write(SettingsPasswordSecretName(), QStringLiteral("older")).status,
              TSecretStatus::Ok);
     const QString path = GetSettingsFilePath();
     QVERIFY(WriteAll(path, "[Settings]\nFTPPassword=legacy pw\nTimeout=900\n"));
 
-    TSettings loaded = LoadSettings();
+    TSettings loaded = LoadSettingsAwaited();
     QCOMPARE(loaded.FTPPassword, QStringLiteral("legacy pw")); // the file's clear value wins
-    SaveSettings(loaded);
+    SaveSettingsAwaited(loaded);
 
     const QByteArray file = ReadAll(path);
     QVERIFY(file.startsWith("[Settings]\nFTPPassword=\nTimeout=900\n"));
@@ -160,77 +241,75 @@ void TestSettingsKeychain::clearPasswordMovesToTheStore()
     QCOMPARE(Stored().value, QStringLiteral("legacy pw"));
 
     ResetSettingsSessionForTesting();
-    QCOMPARE(LoadSettings(), loaded);
+    QCOMPARE(LoadSettingsAwaited(), loaded);
 }
 
 void TestSettingsKeychain::emptyPasswordRemovesIt()
 {
-    SaveSettings(SampleSettings());
-    TSettings s = LoadSettings();
-    SaveSettings(s); // written back as read: no change
+    SaveSettingsAwaited(SampleSettings());
+    TSettings s = LoadSettingsAwaited();
+    QVERIFY(!SaveSettings(s)); // written back as read: the store is not asked
     QCOMPARE(Stored().value, SampleSettings().FTPPassword);
 
     s.FTPPassword.clear();
-    SaveSettings(s);
+    SaveSettingsAwaited(s);
     QCOMPARE(Stored().status, TSecretStatus::NotFound);
     ResetSettingsSessionForTesting();
-    QCOMPARE(LoadSettings(), s);
+    QCOMPARE(LoadSettingsAwaited(), s);
 }
 
 void TestSettingsKeychain::storeLockedAtStartLosesNothing()
 {
     const TSettings sample = SampleSettings();
-    SaveSettings(sample);
+    SaveSettingsAwaited(sample);
 
     // Next run: the keyring cannot be read at start and opens later.
     ResetSettingsSessionForTesting();
     auto plugged = std::make_shared<TPluggedStore>(m_keychain);
     SetSecretStore(plugged);
     plugged->plugged = false;
-    TSettings loaded = LoadSettings();
+    TSettings loaded = LoadSettingsAwaited();
     QCOMPARE(loaded.FTPPassword, QString());
     QCOMPARE(Warnings().size(), 1);
 
     // Saving the unknown (empty) password must not delete the stored one, also after a read that
-    // reached the store in between (the window reads the file again at quit).
+    // reached the store in between.
     plugged->plugged = true;
-    QCOMPARE(LoadSettings().FTPPassword, sample.FTPPassword);
-    SaveSettings(loaded);
+    QCOMPARE(LoadSettingsAwaited().FTPPassword, sample.FTPPassword);
+    SaveSettingsAwaited(loaded);
     QCOMPARE(Stored().value, sample.FTPPassword);
 
     // A new password the store cannot take waits in memory and reaches the store later.
     plugged->plugged = false;
     loaded.FTPPassword = QStringLiteral("new one");
-    SaveSettings(loaded);
+    SaveSettingsAwaited(loaded);
     QVERIFY(!ReadAll(GetSettingsFilePath()).contains("new one"));
     QCOMPARE(Stored().value, sample.FTPPassword);
-    const TSettings again = LoadSettings();
+    const TSettings again = LoadSettingsAwaited();
     QCOMPARE(again.FTPPassword, QStringLiteral("new one"));
     plugged->plugged = true;
-    SaveSettings(again);
+    SaveSettingsAwaited(again);
     QCOMPARE(Stored().value, QStringLiteral("new one"));
 }
-
 
 // The CalDAV password goes the FTP password's way, under a name of its own; a clear one of a
 // hand-edited file moves into the store.
 void TestSettingsKeychain::calDavPasswordLivesInTheStoreOnly()
 {
-    QVERIFY(m_keychain->DeleteSecret(CalDavPasswordSecretName(), 5s).status
-            != TSecretStatus::Unavailable);
+    QVERIFY(Delete(CalDavPasswordSecretName()).status != TSecretStatus::Unavailable);
     TSettings sample = SampleSettings();
     sample.CalDAVUrl = QStringLiteral("https://cloud.example.org/dav/calendars/anna/tidora/");
     sample.CalDAVUser = QStringLiteral("anna");
     sample.CalDAVPassword = QStringLiteral("cal-pw");
     sample.CalDAVAutoSync = true;
-    SaveSettings(sample);
+    SaveSettingsAwaited(sample);
     const QByteArray ini = ReadAll(m_home->dataFolder() + QStringLiteral("/tidora.ini"));
     QVERIFY(!ini.contains("cal-pw"));
     QVERIFY(ini.contains("CalDAVPassword="));
-    QCOMPARE(m_keychain->ReadSecret(CalDavPasswordSecretName(), 5s).value,
-             QStringLiteral("cal-pw"));
+    QCOMPARE(Read(CalDavPasswordSecretName()).value, QStringLiteral("cal-pw"));
     QCOMPARE(Stored().value, sample.FTPPassword);
-    const TSettings loaded = LoadSettings();
+    ResetSettingsSessionForTesting(); // a later run
+    const TSettings loaded = LoadSettingsAwaited();
     QCOMPARE(loaded.CalDAVUrl, sample.CalDAVUrl);
     QCOMPARE(loaded.CalDAVUser, sample.CalDAVUser);
     QCOMPARE(loaded.CalDAVPassword, QStringLiteral("cal-pw"));
@@ -239,10 +318,9 @@ void TestSettingsKeychain::calDavPasswordLivesInTheStoreOnly()
     QByteArray edited = ini;
     edited.replace("CalDAVPassword=", "CalDAVPassword=typed");
     QVERIFY(WriteAll(m_home->dataFolder() + QStringLiteral("/tidora.ini"), edited));
-    SaveSettings(LoadSettings());
+    SaveSettingsAwaited(LoadSettingsAwaited());
     QVERIFY(!ReadAll(m_home->dataFolder() + QStringLiteral("/tidora.ini")).contains("typed"));
-    QCOMPARE(m_keychain->ReadSecret(CalDavPasswordSecretName(), 5s).value,
-             QStringLiteral("typed"));
+    QCOMPARE(Read(CalDavPasswordSecretName()).value, QStringLiteral("typed"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsKeychain)

@@ -50,17 +50,21 @@ void TestSettingsNoStore::storeCallsFailAsUnreachable()
     TKeychainSecretStore store;
     const QString name = SettingsPasswordSecretName();
     for (const TSecretResult &r :
-         {store.ReadSecret(name, 5s), store.WriteSecret(name, QStringLiteral("x"), 5s),
-          store.DeleteSecret(name, 5s)}) {
+         {AwaitStoreCall([&](TSecretDone d) { store.ReadSecret(name, 5s, std::move(d)); }),
+          AwaitStoreCall([&](TSecretDone d) {
+              store.WriteSecret(name, QStringLiteral("x"), 5s, std::move(d));
+          }),
+          AwaitStoreCall([&](TSecretDone d) { store.DeleteSecret(name, 5s, std::move(d)); })}) {
         QCOMPARE(r.status, TSecretStatus::Unavailable);
         QVERIFY(!r.error.isEmpty());
+        QVERIFY2(!r.error.contains(QStringLiteral("answered")), qPrintable(r.error));
     }
 }
 
 void TestSettingsNoStore::newPasswordKeptForThisRunOnly()
 {
     const TSettings sample = SampleSettings();
-    SaveSettings(sample);
+    SaveSettingsAwaited(sample);
 
     const QByteArray file = ReadAll(GetSettingsFilePath());
     QVERIFY(file.contains("\nFTPPassword=\n"));
@@ -71,13 +75,14 @@ void TestSettingsNoStore::newPasswordKeptForThisRunOnly()
 
     // The rest of this run still has it (the tutorial loads and saves the record whole).
     QCOMPARE(LoadSettings(), sample);
-    SaveSettings(LoadSettings());
-    QCOMPARE(LoadSettings(), sample);
+    QCOMPARE(LoadSettingsAwaited(), sample);
+    SaveSettingsAwaited(LoadSettings());
+    QCOMPARE(LoadSettingsAwaited(), sample);
 
     ResetSettingsSessionForTesting(); // the next run
     TSettings expected = sample;
     expected.FTPPassword.clear();
-    QCOMPARE(LoadSettings(), expected);
+    QCOMPARE(LoadSettingsAwaited(), expected);
     QVERIFY(Warnings().last().contains(QStringLiteral("credential store")));
 }
 
@@ -86,24 +91,24 @@ void TestSettingsNoStore::clearValueStaysUntilTheStoreTakesIt()
     const QString path = GetSettingsFilePath();
     QVERIFY(WriteAll(path, "[Settings]\nFTPUser=u\nFTPPassword=legacy pw\nX=1\n"));
 
-    TSettings loaded = LoadSettings();
+    TSettings loaded = LoadSettingsAwaited();
     QCOMPARE(loaded.FTPPassword, QStringLiteral("legacy pw"));
     QVERIFY(Warnings().isEmpty()); // the file had it: no store asked
 
-    SaveSettings(loaded);
+    SaveSettingsAwaited(loaded);
     QVERIFY(ReadAll(path).startsWith("[Settings]\nFTPUser=u\nFTPPassword=legacy pw\nX=1\n"));
     QCOMPARE(Warnings().size(), 1);
 
     // A changed password is never written in clear; the old clear value stays as it is.
     loaded.FTPPassword = QStringLiteral("new one");
-    SaveSettings(loaded);
+    SaveSettingsAwaited(loaded);
     const QByteArray file = ReadAll(path);
     QVERIFY(file.contains("\nFTPPassword=legacy pw\n"));
     QVERIFY(!file.contains("new one"));
     QCOMPARE(LoadSettings().FTPPassword, QStringLiteral("new one"));
 
     ResetSettingsSessionForTesting();
-    QCOMPARE(LoadSettings().FTPPassword, QStringLiteral("legacy pw"));
+    QCOMPARE(LoadSettingsAwaited().FTPPassword, QStringLiteral("legacy pw"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsNoStore)

@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
@@ -85,14 +86,22 @@ void TestSettingsStalledStore::cleanupTestCase()
 void TestSettingsStalledStore::callsGiveUpAndLaterOnesFailAtOnce()
 {
     TKeychainSecretStore store;
-    const TSecretResult first = store.ReadSecret(SettingsPasswordSecretName(), 500ms);
+    QElapsedTimer clock;
+    clock.start();
+    const TSecretResult first = AwaitStoreCall([&](TSecretDone d) {
+        store.ReadSecret(SettingsPasswordSecretName(), 500ms, std::move(d));
+    });
     QCOMPARE(first.status, TSecretStatus::Unavailable);
     QVERIFY2(first.error.contains(QStringLiteral("did not answer")), qPrintable(first.error));
+    QVERIFY(clock.elapsed() >= 450);
     QVERIFY(!m_service.held.empty()); // it did reach the service
 
     // The first call still holds the store's queue: no second wait.
-    const TSecretResult second = store.WriteSecret(SettingsPasswordSecretName(),
-                                                   QStringLiteral("x"), 1h);
+    clock.restart();
+    const TSecretResult second = AwaitStoreCall([&](TSecretDone d) {
+        store.WriteSecret(SettingsPasswordSecretName(), QStringLiteral("x"), 1h, std::move(d));
+    });
+    QVERIFY(clock.elapsed() < 2000);
     QCOMPARE(second.status, TSecretStatus::Unavailable);
     QVERIFY2(second.error.contains(QStringLiteral("not been answered")), qPrintable(second.error));
 }
@@ -103,10 +112,19 @@ void TestSettingsStalledStore::settingsNeverWaitForever()
     ResetSettingsSessionForTesting();
     SetSecretStore(std::make_shared<TKeychainSecretStore>());
 
+    // The save writes the file and returns at once; the store gives up on the password later.
     const TSettings sample = SampleSettings();
-    SaveSettings(sample);
+    bool saved = false;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(SaveSettings(sample, [&saved] { saved = true; }));
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(!saved);
+    QVERIFY(ReadAll(GetSettingsFilePath()).contains("\nFTPPassword=\n"));
+    QCOMPARE(LoadSettings(), sample); // this run has it while the store is silent
+    QTRY_VERIFY_WITH_TIMEOUT(saved, 2 * int(SecretStoreTimeout.count()));
     QVERIFY(!ReadAll(GetSettingsFilePath()).contains(sample.FTPPassword.toUtf8()));
-    QCOMPARE(LoadSettings(), sample);
+    QCOMPARE(LoadSettingsAwaited(), sample);
     QCOMPARE(LogEntries(home).filter(QStringLiteral("[WARNING] ")).size(), 1);
 }
 

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -193,16 +194,21 @@ private slots:
 
         QVERIFY(m_keyring->Start());
         fx.form().close();
+        // The field was left alone: the store is not asked, and nothing holds the quit.
         QVERIFY(!fx.form().isVisible());
         QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
-        // The quit read the settings again, this time from a store that answered.
+        QCOMPARE(fx.CountLog(QStringLiteral("Main: quit waits for the credential store")), 0);
         QVERIFY2(fx.CountLog(unreadable) == 1,
                  qPrintable(fx.LogMessages().filter(unreadable).join(u'\n')));
         QCOMPARE(StoredByFreshProcess(), QStringLiteral("s3cret"));
         QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tidora.ini"))).contains("\nFTPPassword=\n"));
 
         // The next start shows it again.
-        QCOMPARE(LoadSettings().FTPPassword, QStringLiteral("s3cret"));
+        ResetSettingsSessionForTesting();
+        std::optional<TSettings> next;
+        LoadSettingsWithPasswords([&next](const TSettings &settings) { next = settings; });
+        QTRY_VERIFY(next.has_value());
+        QCOMPARE(next->FTPPassword, QStringLiteral("s3cret"));
     }
 
     // With the store there all along, what the user does to the field is what the store keeps.
@@ -232,6 +238,12 @@ private slots:
             QTest::keyClicks(field, typed);
         }
         fx.form().close();
+        // A changed field holds the quit until the store has taken the change.
+        const bool changed = typed != QLatin1String("-");
+        QCOMPARE(fx.form().isVisible(), changed);
+        QTRY_VERIFY(!fx.form().isVisible());
+        QCOMPARE(fx.CountLog(QStringLiteral("Main: quit waits for the credential store")),
+                 changed ? 1 : 0);
         QCOMPARE(StoredByFreshProcess(), stored);
         const QByteArray file = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
         QVERIFY(file.contains("\nFTPPassword=\n"));
@@ -262,19 +274,24 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         TKeychainSecretStore store;
         const QString name = QString::fromLocal8Bit(argv[2]);
-        if (qstrcmp(argv[1], "--write-secret") == 0)
-            return argc >= 4
-                    && store.WriteSecret(name, QString::fromLocal8Bit(argv[3]), 10s).status
-                        == TSecretStatus::Ok
-                ? 0
-                : 1;
-        const TSecretResult r = store.ReadSecret(name, 10s);
-        const QString out = r.status == TSecretStatus::Ok ? r.value
-            : r.status == TSecretStatus::NotFound
-            ? QStringLiteral("<not found>")
-            : QStringLiteral("<unavailable: ") + r.error + u'>';
-        std::fputs(out.toUtf8().constData(), stdout);
-        return 0;
+        if (qstrcmp(argv[1], "--write-secret") == 0) {
+            if (argc < 4)
+                return 1;
+            store.WriteSecret(name, QString::fromLocal8Bit(argv[3]), 10s,
+                              [](const TSecretResult &r) {
+                                  QCoreApplication::exit(r.status == TSecretStatus::Ok ? 0 : 1);
+                              });
+            return QCoreApplication::exec();
+        }
+        store.ReadSecret(name, 10s, [](const TSecretResult &r) {
+            const QString out = r.status == TSecretStatus::Ok ? r.value
+                : r.status == TSecretStatus::NotFound
+                ? QStringLiteral("<not found>")
+                : QStringLiteral("<unavailable: ") + r.error + u'>';
+            std::fputs(out.toUtf8().constData(), stdout);
+            QCoreApplication::exit(0);
+        });
+        return QCoreApplication::exec();
     }
     QApplication app(argc, argv);
     TestPasswordStoreLate test;
