@@ -110,8 +110,7 @@ std::optional<TSyncBase> ReadV2(const QByteArray &all)
         const QList<QByteArray> parts = line.split('\t');
         bool ok = false;
         const qsizetype size = parts.size() == 3 ? parts.at(2).toLongLong(&ok) : -1;
-        if (parts.size() != 3 || parts.at(0) != "Gen" || !ok || size < 0
-            || at + size > all.size())
+        if (parts.size() != 3 || parts.at(0) != "Gen" || !ok || size < 0 || at + size > all.size())
             return std::nullopt;
         base.Generations << TSyncGeneration{QString::fromLatin1(parts.at(1)),
                                             TaskListOfFileBytes(all.mid(at, size))};
@@ -150,7 +149,7 @@ TSyncLineage ReadSyncLineage(const QByteArray &fileBytes)
         // every installation that reads it names it alike.
         if (lineage.Gen.isEmpty() && !fileBytes.isEmpty())
             lineage.Gen = u'l'
-                          + QString::fromLatin1(
+                + QString::fromLatin1(
                               QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha256)
                                   .toHex()
                                   .left(15));
@@ -178,8 +177,7 @@ QByteArray WithSyncLineage(const QByteArray &fileBytes, const TSyncLineage &line
     QStringList items;
     if (IsTaskFileHeader(line)) {
         for (const QString &item : line.split(u' ', Qt::SkipEmptyParts))
-            if (!item.startsWith(kGen) && !item.startsWith(kParent)
-                && !item.startsWith(kAncestors))
+            if (!item.startsWith(kGen) && !item.startsWith(kParent) && !item.startsWith(kAncestors))
                 items << item;
     } else {
         items << TaskFileHeader().split(u' ', Qt::SkipEmptyParts);
@@ -271,7 +269,7 @@ bool WriteSyncBase(const TSyncBase &base)
     for (const TSyncGeneration &g : base.Generations) {
         const QByteArray tasks = EncodeTaskLines(g.Tasks);
         bytes += "Gen\t" + g.Gen.toLatin1() + '\t' + QByteArray::number(tasks.size()) + '\n'
-                 + tasks;
+            + tasks;
     }
     QString reason;
     if (TryWriteFileAtomically(path, bytes, &reason))
@@ -301,8 +299,8 @@ QString KeepRefusedServerCopy(const QByteArray &bytes)
     QString reason;
     if (TryWriteFileAtomically(path, bytes, &reason))
         return path;
-    WriteLog(QStringLiteral("Sync: cannot keep the server's file in ") + path
-                 + QStringLiteral(": ") + reason,
+    WriteLog(QStringLiteral("Sync: cannot keep the server's file in ") + path + QStringLiteral(": ")
+                 + reason,
              etError);
     return QString();
 }

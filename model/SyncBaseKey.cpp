@@ -32,7 +32,7 @@ QString FtpBaseKey(const QString &server, const QString &dir, const QString &use
     if (close >= 0)
         host = host.mid(1, close - 1);
     return QStringLiteral("ftp\t") + host.toLower() + u'\t' + QString::number(port) + u'\t' + user
-           + u'\t' + WithoutTrailingSlashes(dir);
+        + u'\t' + WithoutTrailingSlashes(dir);
 }
 
 QString CalDavBaseKey(const QString &url, const QString &user)

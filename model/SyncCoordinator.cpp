@@ -34,8 +34,9 @@ void LogDatesMovedByServer(const QString &who, const TTaskList &before, const TT
         }
         const TTaskItem &old = before.At(*found);
         if (old.DueDate != task.DueDate)
-            WriteLog(who + QStringLiteral(": \"%1\": due date %2 -> %3, from the server")
-                         .arg(task.Title, old.DueDate, task.DueDate),
+            WriteLog(who
+                         + QStringLiteral(": \"%1\": due date %2 -> %3, from the server")
+                               .arg(task.Title, old.DueDate, task.DueDate),
                      etInfo);
     }
     for (int i = 0; i < before.Count(); ++i) {
@@ -44,12 +45,12 @@ void LogDatesMovedByServer(const QString &who, const TTaskList &before, const TT
             continue;
         const auto added = addedDueByTitle.constFind(old.Title);
         if (added != addedDueByTitle.constEnd() && *added != old.DueDate)
-            WriteLog(who + QStringLiteral(": \"%1\": due date %2 -> %3, from the server")
-                         .arg(old.Title, old.DueDate, *added),
+            WriteLog(who
+                         + QStringLiteral(": \"%1\": due date %2 -> %3, from the server")
+                               .arg(old.Title, old.DueDate, *added),
                      etInfo);
     }
 }
-
 
 // The list as the server can hold it, with its deletions.
 TTaskList ShownList(const TReconcileRequest &request, const TTaskList &list)
@@ -79,7 +80,7 @@ bool MergedList(const TReconcileRequest &request, const TMergeOptions &options,
     for (int i = 0; i < current.Count(); ++i)
         indexById.insert(current.At(i).InternalID, i);
     bool changed = merge->Merged.Count() != current.Count()
-                   || merge->Merged.Tombstones() != current.Tombstones();
+        || merge->Merged.Tombstones() != current.Tombstones();
     for (int i = 0; i < merge->Merged.Count(); ++i) {
         TTaskItem task = merge->Merged.At(i);
         const int at = indexById.value(task.InternalID, -1);
@@ -174,7 +175,8 @@ void TSyncCoordinator::Ask(const TSyncQuestion &question, bool mayAsk,
     const QPointer<TSyncCoordinator> self(this);
     m_questions->Ask(question, [self, answer = std::move(answer)](TSyncAnswer given) {
         QMetaObject::invokeMethod(
-            qApp, [self, answer, given] {
+            qApp,
+            [self, answer, given] {
                 if (self)
                     answer(given);
             },
@@ -189,7 +191,8 @@ void TSyncCoordinator::Reconcile(const TReconcileRequest &request,
     const QPointer<TSyncCoordinator> self(this);
     const auto then = [self, done = std::move(done)](const TReconcileResult &result) {
         QMetaObject::invokeMethod(
-            qApp, [self, done, result] {
+            qApp,
+            [self, done, result] {
                 if (self)
                     done(result);
             },
@@ -253,8 +256,7 @@ void TSyncCoordinator::Reconcile(const TReconcileRequest &request,
     }
     Ask(TSyncQuestion{TSyncQuestionKind::DeleteLocalTasks,
                       Cat().sSyncDeleteLocal.arg(removedHere).arg(here)},
-        request.MayAsk,
-        [request, defer, askThereThenApply, removedHere, here](TSyncAnswer answer) {
+        request.MayAsk, [request, defer, askThereThenApply, removedHere, here](TSyncAnswer answer) {
             if (answer == TSyncAnswer::Later) {
                 defer(QStringLiteral("the merge would delete %1 of %2 tasks")
                           .arg(removedHere)
@@ -283,8 +285,8 @@ void TSyncCoordinator::Apply(const TReconcileRequest &request, const TMergeOptio
     m_writer.BackupBeforeTransferResult();
     TTaskMergeResult merge;
     TTaskDocument &document = request.Document ? *request.Document : m_document;
-    result.ListChanged =
-        document.ApplyTransferResult([&](const TTaskList &current, TTaskList &merged) {
+    result.ListChanged = document.ApplyTransferResult(
+        [&](const TTaskList &current, TTaskList &merged) {
             if (!MergedList(request, options, current, merged, &merge))
                 return false;
             LogDatesMovedByServer(request.Who, current, merged);

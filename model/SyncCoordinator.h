@@ -57,9 +57,9 @@ public:
 // The merge a backend asks for, against the list as it stands.
 struct TReconcileRequest {
     TTaskDocument *Document = nullptr; // the list to merge into; null: the coordinator's
-    QString Who;      // the log lines' prefix ("Sync", "CalDAV")
-    TTaskList Base;   // the last agreed state (empty: none)
-    TTaskList Server; // the server's tasks with the deletions it records
+    QString Who;                       // the log lines' prefix ("Sync", "CalDAV")
+    TTaskList Base;                    // the last agreed state (empty: none)
+    TTaskList Server;                  // the server's tasks with the deletions it records
     // The run sends the result to the server: deletions made here leave it (and are asked about
     // when they are many).
     bool SendsDeletions = true;
@@ -75,8 +75,8 @@ struct TReconcileRequest {
 };
 
 struct TReconcileResult {
-    bool Deferred = false;   // a question could not be asked: nothing changed
-    bool KeptHere = false;   // No to deleting here: the tasks stay, to be uploaded again
+    bool Deferred = false; // a question could not be asked: nothing changed
+    bool KeptHere = false; // No to deleting here: the tasks stay, to be uploaded again
     bool ListChanged = false;
     TMergeCounts Counts;
     TTaskList ServerMatched; // the server's tasks under the StableIDs the merge matched

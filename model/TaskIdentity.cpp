@@ -8,12 +8,12 @@
 QString TDerivedStableIDs::Next(const TTaskItem &task, bool needed)
 {
     const QString fields = QString::number(task.ImageIndex) + u'\t' + task.Title + u'\t'
-                           + task.DueDate + u'\t' + task.StartDate + u'\t' + task.Recurring;
+        + task.DueDate + u'\t' + task.StartDate + u'\t' + task.Recurring;
     const int occurrence = m_seen[fields]++;
     if (!needed)
         return QString();
     const QByteArray key = "tidora task line\n" + fields.toUtf8() + '\n'
-                           + QByteArray::number(occurrence);
+        + QByteArray::number(occurrence);
     return QString::fromLatin1(
         QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
 }

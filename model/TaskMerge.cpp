@@ -121,8 +121,8 @@ public:
     // One text for the five fields, equal for tasks that compare equal.
     QString Key(const TTaskItem &task) const
     {
-        return QString::number(task.ImageIndex) + u'\t' + task.Title + u'\t'
-            + DateKey(task.DueDate) + u'\t' + DateKey(task.StartDate) + u'\t' + task.Recurring;
+        return QString::number(task.ImageIndex) + u'\t' + task.Title + u'\t' + DateKey(task.DueDate)
+            + u'\t' + DateKey(task.StartDate) + u'\t' + task.Recurring;
     }
 
     // The content key without one of the five fields (0 colour ... 4 recurrence): equal for
@@ -235,10 +235,9 @@ void Link(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi, int i, int 
     const QString aID = a.ID[size_t(i)];
     const QString bID = b.ID[size_t(j)];
     const bool keepB = !bID.isEmpty() && (bi == kLocal || (ai != kLocal && local.Has(bID)));
-    const QString winner =
-        !forced.isEmpty()
-            ? forced
-            : (keepB ? bID : (!aID.isEmpty() ? aID : (!bID.isEmpty() ? bID : NewStableID())));
+    const QString winner = !forced.isEmpty()
+        ? forced
+        : (keepB ? bID : (!aID.isEmpty() ? aID : (!bID.isEmpty() ? bID : NewStableID())));
     if (!bID.isEmpty() && bID != winner && c.Has(bID))
         c.SetID(c.Find(bID), winner);
     if (!aID.isEmpty() && aID != winner && c.Has(aID))
@@ -329,8 +328,7 @@ void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
         const QString &aID = a.ID[size_t(i)];
         const QString &bID = b.ID[size_t(j)];
         return !used[size_t(j)] && !a.Has(bID) && !b.Has(aID) && !deleted.Contains(bID)
-               && (!a.OwnID[size_t(i)] || !b.OwnID[size_t(j)])
-               && !(c.Has(aID) && c.Has(bID));
+            && (!a.OwnID[size_t(i)] || !b.OwnID[size_t(j)]) && !(c.Has(aID) && c.Has(bID));
     };
     QHash<QString, std::vector<int>> near; // b's tasks by their keys without one field
     for (int j = 0; j < b.List->Count(); ++j) {
@@ -339,8 +337,8 @@ void LinkByContent(std::array<TSide, 3> &sides, TSideIndex ai, TSideIndex bi,
         for (int field = 0; field < 5; ++field)
             near[content.KeyWithout(b.List->At(j), field)].push_back(j);
     }
-    QHash<int, std::vector<int>> candidatesOf;    // a's task -> b's tasks one field apart
-    QHash<int, int> suitors;                      // b's task -> how many of a's tasks
+    QHash<int, std::vector<int>> candidatesOf; // a's task -> b's tasks one field apart
+    QHash<int, int> suitors;                   // b's task -> how many of a's tasks
     for (const int i : left) {
         std::vector<int> found;
         for (int field = 0; field < 5; ++field) {
@@ -541,7 +539,7 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
         const TTaskItem &task = result.Merged.At(i);
         const int si = s.Find(task.StableID);
         serverBehind = si < 0 || server.At(si).StableID != task.StableID
-                       || !SameFieldTexts(server.At(si), task);
+            || !SameFieldTexts(server.At(si), task);
     }
     result.ChangesServer = serverBehind;
     return result;

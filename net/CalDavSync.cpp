@@ -5,9 +5,9 @@
 #include "model/SyncBase.h"
 #include "model/SyncBaseKey.h"
 #include "model/SyncCoordinator.h"
-#include "model/TaskWriter.h"
 #include "model/TaskDocument.h"
 #include "model/TaskMerge.h"
+#include "model/TaskWriter.h"
 #include "model/VTodoMapping.h"
 #include "net/CalDavClient.h"
 #include "net/NetConfig.h"
@@ -56,12 +56,12 @@ TCalDavTarget TargetOf(const TCalDavSettings &s)
 
 // What the listing and fetching step brought.
 struct TFetched {
-    bool Missing = false;       // the collection does not exist
+    bool Missing = false; // the collection does not exist
     // The sync token was refused and the full listing holds none of the base's resources: a new
     // calendar at the old address, to be filled from here (nothing in it says what was deleted).
     bool Recreated = false;
     QString SyncToken;
-    QHash<QString, QString> Etags; // every resource now: href -> ETag
+    QHash<QString, QString> Etags;             // every resource now: href -> ETag
     QHash<QString, TCalDavResource> Resources; // the ones fetched, by href
     // Resources of the base the server says are gone: a sync report names them removed, or a
     // complete listing leaves them out. Only these are deletions.
@@ -79,7 +79,7 @@ struct TWrite {
 };
 
 struct TWritten {
-    QVector<TWrite> Done;       // with the new ETag in ETag (empty when the answer gave none)
+    QVector<TWrite> Done; // with the new ETag in ETag (empty when the answer gave none)
     QVector<TWrite> Deleted;
     int Conflicts = 0;
     QString Error; // the write that failed and why; the ones before it stand
@@ -95,8 +95,8 @@ public:
                const TCalDavRunOptions &options, TCalDavDone done)
         : m_settings(settings), m_document(document), m_options(options), m_done(std::move(done))
     {
-        const int totalMs =
-            options.OverallTimeoutMs < 0 ? GetUserTransferDeadlineMs() : options.OverallTimeoutMs;
+        const int totalMs = options.OverallTimeoutMs < 0 ? GetUserTransferDeadlineMs()
+                                                         : options.OverallTimeoutMs;
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
     }
 
@@ -107,7 +107,7 @@ public:
         const std::optional<TCalDavBase> stored = ReadCalDavBase();
         if (stored
             && CalDavBaseKey(stored->Url, stored->User)
-                   == CalDavBaseKey(m_settings.Url, m_settings.User))
+                == CalDavBaseKey(m_settings.Url, m_settings.User))
             m_base = *stored;
         m_base.Url = m_settings.Url;
         m_base.User = m_settings.User;
@@ -255,23 +255,23 @@ private:
     void CollectionMissing()
     {
         const QString missing = QStringLiteral("the calendar collection does not exist: ")
-                                + CalDavUrlForDisplay(m_settings.Url);
+            + CalDavUrlForDisplay(m_settings.Url);
         if (!m_options.Manual || m_triedCreate || g_cancel)
             throw ECalDavError(missing);
         m_triedCreate = true;
         const QPointer<TCalDavRun> self(this);
-        SyncCoordinator().Ask(
-            TSyncQuestion{TSyncQuestionKind::CreateCalendar,
-                          Cat().sCalDAVCreate + CalDavUrlForDisplay(m_settings.Url)},
-            true, [self, missing](TSyncAnswer answer) {
-                if (!self)
-                    return;
-                self->OnUiThread([&] {
-                    if (answer != TSyncAnswer::Yes)
-                        throw ECalDavError(missing);
-                    self->CreateCollection();
-                });
-            });
+        SyncCoordinator().Ask(TSyncQuestion{TSyncQuestionKind::CreateCalendar,
+                                            Cat().sCalDAVCreate
+                                                + CalDavUrlForDisplay(m_settings.Url)},
+                              true, [self, missing](TSyncAnswer answer) {
+                                  if (!self)
+                                      return;
+                                  self->OnUiThread([&] {
+                                      if (answer != TSyncAnswer::Yes)
+                                          throw ECalDavError(missing);
+                                      self->CreateCollection();
+                                  });
+                              });
     }
 
     void CreateCollection()
@@ -344,8 +344,9 @@ private:
                 // A task of the base that no longer reads is not a deletion: it stays as it was.
                 server.insert(baseId, m_base.Tasks.value(baseId));
                 held.insert(baseId);
-                unreadable.insert(baseId, TCalDavResourceBase{href, m_base.Tasks.value(baseId).Uid,
-                                                              resource->ETag, resource->Data});
+                unreadable.insert(baseId,
+                                  TCalDavResourceBase{href, m_base.Tasks.value(baseId).Uid,
+                                                      resource->ETag, resource->Data});
             } else {
                 others.insert(href, resource->ETag);
             }
@@ -435,7 +436,10 @@ private:
             if (it == server.constEnd()) {
                 writes << TWrite{task.StableID,
                                  m_collectionPath + task.StableID + QStringLiteral(".ics"),
-                                 task.StableID, QString(), NewVTodo(task, now), false};
+                                 task.StableID,
+                                 QString(),
+                                 NewVTodo(task, now),
+                                 false};
                 continue;
             }
             if (round.Held.contains(task.StableID))
@@ -721,7 +725,12 @@ bool StartCalDavSync(const TCalDavSettings &settings, TTaskDocument &document,
         if (options.Manual)
             ShowUserMessage(Cat().sCalDAVFailed + problem);
         QMetaObject::invokeMethod(
-            qApp, [done] { if (done) done(false, TCalDavCounts()); }, Qt::QueuedConnection);
+            qApp,
+            [done] {
+                if (done)
+                    done(false, TCalDavCounts());
+            },
+            Qt::QueuedConnection);
         return true;
     }
     SyncCoordinator().Submit(

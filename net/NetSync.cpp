@@ -5,13 +5,13 @@
 #include "model/SyncBase.h"
 #include "model/SyncBaseKey.h"
 #include "model/SyncCoordinator.h"
+#include "model/TaskDocument.h"
 #include "model/TaskFileCheck.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskIdentity.h"
-#include "model/TaskWriter.h"
 #include "model/TaskList.h"
 #include "model/TaskMerge.h"
-#include "model/TaskDocument.h"
+#include "model/TaskWriter.h"
 #include "net/FtpClient.h"
 #include "net/NetConfig.h"
 #include "net/WorkerSteps.h"
@@ -143,8 +143,8 @@ class TSyncRun final : public TWorkerSteps
 public:
     enum class TKind { Save, Load };
 
-    TSyncRun(TKind kind, const TFtpSettings &settings, TTaskDocument &document,
-             INetSyncView &view, const TNetRunOptions &options, TNetDone done)
+    TSyncRun(TKind kind, const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
+             const TNetRunOptions &options, TNetDone done)
         : m_kind(kind), m_settings(settings), m_document(document), m_view(view),
           m_options(options), m_limits(options), m_done(std::move(done))
     {
@@ -232,8 +232,7 @@ private:
         }
         // A quit left a question: this load is a whole synchronisation, which asks it.
         if (m_options.ShowMessages && SyncQuestionPending()) {
-            WriteLog(QStringLiteral("Sync: the last quit left a question; synchronising"),
-                     etInfo);
+            WriteLog(QStringLiteral("Sync: the last quit left a question; synchronising"), etInfo);
             m_upload = true;
         }
         m_syncBase = BaseFor(m_settings);
@@ -308,25 +307,26 @@ private:
             WriteLog(QStringLiteral("Sync: the server's file is kept in ") + copy, etInfo);
         if (m_kind == TKind::Save && MayAsk()) {
             const QPointer<TSyncRun> self(this);
-            SyncCoordinator().Ask(
-                TSyncQuestion{TSyncQuestionKind::ReplaceBadServerFile,
-                              Cat().sSyncReplaceBadServerFile.arg(reason, copy)},
-                true, [self](TSyncAnswer answer) {
-                    if (!self)
-                        return;
-                    self->OnUiThread([&] {
-                        if (answer == TSyncAnswer::Yes) {
-                            WriteLog(QStringLiteral("Sync: replacing the server's file, as asked"),
-                                     etInfo);
-                            self->m_server = TTaskList();
-                            self->m_lineage = TSyncLineage();
-                            self->Upload();
-                            return;
-                        }
-                        WriteLog(QStringLiteral("Sync: the server's file stays"), etInfo);
-                        self->Finish(false);
-                    });
-                });
+            SyncCoordinator()
+                .Ask(TSyncQuestion{TSyncQuestionKind::ReplaceBadServerFile,
+                                   Cat().sSyncReplaceBadServerFile.arg(reason, copy)},
+                     true, [self](TSyncAnswer answer) {
+                         if (!self)
+                             return;
+                         self->OnUiThread([&] {
+                             if (answer == TSyncAnswer::Yes) {
+                                 WriteLog(QStringLiteral(
+                                              "Sync: replacing the server's file, as asked"),
+                                          etInfo);
+                                 self->m_server = TTaskList();
+                                 self->m_lineage = TSyncLineage();
+                                 self->Upload();
+                                 return;
+                             }
+                             WriteLog(QStringLiteral("Sync: the server's file stays"), etInfo);
+                             self->Finish(false);
+                         });
+                     });
             return;
         }
         m_messages << Cat().sSyncBadServerFile.arg(reason, copy);
@@ -422,8 +422,9 @@ private:
         const QByteArray upload = WithSyncLineage(EncodeTaskLines(uploaded), lineage);
         const TFtpTarget target = TargetOf(m_settings);
         const TFtpFileState expected = m_download;
-        const std::optional<QByteArray> expectedBytes =
-            m_whole ? std::optional<QByteArray>(m_downloadBytes) : std::nullopt;
+        const std::optional<QByteArray> expectedBytes = m_whole
+            ? std::optional<QByteArray>(m_downloadBytes)
+            : std::nullopt;
         OnWorker(
             [target, upload, expected, expectedBytes](const TFtpOptions &ftp, TFtpFileState *) {
                 FtpUploadReplacing(target, RemoteTasksFileName(), upload, ftp, &expected,
@@ -588,15 +589,15 @@ private:
     const TNetRunOptions m_options;
     const TRunLimits m_limits;
     const TNetDone m_done;
-    TSyncBase m_syncBase;        // the agreed states with this server (saved by StoreBase)
-    bool m_baseChanged = false;  // m_syncBase holds a state not yet stored
-    TTaskList m_server;          // the server's list of the last download
-    TSyncLineage m_lineage;      // its generation
-    TFtpFileState m_download;    // the state of the server's file at that download
-    QByteArray m_downloadBytes;  // its bytes
-    bool m_whole = true;         // the download holds the whole file
+    TSyncBase m_syncBase;       // the agreed states with this server (saved by StoreBase)
+    bool m_baseChanged = false; // m_syncBase holds a state not yet stored
+    TTaskList m_server;         // the server's list of the last download
+    TSyncLineage m_lineage;     // its generation
+    TFtpFileState m_download;   // the state of the server's file at that download
+    QByteArray m_downloadBytes; // its bytes
+    bool m_whole = true;        // the download holds the whole file
     TMergeCounts m_counts;
-    bool m_upload = false;       // the run uploads (a save; a load where an answer asks it)
+    bool m_upload = false; // the run uploads (a save; a load where an answer asks it)
     bool m_saveLocal = false;
     bool m_merged = false;
     bool m_uploaded = false;
@@ -675,7 +676,6 @@ QString NetLoadTempFilePath()
     return GetDataFolder() + QStringLiteral("/tasks_netload.tmp");
 }
 
-
 bool FtpLoginComplete(const TFtpSettings &settings)
 {
     return settings.Server.length() > 5 && !settings.User.isEmpty() && !settings.Password.isEmpty();
@@ -703,8 +703,8 @@ bool StartNetSaveToFTP(const TFtpSettings &settings, TTaskDocument &document, IN
     return StartRun(TSyncRun::TKind::Save, settings, document, view, options, std::move(done));
 }
 
-bool StartNetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document,
-                         INetSyncView &view, const TNetRunOptions &options, TNetDone done)
+bool StartNetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
+                         const TNetRunOptions &options, TNetDone done)
 {
     return StartRun(TSyncRun::TKind::Load, settings, document, view, options, std::move(done));
 }

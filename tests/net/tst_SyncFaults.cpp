@@ -53,7 +53,10 @@ struct THome {
         const int i = IndexOf(title);
         return i < 0 ? -1 : Document.Tasks().At(i).InternalID;
     }
-    const TTaskItem &Task(const QString &title) const { return Document.Tasks().At(IndexOf(title)); }
+    const TTaskItem &Task(const QString &title) const
+    {
+        return Document.Tasks().At(IndexOf(title));
+    }
     void Add(const QString &title, int day = 5)
     {
         Document.AddTask(TTaskItem::Create(1, title, QString(), QDate(2027, 4, day), QDate()));
@@ -118,8 +121,8 @@ private:
 
     TFtpSettings Ftp(const QString &dir = QString()) const
     {
-        return TFtpSettings{m_ftp.address(), dir.isEmpty() ? m_dir : dir,
-                            QStringLiteral("alice"), kPassword};
+        return TFtpSettings{m_ftp.address(), dir.isEmpty() ? m_dir : dir, QStringLiteral("alice"),
+                            kPassword};
     }
     QString ServerFile() const { return m_root.filePath(m_dir + QStringLiteral("/tasks.tsv")); }
 
@@ -374,11 +377,10 @@ private:
         a.Enter();
         bool finished = false, result = false;
         const int level = QThread::currentThread()->loopLevel();
-        QVERIFY(StartNetLoadFromFTP(Ftp(), a.Document, m_view, TNetRunOptions(),
-                                    [&](bool ok) {
-                                        finished = true;
-                                        result = ok;
-                                    }));
+        QVERIFY(StartNetLoadFromFTP(Ftp(), a.Document, m_view, TNetRunOptions(), [&](bool ok) {
+            finished = true;
+            result = ok;
+        }));
         QTRY_COMPARE(questions.asked.size(), 1);
         // Asked from a step of the event loop this test turns, never from a loop of its own.
         QCOMPARE(questions.levels.first(), level);
