@@ -533,14 +533,5 @@ TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,
     result.ServerMatched.Tombstones() = server.Tombstones();
     changed = changed || deleted != local.Tombstones();
     result.ChangesLocal = changed || result.Merged.Count() != local.Count();
-    // The server lacks something of the merged list: a task, a field, an identity or a deletion.
-    bool serverBehind = result.Merged.Count() != server.Count() || deleted != server.Tombstones();
-    for (int i = 0; !serverBehind && i < result.Merged.Count(); ++i) {
-        const TTaskItem &task = result.Merged.At(i);
-        const int si = s.Find(task.StableID);
-        serverBehind = si < 0 || server.At(si).StableID != task.StableID
-            || !SameFieldTexts(server.At(si), task);
-    }
-    result.ChangesServer = serverBehind;
     return result;
 }

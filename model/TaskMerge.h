@@ -80,7 +80,6 @@ struct TTaskMergeResult {
     TMergeCounts Counts;
     bool ChangesLocal = false;  // Merged differs from `local` (tasks, fields, order, StableIDs or
                                 // tombstones)
-    bool ChangesServer = false; // Merged holds what `server` does not (tasks, fields, tombstones)
 };
 
 TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,

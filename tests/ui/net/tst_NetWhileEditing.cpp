@@ -162,12 +162,16 @@ private slots:
             + TaskLine(4, QStringLiteral("Hearing"), TestToday().addDays(5))
             + done.left(done.size() - 1) + "\t" + QByteArray(31, '0') + "3\n";
         // The server has one task more: a load brings it in while the command's change stays.
-        QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")),
-                         local + TaskLine(2, QStringLiteral("From the office"), TestToday())));
+        // Both last agreed on the server's file (an earlier version's base), so a field changed
+        // here meanwhile is an edit, not a second version.
+        const QByteArray server = local + TaskLine(2, QStringLiteral("From the office"), TestToday());
+        QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")), server));
         TWindowFixture fx(local, SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
                                                QStringLiteral("FTPDir=shared"),
                                                QStringLiteral("FTPUser=drizzle"),
                                                QStringLiteral("FTPPassword=secret")}));
+        QVERIFY(WriteLegacySyncBase(ftp.address(), QStringLiteral("shared"),
+                                    QStringLiteral("drizzle"), server));
         fx.Start();
         TForm1 &form = fx.form();
         auto *list = form.findChild<TTaskListView *>(QStringLiteral("ListView1"));
