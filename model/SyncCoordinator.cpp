@@ -124,10 +124,11 @@ void TSyncCoordinator::Ended(ISyncJob *job)
 {
     if (!m_running || m_running.get() != job)
         return;
-    // The job is still on the stack: it goes once its call has returned.
-    ISyncJob *ended = m_running.release();
+    // The job is still on the stack: it goes once its call has returned (from the event loop, or
+    // with the next job that ends, or with the coordinator).
+    m_ended = std::move(m_running);
     QMetaObject::invokeMethod(
-        this, [ended] { delete ended; }, Qt::QueuedConnection);
+        this, [this] { m_ended.reset(); }, Qt::QueuedConnection);
     if (m_waiting.empty())
         return;
     m_startQueued = true;

@@ -135,6 +135,7 @@ private:
     TTaskWriter &m_writer;
     ISyncQuestions *m_questions = nullptr;
     std::unique_ptr<ISyncJob> m_running;
+    std::unique_ptr<ISyncJob> m_ended; // the last job that ended, until its call has returned
     std::deque<std::unique_ptr<ISyncJob>> m_waiting;
     bool m_startQueued = false;
 };
