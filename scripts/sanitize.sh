@@ -20,7 +20,9 @@ if [ "$only" != tsan ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan
   built=$SECONDS
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  # No strict_string_checks: libcurl (a system library, not instrumented) hands strtol reply
+  # buffers that are not NUL-terminated, which that check reports inside libcurl itself.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
   # A copy every user can read: one test starts the program as an unprivileged user, and the
   # checkout may sit in a folder only root can enter.
   supp=$(mktemp /tmp/tidora-lsan.XXXXXX)
