@@ -36,18 +36,18 @@ bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
         options.OverallTimeoutMs = QuitNetTimeLeftMs();
     const QPointer<TForm1> window(this);
     NetView().ShowWaitAnimation();
-    const bool started = StartCalDavSync(
-        settings, TaskDocument(), options,
-        [window, then = std::move(then)](bool ok, const TCalDavCounts &) {
-            if (!window)
-                return;
-            window->NetView().HideWaitAnimation();
-            if (ok)
-                window->ShowCalDavLastSync();
-            if (then)
-                then();
-            window->CloseIfQuitWaited();
-        });
+    const bool started = StartCalDavSync(settings, TaskDocument(), options,
+                                         [window, then = std::move(then)](bool ok,
+                                                                          const TCalDavCounts &) {
+                                             if (!window)
+                                                 return;
+                                             window->NetView().HideWaitAnimation();
+                                             if (ok)
+                                                 window->ShowCalDavLastSync();
+                                             if (then)
+                                                 then();
+                                             window->CloseIfQuitWaited();
+                                         });
     if (!started)
         NetView().HideWaitAnimation();
     return started;
@@ -55,11 +55,10 @@ bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
 
 void TForm1::ShowCalDavLastSync()
 {
-    const QDateTime last =
-        ReadCalDavLastSync(edtCalDAVUrl->text().trimmed(), edtCalDAVUser->text()).toLocalTime();
+    const QDateTime last = ReadCalDavLastSync(edtCalDAVUrl->text().trimmed(), edtCalDAVUser->text())
+                               .toLocalTime();
     lblCalDAVLastSync->setText(last.isValid() ? Cat().sCalDAVLastSync + DateToText(last.date())
-                                                    + u' '
-                                                    + last.time().toString(QStringLiteral("HH:mm"))
+                                       + u' ' + last.time().toString(QStringLiteral("HH:mm"))
                                               : QString());
 }
 

@@ -132,43 +132,69 @@ private slots:
             };
             const QString a = field + u'=' + QString::fromUtf8(f.a);
             const QString b = field + u'=' + QString::fromUtf8(f.b);
-            QTest::addRow("%s: local", f.field) << a << "" << QStringList{with(f.a)} << QList<int>{0, 0, 1, 0, 0, 0};
-            QTest::addRow("%s: server", f.field) << "" << b << QStringList{with(f.b)} << QList<int>{1, 0, 0, 0, 0, 0};
-            QTest::addRow("%s: both, alike", f.field) << a << a << QStringList{with(f.a)} << QList<int>{0, 0, 1, 0, 0, 0};
+            QTest::addRow("%s: local", f.field)
+                << a << "" << QStringList{with(f.a)} << QList<int>{0, 0, 1, 0, 0, 0};
+            QTest::addRow("%s: server", f.field)
+                << "" << b << QStringList{with(f.b)} << QList<int>{1, 0, 0, 0, 0, 0};
+            QTest::addRow("%s: both, alike", f.field)
+                << a << a << QStringList{with(f.a)} << QList<int>{0, 0, 1, 0, 0, 0};
             QTest::addRow("%s: both, differently", f.field)
                 << a << b << QStringList{with(f.a), with(f.b)} << QList<int>{1, 0, 1, 1, 0, 0};
         }
         QTest::newRow("different fields on each side")
-            << "title=Mine;colour=4" << "due=20/06/2026;rec=1y"
-            << QStringList{"4|Mine|20/06/2026|01/06/2026|1y"} << QList<int>{1, 0, 1, 0, 0, 0};
+            << "title=Mine;colour=4"
+            << "due=20/06/2026;rec=1y" << QStringList{"4|Mine|20/06/2026|01/06/2026|1y"}
+            << QList<int>{1, 0, 1, 0, 0, 0};
         QTest::newRow("a date written another way is no change")
-            << "title=Mine" << "due=05/06/2026 00:00;start=01/06/2026 00:00"
+            << "title=Mine"
+            << "due=05/06/2026 00:00;start=01/06/2026 00:00"
             << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 0};
         QTest::newRow("a date moved and written another way")
-            << "title=Mine" << "due=07/06/2026 00:00"
-            << QStringList{"1|Mine|07/06/2026 00:00|01/06/2026|"} << QList<int>{1, 0, 1, 0, 0, 0};
-        QTest::newRow("edit / delete: kept, edited, new identity") << "title=Mine" << "-"
-            << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 1};
-        QTest::newRow("delete / edit: kept, edited, new identity") << "-" << "colour=2"
-            << QStringList{"2|Task|05/06/2026|01/06/2026|"} << QList<int>{1, 0, 0, 0, 0, 1};
-        QTest::newRow("delete / unchanged") << "-" << "" << QStringList{} << QList<int>{0, 0, 0, 0, 1, 0};
-        QTest::newRow("unchanged / delete") << "" << "-" << QStringList{} << QList<int>{0, 1, 0, 0, 0, 0};
-        QTest::newRow("delete / delete") << "-" << "-" << QStringList{} << QList<int>{0, 0, 0, 0, 0, 0};
-        QTest::newRow("missing / unchanged: comes back") << "~" << ""
-            << QStringList{"1|Task|05/06/2026|01/06/2026|"} << QList<int>{1, 0, 0, 0, 0, 0};
-        QTest::newRow("unchanged / missing: stays") << "" << "~"
-            << QStringList{"1|Task|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 0};
-        QTest::newRow("edit / missing: stays, edited") << "title=Mine" << "~"
-            << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 0};
-        QTest::newRow("missing / edit: comes back, edited") << "~" << "colour=2"
-            << QStringList{"2|Task|05/06/2026|01/06/2026|"} << QList<int>{1, 0, 0, 0, 0, 0};
-        QTest::newRow("delete / missing") << "-" << "~" << QStringList{} << QList<int>{0, 0, 0, 0, 0, 0};
-        QTest::newRow("missing / delete") << "~" << "-" << QStringList{} << QList<int>{0, 0, 0, 0, 0, 0};
-        QTest::newRow("unchanged on both") << "" << "" << QStringList{base} << QList<int>{0, 0, 0, 0, 0, 0};
-        QTest::newRow("added here") << "+" << "" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{0, 0, 1, 0, 0, 0};
-        QTest::newRow("added there") << "" << "+" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{1, 0, 0, 0, 0, 0};
+            << "title=Mine"
+            << "due=07/06/2026 00:00" << QStringList{"1|Mine|07/06/2026 00:00|01/06/2026|"}
+            << QList<int>{1, 0, 1, 0, 0, 0};
+        QTest::newRow("edit / delete: kept, edited, new identity")
+            << "title=Mine"
+            << "-" << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 1};
+        QTest::newRow("delete / edit: kept, edited, new identity")
+            << "-"
+            << "colour=2" << QStringList{"2|Task|05/06/2026|01/06/2026|"}
+            << QList<int>{1, 0, 0, 0, 0, 1};
+        QTest::newRow("delete / unchanged") << "-"
+                                            << "" << QStringList{} << QList<int>{0, 0, 0, 0, 1, 0};
+        QTest::newRow("unchanged / delete") << ""
+                                            << "-" << QStringList{} << QList<int>{0, 1, 0, 0, 0, 0};
+        QTest::newRow("delete / delete") << "-"
+                                         << "-" << QStringList{} << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("missing / unchanged: comes back")
+            << "~"
+            << "" << QStringList{"1|Task|05/06/2026|01/06/2026|"} << QList<int>{1, 0, 0, 0, 0, 0};
+        QTest::newRow("unchanged / missing: stays")
+            << ""
+            << "~" << QStringList{"1|Task|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 0};
+        QTest::newRow("edit / missing: stays, edited")
+            << "title=Mine"
+            << "~" << QStringList{"1|Mine|05/06/2026|01/06/2026|"} << QList<int>{0, 0, 1, 0, 0, 0};
+        QTest::newRow("missing / edit: comes back, edited")
+            << "~"
+            << "colour=2" << QStringList{"2|Task|05/06/2026|01/06/2026|"}
+            << QList<int>{1, 0, 0, 0, 0, 0};
+        QTest::newRow("delete / missing") << "-"
+                                          << "~" << QStringList{} << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("missing / delete") << "~"
+                                          << "-" << QStringList{} << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("unchanged on both")
+            << ""
+            << "" << QStringList{base} << QList<int>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("added here")
+            << "+"
+            << "" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{0, 0, 1, 0, 0, 0};
+        QTest::newRow("added there")
+            << ""
+            << "+" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{1, 0, 0, 0, 0, 0};
         QTest::newRow("the same task added on both sides")
-            << "+" << "+" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{0, 0, 1, 0, 0, 0};
+            << "+"
+            << "+" << QStringList{base, "1|New|07/06/2026||"} << QList<int>{0, 0, 1, 0, 0, 0};
     }
 
     void mergeOneTask()
@@ -283,8 +309,8 @@ private slots:
     void oneHomeWithoutIdentities()
     {
         TTaskList mine;
-        for (const char *fields : {"1|A|01/06/2026||", "2|B|02/06/2026|01/06/2026|",
-                                   "3|C|03/06/2026||2w"})
+        for (const char *fields :
+             {"1|A|01/06/2026||", "2|B|02/06/2026|01/06/2026|", "3|C|03/06/2026||2w"})
             mine.Add(Task(QString::fromUtf8(fields)));
         const TTaskList uploaded = mine; // the base: what this home last put on the server
         // The older home edits B, adds D and saves without identities.

@@ -2,10 +2,10 @@
 // installations and a phone (python3-caldav) on one collection.
 #include "model/TaskDocument.h"
 #include "model/VTodoMapping.h"
-#include "settings/LangHelper.h"
 #include "net/CalDavClient.h"
 #include "net/CalDavSync.h"
 #include "net/NetConfig.h"
+#include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 #include "tests/common/TestEnv.h"
 #include "tests/net/NetTestSupport.h"
@@ -250,8 +250,9 @@ private slots:
     {
         if (m_xandikos)
             QSKIP("Xandikos has no login of its own; the requests are Radicale's case");
-        QVERIFY_THROWS_EXCEPTION(ECalDavError, TCalDavClient::CheckTarget(
-                                                   {"http://cloud.example.org/dav/", "a", "b"}));
+        QVERIFY_THROWS_EXCEPTION(ECalDavError,
+                                 TCalDavClient::CheckTarget(
+                                     {"http://cloud.example.org/dav/", "a", "b"}));
         TCalDavClient::CheckTarget({"https://cloud.example.org/dav/", "a", "b"});
         try {
             TCalDavClient::CheckTarget({"https://anna:hunter2@/dav/", "a", "b"});
@@ -295,7 +296,9 @@ private slots:
         QCOMPARE(all->Entries.at(0).ETag, first.ETag);
 
         task.Title = QStringLiteral("A2");
-        const TCalDavPut second = client.Put(a, UpdateVTodo(ics, task, QDateTime::currentDateTimeUtc()),
+        const TCalDavPut second = client.Put(a,
+                                             UpdateVTodo(ics, task,
+                                                         QDateTime::currentDateTimeUtc()),
                                              first.ETag);
         QCOMPARE(int(second.Result), int(TCalDavWriteResult::Done));
         QVERIFY(second.ETag != first.ETag);
@@ -324,7 +327,8 @@ private slots:
         QCOMPARE(int(client.Delete(a, first.ETag)), int(TCalDavWriteResult::PreconditionFailed));
         QCOMPARE(int(client.Delete(a, second.ETag)), int(TCalDavWriteResult::Done));
         QCOMPARE(int(client.Delete(a, second.ETag)), int(TCalDavWriteResult::Gone));
-        const std::optional<TCalDavListing> gone = client.SyncCollection(delta->SyncToken, &expired);
+        const std::optional<TCalDavListing> gone = client.SyncCollection(delta->SyncToken,
+                                                                         &expired);
         QVERIFY(gone && gone->Entries.size() == 1 && gone->Entries.at(0).Removed);
 
         QVERIFY(!client.SyncCollection(QStringLiteral("http://radicale.org/ns/sync/nonsense"),
@@ -521,8 +525,9 @@ private slots:
             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\n"
             "UID:meeting-1@example.org\r\nDTSTAMP:20260401T080000Z\r\n"
             "DTSTART:20260402T090000Z\r\nSUMMARY:Meeting\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-        QCOMPARE(int(client.Put(client.CollectionPath() + QStringLiteral("meeting.ics"), event,
-                                QString())
+        QCOMPARE(int(client
+                         .Put(client.CollectionPath() + QStringLiteral("meeting.ics"), event,
+                              QString())
                          .Result),
                  int(TCalDavWriteResult::Done));
         Phone({"retitle", "Brief", ""});
@@ -597,8 +602,7 @@ private slots:
         questions.forbidden = false;
         questions.answers = {TSyncAnswer::No};
         QVERIFY(Sync(a));
-        QCOMPARE(questions.asked,
-                 QStringList{Cat().sSyncRemoveFromServer.arg(5).arg(6)});
+        QCOMPARE(questions.asked, QStringList{Cat().sSyncRemoveFromServer.arg(5).arg(6)});
         QCOMPARE(a.Document.Tasks().Count(), 6);
         QVERIFY(a.Find(QStringLiteral("T0")));
         QCOMPARE(serverCount(), 6);

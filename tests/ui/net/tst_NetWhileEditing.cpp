@@ -17,12 +17,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <QLineEdit>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -164,12 +164,14 @@ private slots:
         // The server has one task more: a load brings it in while the command's change stays.
         // Both last agreed on the server's file (an earlier version's base), so a field changed
         // here meanwhile is an edit, not a second version.
-        const QByteArray server = local + TaskLine(2, QStringLiteral("From the office"), TestToday());
+        const QByteArray server = local
+            + TaskLine(2, QStringLiteral("From the office"), TestToday());
         QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")), server));
-        TWindowFixture fx(local, SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
-                                               QStringLiteral("FTPDir=shared"),
-                                               QStringLiteral("FTPUser=drizzle"),
-                                               QStringLiteral("FTPPassword=secret")}));
+        TWindowFixture fx(local,
+                          SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
+                                        QStringLiteral("FTPDir=shared"),
+                                        QStringLiteral("FTPUser=drizzle"),
+                                        QStringLiteral("FTPPassword=secret")}));
         QVERIFY(WriteLegacySyncBase(ftp.address(), QStringLiteral("shared"),
                                     QStringLiteral("drizzle"), server));
         fx.Start();
@@ -208,7 +210,8 @@ private slots:
             expected = QStringLiteral("1\tTyped meanwhile\t");
         } else if (command == QLatin1String("mouse square")) {
             select(QStringLiteral("Hearing"));
-            TMainWindowTesting(form).ListView1ItemClickEx(list->SelectedRow(), QStringLiteral("Image"));
+            TMainWindowTesting(form).ListView1ItemClickEx(list->SelectedRow(),
+                                                          QStringLiteral("Image"));
             expected = QStringLiteral("0\tHearing\t");
         } else if (command == QLatin1String("popup save")) {
             select(QStringLiteral("Brief"));
@@ -229,7 +232,8 @@ private slots:
             TMainWindowTesting(form).cmbWizardClosePopup();
             expected = QStringLiteral("\tRossi first\t");
         } else if (command == QLatin1String("calculator")) {
-            TMainWindowTesting(form).AddTaskFromCalculator(QStringLiteral("Appeal"), TestToday().addDays(30));
+            TMainWindowTesting(form).AddTaskFromCalculator(QStringLiteral("Appeal"),
+                                                           TestToday().addDays(30));
             expected = QStringLiteral("1\tAppeal\t") + DateToText(TestToday().addDays(30));
         } else if (command == QLatin1String("undo")) {
             QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
@@ -257,7 +261,8 @@ private slots:
             QVERIFY(listLines().join(u'\n').contains(QStringLiteral("\tFrom the office\t")));
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
         TMainWindowTesting(form).Click(QStringLiteral("btnSave"));
-        const QStringList saved = QString::fromUtf8(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))))
+        const QStringList saved = QString::fromUtf8(
+                                      ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))))
                                       .split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(holds(saved), qPrintable(saved.join(u'|')));
     }
@@ -285,17 +290,18 @@ private slots:
         TForm1::SetQuitNetBudgetForTesting(2000);
         const bool autoSync = during != QLatin1String("manual load");
         TWindowFixture fx(LocalTasks(),
-                          SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
-                                        QStringLiteral("FTPDir=shared"),
-                                        QStringLiteral("FTPUser=trickle"),
-                                        QStringLiteral("FTPPassword=secret"),
-                                        QStringLiteral("FTPAutoLoad=") + (autoSync ? u'1' : u'0')}));
+                          SettingsFile(
+                              {QStringLiteral("FTPServer=") + ftp.address(),
+                               QStringLiteral("FTPDir=shared"), QStringLiteral("FTPUser=trickle"),
+                               QStringLiteral("FTPPassword=secret"),
+                               QStringLiteral("FTPAutoLoad=") + (autoSync ? u'1' : u'0')}));
         TForm1 &form = fx.form();
         // The start-up load meets two lists and no base: it joins them, asking nothing.
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(!TMainWindowTesting(form).IsFirstShow(), 10000);
         const auto add = [&] {
-            TMainWindowTesting(form).AddTaskFromCalculator(QStringLiteral("Added meanwhile"), TestToday().addDays(7));
+            TMainWindowTesting(form).AddTaskFromCalculator(QStringLiteral("Added meanwhile"),
+                                                           TestToday().addDays(7));
         };
         const auto quit = [&] {
             form.findChild<QAbstractButton *>(QStringLiteral("btnQuit"))->click();
