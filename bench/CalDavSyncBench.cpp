@@ -26,7 +26,8 @@ public:
     TRadicale()
     {
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(TIDORA_TEST_SERVERS_DIR "/caldav_server.py"), m_dir.path()});
+                        {QStringLiteral(TIDORA_TEST_SERVERS_DIR "/caldav_server.py"),
+                         m_dir.path()});
         QByteArray out;
         const QRegularExpression portLine(QStringLiteral("port (\\d+)"));
         while (m_port == 0 && m_process.waitForReadyRead(15000)) {
@@ -132,8 +133,8 @@ void BM_SyncAfterTenEdits(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < 10; ++i)
-            document.StepColour(document.Tasks().At((round * 10 + i) % document.Tasks().Count())
-                                    .InternalID);
+            document.StepColour(
+                document.Tasks().At((round * 10 + i) % document.Tasks().Count()).InternalID);
         ++round;
         state.ResumeTiming();
         counts = RunSync(document, url);

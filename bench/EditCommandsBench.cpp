@@ -3,8 +3,8 @@
 #include "BenchHome.h"
 
 #include "dates/Clock.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowTesting.h"
 #include "ui/TaskListView.h"
@@ -33,7 +33,7 @@ void FillTasks(int count)
         const QDate due = today.addDays(random.bounded(-400, 1100));
         const QDate start = random.bounded(2) ? due.addDays(-random.bounded(30)) : QDate();
         list.Add(TTaskItem::Create(1 + random.bounded(5), QStringLiteral("Task %1").arg(i),
-                                         QString(), due, start));
+                                   QString(), due, start));
     }
     TaskDocument().ResetForTesting(list);
     TMainWindowTesting(*g_form).UpdateSortNotify();

@@ -5,8 +5,8 @@
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
 #include "model/FileHelper.h"
-#include "model/TaskFileHelper.h"
 #include "model/TaskDocument.h"
+#include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowTesting.h"
@@ -30,8 +30,8 @@ void FillTasks(int count)
     for (int i = 0; i < count; ++i) {
         const QDate due = today.addDays(random.bounded(-400, 1100));
         const QDate start = random.bounded(2) ? due.addDays(-random.bounded(30)) : QDate();
-        list.Add(TTaskItem::Create(random.bounded(6), QStringLiteral("Task %1").arg(i),
-                                         QString(), due, start));
+        list.Add(TTaskItem::Create(random.bounded(6), QStringLiteral("Task %1").arg(i), QString(),
+                                   due, start));
     }
     TaskDocument().ResetForTesting(list);
 }

@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QRandomGenerator>
 
-
 namespace {
 
 QString RandomLine(QRandomGenerator &rng, int n)

@@ -3,9 +3,9 @@
 #include "bench/BenchHome.h"
 #include "dates/StringHelper.h"
 #include "model/FileHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
-#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 
 #include <benchmark/benchmark.h>

@@ -6,8 +6,8 @@
 #include "dates/RecurrenceHelper.h"
 #include "dates/StringHelper.h"
 #include "model/ListOperations.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

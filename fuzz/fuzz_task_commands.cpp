@@ -6,8 +6,8 @@
 
 #include "dates/StringHelper.h"
 #include "model/TaskCommands.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 
 #include <QMap>
 
@@ -71,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             switch (rule) {
             case 0: doc.StepColour(id); break;
             case 1: doc.Advance(id); break;
-            case 2: doc.Redate(id, TTaskDateField::Due, QDate(2026, 1, 1).addDays(amount * 37)); break;
+            case 2:
+                doc.Redate(id, TTaskDateField::Due, QDate(2026, 1, 1).addDays(amount * 37));
+                break;
             case 3: doc.Redate(id, TTaskDateField::Start, QDate(2026, 1, 1).addDays(amount)); break;
             case 4:
                 doc.Postpone(id, amount * (data[at + 1] & 0x80 ? 1000 : 1),

@@ -3,8 +3,8 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "dates/StringHelper.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "model/WizardHelper.h"
 
 #include <QDate>

@@ -58,10 +58,11 @@ bool WriteCalDavBase(const TCalDavBase &base)
 {
     QJsonObject tasks;
     for (auto it = base.Tasks.begin(); it != base.Tasks.end(); ++it)
-        tasks.insert(it.key(), QJsonObject{{QStringLiteral("href"), it->Href},
-                                           {QStringLiteral("uid"), it->Uid},
-                                           {QStringLiteral("etag"), it->ETag},
-                                           {QStringLiteral("text"), QString::fromUtf8(it->Text)}});
+        tasks.insert(it.key(),
+                     QJsonObject{{QStringLiteral("href"), it->Href},
+                                 {QStringLiteral("uid"), it->Uid},
+                                 {QStringLiteral("etag"), it->ETag},
+                                 {QStringLiteral("text"), QString::fromUtf8(it->Text)}});
     QJsonObject others;
     for (auto it = base.Others.begin(); it != base.Others.end(); ++it)
         others.insert(it.key(), it.value());
@@ -72,8 +73,8 @@ bool WriteCalDavBase(const TCalDavBase &base)
                            {QStringLiteral("tasks"), tasks},
                            {QStringLiteral("others"), others}};
     QString error;
-    if (TryWriteFileAtomically(CalDavBaseFilePath(), QJsonDocument(root).toJson(QJsonDocument::Compact),
-                               &error))
+    if (TryWriteFileAtomically(CalDavBaseFilePath(),
+                               QJsonDocument(root).toJson(QJsonDocument::Compact), &error))
         return true;
     WriteLog(QStringLiteral("CalDAV: the sync base cannot be written: ") + error, etError);
     return false;

@@ -24,7 +24,7 @@ struct TCalDavResourceBase {
 };
 
 struct TCalDavBase {
-    QString Url;  // the collection it belongs to
+    QString Url; // the collection it belongs to
     QString User;
     QString SyncToken;
     QMap<QString, TCalDavResourceBase> Tasks; // by the task's StableID
@@ -33,7 +33,7 @@ struct TCalDavBase {
     bool operator==(const TCalDavBase &o) const
     {
         return Url == o.Url && User == o.User && SyncToken == o.SyncToken && Tasks == o.Tasks
-               && Others == o.Others;
+            && Others == o.Others;
     }
 };
 

@@ -108,7 +108,7 @@ struct TBuiltFeed {
     std::deque<TCachedEvent> Spare; // an event whose UID came twice in one build (not expected)
     quint64 Build = 0;
     std::vector<const TCachedEvent *> List; // in the feed's order
-    QDateTime NextAlarm; // the earliest reminder still ahead; invalid when none
+    QDateTime NextAlarm;                    // the earliest reminder still ahead; invalid when none
 };
 
 namespace {
@@ -148,9 +148,9 @@ void WriteEvent(TCachedEvent &event, const TTaskItem &task, const TCalendarFeedT
         uidEnd = crlf + 2;
     } while (uidEnd < text.size() && text[uidEnd] == ' ');
 
-    event.Digest = FeedEventDigest(QByteArrayView(text.data() + kBegin.size(),
-                                                  static_cast<qsizetype>(text.size()
-                                                                         - kBegin.size())));
+    event.Digest = FeedEventDigest(
+        QByteArrayView(text.data() + kBegin.size(),
+                       static_cast<qsizetype>(text.size() - kBegin.size())));
     event.UidEnd = uidEnd;
     event.ImageIndex = task.ImageIndex;
     event.Title = task.Title;
@@ -282,8 +282,9 @@ void AssembleFeed(TOut &out, const TBuiltFeed &feed, const TFeedState &state)
         const TFeedEventState &e = *state.constFind(event->Uid);
         auto lines = stamps.find({e.Stamp, e.Sequence});
         if (lines == stamps.end())
-            lines = stamps.emplace(std::make_pair(e.Stamp, e.Sequence),
-                                   FeedStampLines(e.Stamp, e.Sequence))
+            lines = stamps
+                        .emplace(std::make_pair(e.Stamp, e.Sequence),
+                                 FeedStampLines(e.Stamp, e.Sequence))
                         .first;
         out.append(event->Text, 0, event->UidEnd);
         out += lines->second;
@@ -456,10 +457,12 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
                 && memcmp(existing->constData(), content.data(), content.size()) == 0;
         }
         QString reason;
-        if (!same && !TryWriteFileAtomically(path, QByteArray::fromRawData(content.data(),
-                                                                           static_cast<qsizetype>(
-                                                                               content.size())),
-                                             &reason)) {
+        if (!same
+            && !TryWriteFileAtomically(path,
+                                       QByteArray::fromRawData(content.data(),
+                                                               static_cast<qsizetype>(
+                                                                   content.size())),
+                                       &reason)) {
             LogFailure(path, reason);
             m_stale = true; // try again next time
             m_inSync = false;

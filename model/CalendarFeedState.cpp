@@ -58,7 +58,7 @@ QByteArray EncodeFeedState(const TFeedState &state, const QList<QByteArray> &uid
         int y = 0, m = 0, d = 0;
         e.Date.getDate(&y, &m, &d);
         const int digits[] = {y / 1000 % 10, y / 100 % 10, y / 10 % 10, y % 10,
-                              m / 10 % 10,   m % 10,        d / 10 % 10,  d % 10};
+                              m / 10 % 10,   m % 10,       d / 10 % 10, d % 10};
         for (const int digit : digits)
             out += static_cast<char>('0' + digit);
         out += '\n';
@@ -85,8 +85,8 @@ std::optional<TFeedState> DecodeFeedState(const QByteArray &bytes)
         bool ok = false;
         e.Sequence = fields.at(3).toInt(&ok);
         e.Date = QDate::fromString(QString::fromLatin1(fields.at(4)), QStringLiteral("yyyyMMdd"));
-        if (e.Digest.size() != 20 || !IsStamp(e.Stamp) || !ok || e.Sequence < 0
-            || !e.Date.isValid() || state.contains(fields.at(0)))
+        if (e.Digest.size() != 20 || !IsStamp(e.Stamp) || !ok || e.Sequence < 0 || !e.Date.isValid()
+            || state.contains(fields.at(0)))
             return std::nullopt;
         state.insert(fields.at(0), e);
     }

@@ -13,10 +13,10 @@
 // LAST-MODIFIED), its SEQUENCE and its date. So an event keeps its stamp while it stays the same,
 // and its sequence rises when its date moves.
 struct TFeedEventState {
-    QByteArray Digest;   // of the event's lines other than DTSTAMP, LAST-MODIFIED and SEQUENCE
-    QByteArray Stamp;    // yyyymmddThhmmssZ
+    QByteArray Digest; // of the event's lines other than DTSTAMP, LAST-MODIFIED and SEQUENCE
+    QByteArray Stamp;  // yyyymmddThhmmssZ
     int Sequence = 0;
-    QDate Date;          // the event's day
+    QDate Date; // the event's day
 
     bool operator==(const TFeedEventState &other) const
     {

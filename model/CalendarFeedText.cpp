@@ -151,8 +151,8 @@ std::string FeedStampLines(const QByteArray &stamp, int sequence)
     if (icaltime_is_null_time(t) || !icaltime_is_utc(t))
         throw std::runtime_error("not a UTC moment: " + stamp.toStdString());
     const TIcalPropertyPtr properties[] = {TIcalPropertyPtr(icalproperty_new_dtstamp(t)),
-                                       TIcalPropertyPtr(icalproperty_new_lastmodified(t)),
-                                       TIcalPropertyPtr(icalproperty_new_sequence(sequence))};
+                                           TIcalPropertyPtr(icalproperty_new_lastmodified(t)),
+                                           TIcalPropertyPtr(icalproperty_new_sequence(sequence))};
     std::string lines;
     for (const TIcalPropertyPtr &property : properties) {
         if (!property)

@@ -41,10 +41,10 @@ inline std::string TakeIcalText(char *text)
 inline icalproperty *NewIcalTimeProperty(icalproperty_kind kind, const icaltimetype &t)
 {
     const std::string text = TakeIcalText(icaltime_as_ical_string_r(t));
-    icalvalue *value = text.empty() ? nullptr
-                                    : icalvalue_new_from_string(
-                                          t.is_date ? ICAL_DATE_VALUE : ICAL_DATETIME_VALUE,
-                                          text.c_str());
+    icalvalue *value = text.empty()
+        ? nullptr
+        : icalvalue_new_from_string(t.is_date ? ICAL_DATE_VALUE : ICAL_DATETIME_VALUE,
+                                    text.c_str());
     if (!value)
         return nullptr;
     icalproperty *property = icalproperty_new(kind);

@@ -35,7 +35,7 @@ public:
     void SetItem(int index, const TTaskItem &task); // throws std::out_of_range
     void Add(const TTaskItem &task);
     void Delete(int index); // throws std::out_of_range
-    void Clear(); // the tasks; the tombstones stay
+    void Clear();           // the tasks; the tombstones stay
 
     // The deletions this list records (written in the task file's header). Not part of a
     // snapshot: an undo gives back tasks, never takes back a deletion's record.

@@ -78,8 +78,8 @@ struct TTaskMergeResult {
     // as the next base of a sync that uploads nothing).
     TTaskList ServerMatched;
     TMergeCounts Counts;
-    bool ChangesLocal = false;  // Merged differs from `local` (tasks, fields, order, StableIDs or
-                                // tombstones)
+    bool ChangesLocal = false; // Merged differs from `local` (tasks, fields, order, StableIDs or
+                               // tombstones)
 };
 
 TTaskMergeResult MergeTaskLists(const TTaskList &base, const TTaskList &local,

@@ -6,7 +6,6 @@
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
-
 namespace {
 
 // Longer than any procedural time limit; keeps a garbled table from sending the day-by-day

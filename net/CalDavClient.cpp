@@ -269,8 +269,8 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
     for (const QByteArray &header : headers)
         list = curl_slist_append(list, header.constData());
     list = curl_slist_append(list, "Expect:"); // no 100-continue round trip
-    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(
-        list, &curl_slist_free_all);
+    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>
+        headerList(list, &curl_slist_free_all);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
     sink.AttachTo(h);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
@@ -431,8 +431,8 @@ TCalDavPut TCalDavClient::Put(const QString &href, const QByteArray &ics, const 
 {
     const QByteArray condition = etag.isEmpty() ? QByteArray("If-None-Match: *")
                                                 : "If-Match: " + etag.toLatin1();
-    const TAnswer a =
-        Request("PUT", href, ics, {"Content-Type: text/calendar; charset=utf-8", condition});
+    const TAnswer a = Request("PUT", href, ics,
+                              {"Content-Type: text/calendar; charset=utf-8", condition});
     TCalDavPut put;
     if (a.Status == 412) {
         put.Result = TCalDavWriteResult::PreconditionFailed;
@@ -452,7 +452,6 @@ TCalDavWriteResult TCalDavClient::Delete(const QString &href, const QString &eta
     if (a.Status == 404)
         return TCalDavWriteResult::Gone;
     if (a.Status < 200 || a.Status > 299)
-        throw ECalDavError(QStringLiteral("DELETE %1: HTTP %2").arg(href).arg(a.Status),
-                           a.Status);
+        throw ECalDavError(QStringLiteral("DELETE %1: HTTP %2").arg(href).arg(a.Status), a.Status);
     return TCalDavWriteResult::Done;
 }

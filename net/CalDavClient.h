@@ -43,7 +43,7 @@ struct TCalDavTarget {
 
 struct TCalDavLimits {
     long ConnectTimeoutMs = 3000;
-    long RequestTimeoutMs = 30000;    // one request as a whole
+    long RequestTimeoutMs = 30000;            // one request as a whole
     const std::atomic_bool *Cancel = nullptr; // checked before each request
     // No request starts after it, and none runs past it (default: none).
     std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
@@ -51,13 +51,13 @@ struct TCalDavLimits {
 
 // One resource of the collection as a listing names it.
 struct TCalDavEntry {
-    QString Href; // the path, as the server writes it
-    QString ETag; // with its quotes; empty for a removed one
+    QString Href;         // the path, as the server writes it
+    QString ETag;         // with its quotes; empty for a removed one
     bool Removed = false; // a sync report says it is gone
 };
 
 struct TCalDavListing {
-    bool Full = true;  // every resource (false: the changes since the token)
+    bool Full = true; // every resource (false: the changes since the token)
     // A full listing that names every member with its ETag: a 207 answer with no 507 for the
     // collection (a sign of results cut short) and no member without an ETag. Only then does a
     // member's absence from it say that the member was deleted.

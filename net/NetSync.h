@@ -93,8 +93,8 @@ bool StartNetSaveToFTP(const TFtpSettings &settings, TTaskDocument &document, IN
 // under the rules above, writes the local task file (after its backup) and resets the colour
 // filter. Otherwise the list and the local file stay exactly as they were. It uploads only where
 // an answer asks for it (No to a deletion, KeepLocal) or a quit left a question for it.
-bool StartNetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document,
-                         INetSyncView &view, const TNetRunOptions &options, TNetDone done);
+bool StartNetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document, INetSyncView &view,
+                         const TNetRunOptions &options, TNetDone done);
 
 // A save or load is running (from its start until its last step; its messages and `done` come
 // after). Any thread.

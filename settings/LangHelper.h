@@ -63,10 +63,10 @@ struct TCatalogue {
     QString sSyncRemoveFromServer;
     // No record of an earlier sync with this server and tasks on both sides: "%1" here, "%2"
     // there; then the three answers.
-    QString sCalDAVSync;           // the drawer button of the CalDAV sync
-    QString sCalDAVCreate;         // the question before creating the collection, then its URL
-    QString sCalDAVFailed;         // a manual CalDAV sync failed; the reason follows
-    QString sCalDAVLastSync;       // followed by the time of the last successful CalDAV sync
+    QString sCalDAVSync;     // the drawer button of the CalDAV sync
+    QString sCalDAVCreate;   // the question before creating the collection, then its URL
+    QString sCalDAVFailed;   // a manual CalDAV sync failed; the reason follows
+    QString sCalDAVLastSync; // followed by the time of the last successful CalDAV sync
 
     // Explanation of a deadline date (each a prefix or suffix of a date, a number or a name).
     QString sExplainBase;

@@ -4,8 +4,8 @@
 
 #include "ui/SlideDrawer.h"
 
-#include "model/TaskDocument.h"
 #include "model/TaskCommands.h"
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 
 #include <QCheckBox>

@@ -14,8 +14,8 @@
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
 #include "model/TaskCommands.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "net/NetSync.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -25,9 +25,9 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QPushButton>
 
 namespace {
 

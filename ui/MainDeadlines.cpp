@@ -8,8 +8,8 @@
 
 #include "dates/Clock.h"
 #include "dates/HolidayCalendar.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 

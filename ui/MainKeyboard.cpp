@@ -9,16 +9,16 @@
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
 
+#include "ui/EventHook.h"
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
-#include <QShortcut>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTabWidget>
-#include "ui/EventHook.h"
-#include <QApplication>
-#include <QKeyEvent>
 
 namespace {
 
@@ -56,7 +56,6 @@ bool IsListCommandPress(const QKeyEvent *event)
         || key == Qt::Key_Delete || (key >= Qt::Key_F1 && key <= Qt::Key_F10)
         || IsSearchCharacter(event);
 }
-
 
 #ifdef Q_OS_MACOS
 // Qt reports the Control key as Meta on macOS; Command is its Control.
@@ -151,8 +150,9 @@ void TForm1::BindShortcuts()
     for (const TKeyCommand &command : KeyCommands()) {
         if (command.Scope != TKeyScope::Shortcut)
             continue;
-        auto *shortcut = new QShortcut(
-            QKeySequence(command.Key | (command.Ctrl ? int(Qt::CTRL) : 0)), this);
+        auto *shortcut = new QShortcut(QKeySequence(command.Key
+                                                    | (command.Ctrl ? int(Qt::CTRL) : 0)),
+                                       this);
         const auto run = command.Run;
         connect(shortcut, &QShortcut::activated, this, [this, run] { run(*this); });
     }

@@ -14,13 +14,13 @@
 #include "system/LogHelper.h"
 
 #include <QCheckBox>
-#include <QPointer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 
-#include <algorithm>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 #include <functional>
 
@@ -35,9 +35,7 @@ int g_quitNetBudgetMs = kQuitNetBudgetMs;
 class TWindowNetView final : public INetSyncView
 {
 public:
-    TWindowNetView(TForm1 &form, QProgressBar *indicator) : m_form(form), m_indicator(indicator)
-    {
-    }
+    TWindowNetView(TForm1 &form, QProgressBar *indicator) : m_form(form), m_indicator(indicator) {}
 
     void ShowWaitAnimation() override { SetIndicator(true); }
     void HideWaitAnimation() override { SetIndicator(false); }
@@ -67,9 +65,9 @@ public:
     {
         AskYesNoCancelLater(&m_window, question.Text,
                             [answer = std::move(answer)](QMessageBox::StandardButton button) {
-                                answer(button == QMessageBox::Yes  ? TSyncAnswer::Yes
-                                       : button == QMessageBox::No ? TSyncAnswer::No
-                                                                   : TSyncAnswer::Later);
+                                answer(button == QMessageBox::Yes      ? TSyncAnswer::Yes
+                                           : button == QMessageBox::No ? TSyncAnswer::No
+                                                                       : TSyncAnswer::Later);
                             });
     }
 

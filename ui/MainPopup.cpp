@@ -10,20 +10,20 @@
 #include "dates/RecurrenceHelper.h"
 #include "dates/StringHelper.h"
 #include "model/TaskCommands.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
-#include <array>
 #include "ui/EventHook.h"
 #include "ui/GradientRect.h"
 #include "ui/ModalShade.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <array>
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include "ui/TaskRowModel.h"
 
 #include "BuildConfig.h"
-#include "model/FileHelper.h"
-#include "model/TaskCommands.h"
-#include "model/TaskFileHelper.h"
-#include "model/SyncCoordinator.h"
-#include "model/TaskDocument.h"
 #include "model/AutoSave.h"
-#include "model/TaskWriter.h"
+#include "model/FileHelper.h"
+#include "model/SyncCoordinator.h"
+#include "model/TaskCommands.h"
+#include "model/TaskDocument.h"
+#include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
-#include "net/NetHelper.h"
+#include "model/TaskWriter.h"
 #include "net/CalDavSync.h"
+#include "net/NetHelper.h"
 #include "net/NetSync.h"
 #include "net/UpdateHelper.h"
 #include "platform/DocumentOpener.h"
@@ -33,9 +33,9 @@
 #include <QLabel>
 #include <QTimer>
 
-#include <exception>
 #include <QPushButton>
 #include <QToolButton>
+#include <exception>
 
 void TForm1::FormShow()
 {

@@ -9,6 +9,7 @@
 #include "ui/Anchors.h"
 #include "ui/ColourFilterSquare.h"
 #include "ui/GlyphButton.h"
+#include "ui/KeyReleaseGuard.h"
 #include "ui/LangTable.h"
 #include "ui/LayoutTable.h"
 #include "ui/MessageBoxes.h"
@@ -17,7 +18,6 @@
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
 #include "ui/formTutorial.h"
-#include "ui/KeyReleaseGuard.h"
 
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -139,8 +139,8 @@ void TForm1::BindEvents()
     // Last of the key handlers, so that it sees every key before those above: a release whose
     // press went to another control (a dialog closed by that press) does nothing.
     new TKeyReleaseGuard(this);
-    BindWizardCombo();        // MainWizard.cpp
-    BindDeadlineEvents();     // MainDeadlines.cpp
+    BindWizardCombo();    // MainWizard.cpp
+    BindDeadlineEvents(); // MainDeadlines.cpp
     // The keys that act at their press, from the key table (MainKeyboard.cpp).
     BindShortcuts();
 }

@@ -86,6 +86,7 @@ public:
         TKeyScope Scope;
         void (*Run)(TForm1 &);
     };
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -225,8 +226,6 @@ private:
     void CycleColourFilter();
     void PaintColourFilter();
 
-
-
     void FormCreate();
     void BindEvents();
     // Each area's bindings (see BindEvents for their order).
@@ -283,7 +282,7 @@ private:
     bool StartSortAscendingNext = false;
     bool TitleSortAscendingNext = false;
     bool CalendarSyncEnabled = false;
-    bool FirstShow = true; // until the first show's start-up (files, settings, list) has run
+    bool FirstShow = true;    // until the first show's start-up (files, settings, list) has run
     bool FStartingUp = false; // while that start-up runs (a message it shows may be open), and
                               // until the credential store has answered for the passwords
     bool FReadingPasswords = false;       // the start-up's reads of the store have not answered
@@ -317,7 +316,7 @@ private:
 
     void CloseIfQuitWaited();
     void CloseOpenDialogs();
-    bool FQuitRequested = false;       // a close was asked for; it may wait for the network
+    bool FQuitRequested = false; // a close was asked for; it may wait for the network
     bool FQuitWaitLogged = false;
     bool FQuitStoreWaitLogged = false;
     bool FQuitUploadDone = false;      // the quit's automatic upload was started (or skipped)
@@ -342,6 +341,6 @@ private:
     // Saving after every change, from the start-up's load on; a failed save's notice (no box:
     // it would come up from a timer over whatever dialog is open) stays until a save succeeds.
     void OnTasksWritten(bool ok);
-    TAutoSave *FAutoSave = nullptr;       // owned as a child
+    TAutoSave *FAutoSave = nullptr;      // owned as a child
     QLabel *FSaveFailedNotice = nullptr; // "lblSaveFailed", owned by TabItem1
 };

@@ -22,7 +22,7 @@ public:
 
     // Handlers reached by gestures or timers rather than a control.
     void ListView1ItemClickEx(int row, const QString &objectHit) const; // a click on a row's object
-    void cmbWizardClosePopup() const;      // the wizard's list closed on a picked line
+    void cmbWizardClosePopup() const; // the wizard's list closed on a picked line
     void AddTaskFromCalculator(const QString &title, const QDate &due) const;
     void FormActivate() const;
     void CycleColourFilter() const;

@@ -9,11 +9,11 @@
 #include "model/WizardHelper.h"
 #include "settings/LangHelper.h"
 
+#include "ui/EventHook.h"
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
-#include "ui/EventHook.h"
-#include <QAbstractItemView>
 #include <memory>
 
 void TForm1::cmbWizardClosePopup()

@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "system/LogHelper.h"
 
@@ -55,6 +55,6 @@ bool WriteLegacySyncBase(const QString &server, const QString &dir, const QStrin
 {
     return WriteAll(SyncBaseFilePath(),
                     "Tidora sync base 1\nServer\t" + QUrl::toPercentEncoding(server) + "\nDir\t"
-                        + QUrl::toPercentEncoding(dir) + "\nUser\t"
-                        + QUrl::toPercentEncoding(user) + "\n\n" + serverFile);
+                        + QUrl::toPercentEncoding(dir) + "\nUser\t" + QUrl::toPercentEncoding(user)
+                        + "\n\n" + serverFile);
 }

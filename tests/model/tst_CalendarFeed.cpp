@@ -59,7 +59,8 @@ QString ReadWithLibical(const QByteArray &feed, QList<TIcalEvent> *events)
             problems += QString::fromUtf8(icalproperty_get_xlicerror(p)) + QStringLiteral("; ");
     };
     errorsOf(calendar.get());
-    for (icalcomponent *e = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+    for (icalcomponent *e =
+             icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
          e; e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
         errorsOf(e);
         TIcalEvent event;
@@ -443,8 +444,7 @@ private slots:
             else
                 QVERIFY(WriteAll(statePath, stateFile));
             TCalendarFeed nextRun(path);
-            QCOMPARE(nextRun.Sync(list, TCalendarFeedTexts::English()),
-                     TCalendarFeed::frUnchanged);
+            QCOMPARE(nextRun.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frUnchanged);
             QCOMPARE(ReadAll(path), bytes);
             QCOMPARE(ReadAll(statePath), state);
         }
@@ -593,8 +593,9 @@ private slots:
         for (const TIcalEvent &e : events) {
             const bool isShort = e.Uid == shortId + QStringLiteral("@tidora");
             QCOMPARE(e.Summary, isShort ? QStringLiteral("Breve") : longTitle);
-            QCOMPARE(e.Stamp, isShort ? QStringLiteral("20260601T080000Z")
-                                      : QStringLiteral("20260602T103015Z"));
+            QCOMPARE(e.Stamp,
+                     isShort ? QStringLiteral("20260601T080000Z")
+                             : QStringLiteral("20260602T103015Z"));
             QCOMPARE(e.Sequence, 0);
         }
     }

@@ -3,8 +3,8 @@
 // and a task that has gone left alone.
 #include "dates/StringHelper.h"
 #include "model/TaskCommands.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "settings/LangHelper.h"
 #include "tests/common/TestEnv.h"
 
@@ -44,7 +44,8 @@ struct TFixture {
     // The identifiers the last change signal named.
     QVector<qint64> LastChanged() const
     {
-        return changed.isEmpty() ? QVector<qint64>() : changed.last().at(0).value<QVector<qint64>>();
+        return changed.isEmpty() ? QVector<qint64>()
+                                 : changed.last().at(0).value<QVector<qint64>>();
     }
     TTaskItem Task() const { return list.Item(IndexOfTaskID(list, id)); }
     QString Others() const

@@ -234,8 +234,11 @@ private slots:
         const QByteArray id = "00112233445566778899aabbccddeeff";
         WriteAll(home.dataFolder() + "/tasks.tsv",
                  "1\tOld\t05/04/2026\t\t\n"
-                 "2\tKept\t06/04/2026\t\t\t" + id + "\n"
-                 "2\tCopied\t06/04/2026\t\t\t" + id + "\n");
+                 "2\tKept\t06/04/2026\t\t\t"
+                     + id
+                     + "\n"
+                       "2\tCopied\t06/04/2026\t\t\t"
+                     + id + "\n");
         TTaskList list;
         QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
         QCOMPARE(list.Count(), 3);

@@ -227,10 +227,10 @@ private slots:
         const QString id = NewStableID();
         const QString tail = QStringLiteral("\t05/04/2026\t\t\t");
         TTaskList list;
-        for (const QString &line : {QStringLiteral("1\tkept") + tail + id,
-                                    QStringLiteral("1\tnone\t05/04/2026\t\t"),
-                                    QStringLiteral("1\tcopy") + tail + id,
-                                    QStringLiteral("1\tbad") + tail + QStringLiteral("xyz")})
+        for (const QString &line :
+             {QStringLiteral("1\tkept") + tail + id, QStringLiteral("1\tnone\t05/04/2026\t\t"),
+              QStringLiteral("1\tcopy") + tail + id,
+              QStringLiteral("1\tbad") + tail + QStringLiteral("xyz")})
             list.Add(TTaskItem::FromLine(line));
         QCOMPARE(AssignMissingStableIDs(list), 3);
         QCOMPARE(list.At(0).StableID, id);

@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "dates/StringHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "model/TaskModel.h"
-#include "model/TaskDocument.h"
 #include "model/WizardHelper.h"
 #include "settings/LangHelper.h"
 #include "tests/common/TestEnv.h"

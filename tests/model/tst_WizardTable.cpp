@@ -3,9 +3,9 @@
 #include <QTest>
 
 #include "dates/StringHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "model/TaskModel.h"
-#include "model/TaskDocument.h"
 #include "model/WizardHelper.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"

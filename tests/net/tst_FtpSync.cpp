@@ -62,7 +62,7 @@ public:
 
     QStringList calls;
     QStringList asked;
-    QList<TSyncAnswer> answers; // the answers to the next questions; then Later
+    QList<TSyncAnswer> answers;           // the answers to the next questions; then Later
     std::function<void()> duringTransfer; // runs once, while the first transfer is under way
     QStringList *journal = nullptr;       // the calls of several views in order, as "name:call"
     QString name;
@@ -266,7 +266,8 @@ private slots:
         SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
         SaveTasks(TaskList());
         if (!load)
-            TaskDocument().AddTask(TTaskItem::FromLine(QStringLiteral("1\tLocal C\t05/04/2026\t\t")));
+            TaskDocument().AddTask(
+                TTaskItem::FromLine(QStringLiteral("1\tLocal C\t05/04/2026\t\t")));
 
         TRecordingView view;
         QVERIFY(!(load ? NetLoadFromFTP(settings, TaskDocument(), view)
@@ -977,8 +978,8 @@ private slots:
         QVERIFY(hearing >= 0);
         edited.replace(hearing, 18, "Hearing\t09/04/2026");
         QVERIFY(WriteAll(RemoteFile(true), edited));
-        const qint64 mine =
-            TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Hearing"))).InternalID;
+        const qint64
+            mine = TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Hearing"))).InternalID;
         TaskDocument().Redate(mine, TTaskDateField::Due, QDate(2026, 4, 12));
         const qint64
             briefID = TaskList().At(IndexOfTitle(TaskList(), QStringLiteral("Brief"))).InternalID;

@@ -188,8 +188,8 @@ private slots:
             const std::optional<TSyncBase> base = ReadSyncBase();
             QVERIFY(base);
             const TFtpSettings own = Settings();
-            QVERIFY(WriteSyncBase(
-                TSyncBase{FtpBaseKey(own.Server, own.Dir, user), base->Generations}));
+            QVERIFY(
+                WriteSyncBase(TSyncBase{FtpBaseKey(own.Server, own.Dir, user), base->Generations}));
         });
         On(*m_a, [&] { AddTask(m_a->List, QStringLiteral("Office")); });
         On(*m_b, [&] { AddTask(m_b->List, QStringLiteral("Home")); });
@@ -242,8 +242,8 @@ private slots:
             QCOMPARE(m_shown.size(), 1);
             QVERIFY(m_shown.first().contains(QStringLiteral("server-copy_")));
             On(*m_a, [&] {
-                const QStringList copies =
-                    QDir(GetDataFolder()).entryList({ServerCopyPattern()}, QDir::Files);
+                const QStringList copies = QDir(GetDataFolder())
+                                               .entryList({ServerCopyPattern()}, QDir::Files);
                 QCOMPARE(copies.size(), 1);
                 QCOMPARE(ReadAll(GetDataFolder() + u'/' + copies.first()), injected);
                 QVERIFY(!copies.first().startsWith(QStringLiteral("tasks_")));
@@ -444,8 +444,8 @@ private slots:
         QVERIFY(On(*m_a, [&] { return NetSaveToFTP(Settings(), m_a->List, view); }));
         QCOMPARE(view.asked.size(), 1);
         On(*m_a, [&] {
-            const QStringList copies =
-                QDir(GetDataFolder()).entryList({ServerCopyPattern()}, QDir::Files);
+            const QStringList copies = QDir(GetDataFolder())
+                                           .entryList({ServerCopyPattern()}, QDir::Files);
             QCOMPARE(copies.size(), 1);
             QVERIFY(view.asked.first().contains(copies.first()));
             QCOMPARE(ReadAll(GetDataFolder() + u'/' + copies.first()), bad);
@@ -476,9 +476,7 @@ private slots:
         QVERIFY(On(*m_a, [&] { return NetLoadFromFTP(Settings(), m_a->List, view); }));
         QCOMPARE(view.asked, QStringList());
         // The postponement made on B is named where it arrives.
-        QCOMPARE(On(*m_a, [&] {
-                     return LogCount("Sync: \"" + title.toUtf8() + "\": due date ");
-                 }),
+        QCOMPARE(On(*m_a, [&] { return LogCount("Sync: \"" + title.toUtf8() + "\": due date "); }),
                  1);
         TTaskList remote;
         for (const QString &line : CanonicalTaskLines(ReadAll(RemoteFile())))

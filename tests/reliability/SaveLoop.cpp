@@ -1,10 +1,10 @@
 // Loads the task file, then saves the next generation of it through the program's own save path
 // over and over until it is killed. Prints "ready" once it is about to start saving, then "s"
 // before and "e" after every save, so the killer can tell where its kill landed.
+#include "model/TaskDocument.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
 #include "model/TaskModel.h"
-#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 #include "tests/reliability/Generations.h"
 

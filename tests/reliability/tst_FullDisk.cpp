@@ -9,9 +9,9 @@
 #include "model/AutoSave.h"
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
-#include "model/TaskDocument.h"
 #include "model/TaskWriter.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
@@ -175,8 +175,8 @@ private slots:
                 });
         const auto addTasks = [](int from, int count) {
             for (int i = from; i < from + count; ++i)
-                TaskDocument().AddTask(TTaskItem::FromLine(
-                    QStringLiteral("1\tscadenza %1\t06/04/2026\t\t").arg(i)));
+                TaskDocument().AddTask(
+                    TTaskItem::FromLine(QStringLiteral("1\tscadenza %1\t06/04/2026\t\t").arg(i)));
         };
 
         std::optional<TFileSizeLimit> full(std::in_place, rlim_t(old.size() + 4));

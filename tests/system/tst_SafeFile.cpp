@@ -50,15 +50,16 @@ private slots:
         QStringList flushed;
         SetFolderSyncObserverForTesting([&](const QString &folder, bool ok) {
             flushed << folder + (ok ? QStringLiteral(" ok ") : QStringLiteral(" failed "))
-                           + QString::fromLatin1(TryReadWholeFile(path).value_or("?"));
+                    + QString::fromLatin1(TryReadWholeFile(path).value_or("?"));
         });
         WriteFileAtomically(path, "new");
         QVERIFY(!TryWriteFileAtomically(dir.filePath(QStringLiteral("missing/x")), "x"));
         QVERIFY(!SyncFolder(dir.filePath(QStringLiteral("missing"))));
         SetFolderSyncObserverForTesting({});
-        QCOMPARE(flushed, (QStringList{QDir(dir.path()).absolutePath() + QStringLiteral(" ok new"),
-                                       dir.filePath(QStringLiteral("missing"))
-                                           + QStringLiteral(" failed new")}));
+        QCOMPARE(flushed,
+                 (QStringList{QDir(dir.path()).absolutePath() + QStringLiteral(" ok new"),
+                              dir.filePath(QStringLiteral("missing"))
+                                  + QStringLiteral(" failed new")}));
     }
 
     // A write that fails at any stage reports why and leaves the old file as it was.

@@ -4,8 +4,8 @@
 
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "net/NetSync.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowTesting.h"

@@ -191,7 +191,8 @@ private slots:
         QVERIFY(!W<QCheckBox>(form, "chkShowCompleted")->isChecked());
         QVERIFY(W<QCheckBox>(form, "chkAutoNetLoadSave")->isChecked());
         QVERIFY(W<QCheckBox>(form, "chkCalendarSync")->isChecked());
-        QVERIFY(TMainWindowTesting(form).ShowsNotStartedTasks() && !TMainWindowTesting(form).ShowsCompletedTasks()
+        QVERIFY(TMainWindowTesting(form).ShowsNotStartedTasks()
+                && !TMainWindowTesting(form).ShowsCompletedTasks()
                 && TMainWindowTesting(form).IsCalendarSyncEnabled());
         QCOMPARE(W<QLineEdit>(form, "edtFTPServr")->text(), QStringLiteral("ftp.example.org"));
         QCOMPARE(W<QLineEdit>(form, "edtFTPDir")->text(), QStringLiteral("/tasks"));
@@ -202,7 +203,8 @@ private slots:
         W<QLineEdit>(form, "edtFTPPass")->setText(QStringLiteral("s3cret-pw"));
         W<QCheckBox>(form, "chkShowCompleted")->setChecked(true);
         W<QCheckBox>(form, "chkCalendarSync")->setChecked(false);
-        QVERIFY(TMainWindowTesting(form).ShowsCompletedTasks() && !TMainWindowTesting(form).IsCalendarSyncEnabled());
+        QVERIFY(TMainWindowTesting(form).ShowsCompletedTasks()
+                && !TMainWindowTesting(form).IsCalendarSyncEnabled());
         W<QSpinBox>(form, "edtTimeout")->setValue(2500);
         // The automatic upload at quit fails here: logged, never asked about (nothing may hold a
         // quit).
@@ -444,7 +446,8 @@ private slots:
         TWindowFixture fx(OneTask());
         fx.Start();
         TForm1 &form = fx.form();
-        TaskDocument().AddTask(TTaskItem::Create(2, QStringLiteral("Added"), {}, TestToday(), QDate()));
+        TaskDocument().AddTask(
+            TTaskItem::Create(2, QStringLiteral("Added"), {}, TestToday(), QDate()));
         W<QAbstractButton>(form, "btnHamburger")->click();
         W<QAbstractButton>(form, "btnRefresh")->click();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 2 tasks"));

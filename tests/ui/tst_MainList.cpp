@@ -298,7 +298,8 @@ private slots:
             QCOMPARE(rows->Row(r).TaskID, TaskList().At(index).InternalID);
             QCOMPARE(TaskList().At(index).Title, rows->Row(r).Title);
         }
-        QCOMPARE(TMainWindowTesting(form).SelectedTaskIndex(), TMainWindowTesting(form).TaskIndexOfRow(0));
+        QCOMPARE(TMainWindowTesting(form).SelectedTaskIndex(),
+                 TMainWindowTesting(form).TaskIndexOfRow(0));
         QCOMPARE(RowTitled(form, QStringLiteral("weekly"))->Recurring, QStringLiteral("1w"));
         QVERIFY(RowTitled(form, QStringLiteral("Later"))->Recurring.isEmpty());
 
@@ -337,7 +338,7 @@ private slots:
         QVERIFY(row);
         const QRgb expected = colour == QLatin1String("overdue") ? kOverdueColour
             : colour == QLatin1String("dimmed")                  ? kDimmedColour
-                                                                 : TMainWindowTesting(fx.form()).NormalTextColour();
+                                                : TMainWindowTesting(fx.form()).NormalTextColour();
         QCOMPARE(QColor::fromRgba(row->Colour), QColor::fromRgba(expected));
         QCOMPARE(row->Bold, bold);
         QCOMPARE(row->Italic, italic);
@@ -413,7 +414,8 @@ private slots:
         QTest::keyClicks(search, QStringLiteral("TO"));
         QCOMPARE(Titles(form), (QStringList{"Today", "Tomorrow"}));
         List(form)->SelectRow(1);
-        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Tomorrow"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title,
+                 QStringLiteral("Tomorrow"));
         QTest::keyClick(search, Qt::Key_M);
         QCOMPARE(Titles(form), QStringList{"Tomorrow"});
         search->clear();

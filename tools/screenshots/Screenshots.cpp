@@ -190,9 +190,9 @@ int main(int argc, char *argv[])
                   "CalDAVUrl=https://cloud.example.org/remote.php/dav/calendars/anna/tidora/\n"
                   "CalDAVUser=anna\n"));
     // A calendar server synced this morning: the drawer says when.
-    WriteCalDavLastSync(
-        QStringLiteral("https://cloud.example.org/remote.php/dav/calendars/anna/tidora/"),
-        QStringLiteral("anna"), QDateTime(kToday, QTime(8, 55)));
+    WriteCalDavLastSync(QStringLiteral(
+                            "https://cloud.example.org/remote.php/dav/calendars/anna/tidora/"),
+                        QStringLiteral("anna"), QDateTime(kToday, QTime(8, 55)));
 
     TForm1 form;
     form.SetTutorialHook([](QWidget *, bool) {});

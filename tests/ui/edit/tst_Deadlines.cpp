@@ -6,16 +6,16 @@
 #include "dates/DeadlineExplanation.h"
 #include "dates/HolidayCalendar.h"
 #include "dates/StringHelper.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "model/WizardHelper.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
 #include "ui/DeadlineCalculator.h"
 #include "ui/InputQueryDialog.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
-#include "ui/MainWindowTesting.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -260,7 +260,8 @@ private slots:
         QCOMPARE(added.StartDate, QString());
         QCOMPARE(added.ImageIndex, 1);
         QCOMPARE(UndoStackDepth(), undo + 1);
-        QCOMPARE(TMainWindowTesting(form).SelectedTaskIndex(), IndexOfTaskID(TaskList(), added.InternalID));
+        QCOMPARE(TMainWindowTesting(form).SelectedTaskIndex(),
+                 IndexOfTaskID(TaskList(), added.InternalID));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 3 tasks"));
 
         calc->close();

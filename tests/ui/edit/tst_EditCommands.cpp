@@ -4,17 +4,17 @@
 #include "tests/ui/edit/EditTestSupport.h"
 
 #include "dates/StringHelper.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "model/WizardHelper.h"
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"
 #include "ui/InputQueryDialog.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupPanel.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
-#include "ui/MainWindowTesting.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -130,7 +130,8 @@ private slots:
         Key(Qt::Key_Return);
         QCOMPARE(Task(QStringLiteral("Weekly")).DueDate, DateToText(D(2026, 3, 9)));
         QCOMPARE(Task(QStringLiteral("Weekly")).ImageIndex, 5);
-        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Weekly"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title,
+                 QStringLiteral("Weekly"));
         QCOMPARE(UndoStackDepth(), depth + 1);
     }
 

@@ -3,11 +3,11 @@
 // confirms a dialog. Each runs on the real window with real key events.
 #include "tests/ui/edit/EditTestSupport.h"
 
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
-#include "ui/MainWindowTesting.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -3,14 +3,14 @@
 #include "tests/ui/edit/EditTestSupport.h"
 
 #include "dates/StringHelper.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "settings/LangHelper.h"
 #include "ui/InputQueryDialog.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/PopupPanel.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
-#include "ui/MainWindowTesting.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -97,7 +97,8 @@ private slots:
         TWindowFixture fx(FiveTasks());
         StartActive(fx);
         TForm1 &form = fx.form();
-        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Alpha"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title,
+                 QStringLiteral("Alpha"));
         const int depth = UndoStackDepth();
 
         Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -214,7 +215,8 @@ private slots:
         QCOMPARE(TaskList().Count(), 5);
         QCOMPARE(UndoStackDepth(), depth);
         QCOMPARE(Task(QStringLiteral("Alpha")).ImageIndex, 1);
-        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Alpha"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title,
+                 QStringLiteral("Alpha"));
         QVERIFY(List(form)->SearchBox()->text().isEmpty());
     }
 
@@ -237,7 +239,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), List(form));
         QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(Task(QStringLiteral("Bravo 2")).ImageIndex, 4);
-        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Bravo 2"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title,
+                 QStringLiteral("Bravo 2"));
 
         // Half a second later Return is the list's again.
         QTest::qWait(600);

@@ -3,15 +3,15 @@
 #include "tests/ui/edit/EditTestSupport.h"
 
 #include "dates/StringHelper.h"
-#include "model/TaskList.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "settings/LangHelper.h"
 #include "ui/GradientRect.h"
 #include "ui/InputQueryDialog.h"
+#include "ui/MainWindowTesting.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
-#include "ui/MainWindowTesting.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(added.StartDate, DateToText(TestToday()));
         QVERIFY(added.Recurring.isEmpty());
         QCOMPARE(UndoStackDepth(), depth + 1);
-        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).InternalID, added.InternalID);
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).InternalID,
+                 added.InternalID);
         QCOMPARE(Titles(form), (QStringList{"Alpha", "Bravo", "Gamma", "task"}));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 4 tasks"));
 
@@ -128,7 +129,8 @@ private slots:
         W<QPushButton>(form, "btnTasks")->click(); // sort by title, descending next
         Press(form, "btnOKpopup");
         QCOMPARE(Titles(form), (QStringList{"Zulu", "Gamma", "Bravo", "Alpha"}));
-        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title, QStringLiteral("Zulu"));
+        QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).Title,
+                 QStringLiteral("Zulu"));
         QCOMPARE(TMainWindowTesting(form).EditingTaskIndex(),
                  IndexOfTaskID(TaskList(), Task(QStringLiteral("Zulu")).InternalID));
     }

@@ -5,26 +5,26 @@
 // TIDORA_SEQUENCE_SEED=n replays one sequence.
 #include "tests/ui/edit/EditTestSupport.h"
 
-#include "model/TaskList.h"
 #include "model/SyncBase.h"
 #include "model/TaskDocument.h"
+#include "model/TaskList.h"
 #include "tests/net/NetTestSupport.h"
-#include "ui/MessageBoxes.h"
 #include "ui/InputQueryDialog.h"
+#include "ui/MainWindowTesting.h"
+#include "ui/MessageBoxes.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowDelegate.h"
 #include "ui/TaskRowModel.h"
-#include "ui/MainWindowTesting.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -354,10 +354,9 @@ private slots:
             QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
             const QByteArray synced = SomeTasks();
             QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")), synced));
-            settings = SettingsFile({QStringLiteral("FTPServer=") + ftp.address(),
-                                     QStringLiteral("FTPDir=shared"),
-                                     QStringLiteral("FTPUser=drizzle"),
-                                     QStringLiteral("FTPPassword=secret")});
+            settings = SettingsFile(
+                {QStringLiteral("FTPServer=") + ftp.address(), QStringLiteral("FTPDir=shared"),
+                 QStringLiteral("FTPUser=drizzle"), QStringLiteral("FTPPassword=secret")});
             m_synced = synced;
             m_server = ftp.address();
         }

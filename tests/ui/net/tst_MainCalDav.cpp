@@ -122,8 +122,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!W<QLabel>(form, "lblCalDAVLastSync")->text().isEmpty(),
                                      30000);
             shown = W<QLabel>(form, "lblCalDAVLastSync")->text();
-            QCOMPARE(shown, QStringLiteral("Last sync: ") + DateToText(TestToday()) + u' '
-                                + Now().toLocalTime().time().toString(QStringLiteral("HH:mm")));
+            QCOMPARE(shown,
+                     QStringLiteral("Last sync: ") + DateToText(TestToday()) + u' '
+                         + Now().toLocalTime().time().toString(QStringLiteral("HH:mm")));
             const QStringList asked = TakeAnsweredMessageBoxTextsForTesting();
             QCOMPARE(asked.size(), 1);
             QVERIFY2(asked.at(0).contains(m_url), qPrintable(asked.at(0)));

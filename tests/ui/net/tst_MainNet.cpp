@@ -28,8 +28,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTcpServer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -353,7 +353,8 @@ private slots:
         TForm1 &form = fx.form();
         form.SetDocumentOpener(&opener);
         fx.Start();
-        TMainWindowTesting(form).WaitForUpdateChecks(); // the automatic one, if it ran, met the refused port
+        TMainWindowTesting(form)
+            .WaitForUpdateChecks(); // the automatic one, if it ran, met the refused port
 
         QVERIFY(WriteAll(m_webRoot.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0\n"));
         SetUpdateVersionsUrlForTesting(
