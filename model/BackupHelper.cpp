@@ -116,30 +116,51 @@ QSet<QString> g_writtenFolders; // folders written into in this run
 
 } // namespace
 
-void ThinBackups(const QString &folder)
+namespace {
+// Monday of the ISO week that holds Day.
+QDate WeekStart(const QDate &day)
+{
+    return day.addDays(1 - day.dayOfWeek());
+}
+} // namespace
+
+void ThinBackups(const QString &folder, const QString &keep)
 {
     const QDir dir = ListableFolder(folder);
-    std::vector<TBackup> backups = ListBackups(dir);
-    const int older = std::max(0, static_cast<int>(backups.size()) - KeepNewestBackups);
-    std::vector<bool> keep(backups.size(), true);
-    // Newest first among the older ones: the first seen of a day is its newest.
+    const QDateTime now = Now();
+    std::vector<TBackup> backups;
+    for (TBackup &backup : ListBackups(dir)) {
+        if (!backup.time.isValid())
+            continue; // not one of ours
+        backup.time = std::min(backup.time, now);
+        backups.push_back(std::move(backup));
+    }
+    // Newest first; the name settles ties, so the later of two "now" copies counts as newer.
+    std::sort(backups.begin(), backups.end(), [](const TBackup &a, const TBackup &b) {
+        return a.time != b.time ? a.time > b.time : a.name > b.name;
+    });
+    const QDate today = now.date();
+    const QDate firstDailyDay = today.addDays(1 - KeepDailyBackupDays);
+    const QDate firstWeek = WeekStart(firstDailyDay.addDays(-1))
+                                .addDays(-7 * (KeepWeeklyBackupWeeks - 1));
     QSet<QDate> daysKept;
-    for (int i = older - 1; i >= 0; --i) {
-        if (!backups[i].time.isValid())
-            continue; // not dated: goes only when the set is over its size
-        keep[i] = !daysKept.contains(backups[i].time.date());
-        daysKept.insert(backups[i].time.date());
-    }
-    int kept = static_cast<int>(std::count(keep.begin(), keep.end(), true));
-    for (size_t i = 0; i < backups.size() && kept > MaxBackups; ++i) {
-        if (keep[i]) {
-            keep[i] = false;
-            --kept;
+    QSet<QDate> weeksKept;
+    int kept = 0;
+    for (size_t i = 0; i < backups.size(); ++i) {
+        const QDate day = backups[i].time.date();
+        bool keepIt = static_cast<int>(i) < KeepNewestBackups || backups[i].name == keep;
+        if (day >= firstDailyDay) {
+            keepIt = (!daysKept.contains(day) && kept < MaxBackups) || keepIt;
+            daysKept.insert(day);
+        } else if (WeekStart(day) >= firstWeek) {
+            keepIt = (!weeksKept.contains(WeekStart(day)) && kept < MaxBackups) || keepIt;
+            weeksKept.insert(WeekStart(day));
         }
-    }
-    for (size_t i = 0; i < backups.size(); ++i)
-        if (!keep[i])
+        if (keepIt)
+            ++kept;
+        else
             QFile::remove(dir.filePath(backups[i].name)); // failure: the set stays larger
+    }
 }
 
 void CreateBackup(const QString &source, const QString &folder)
@@ -148,13 +169,15 @@ void CreateBackup(const QString &source, const QString &folder)
     const std::vector<TBackup> backups = ListBackups(dir);
     if (!backups.empty() && SameBytes(source, dir.filePath(backups.back().name)))
         return; // the newest backup already holds it
-    const QString target = dir.filePath(BackupFileName(Now()));
+    const QString name = BackupFileName(Now());
     try {
-        CopyFile(source, target);
+        CopyFile(source, dir.filePath(name));
     } catch (const std::exception &e) {
         WriteLog(Cat().sErrorBackup + QString::fromStdString(e.what()), etInfo);
+        ThinBackups(folder);
+        return;
     }
-    ThinBackups(folder);
+    ThinBackups(folder, name);
 }
 
 void BackupTaskFile(const QString &source, const QString &folder)

@@ -3,11 +3,15 @@
 #include <QDateTime>
 #include <QString>
 
-// Time-stamped copies "tasks_yyyy-mm-dd_hh-nn-ss.tsv" of the task file in the data folder. At
-// most MaxBackups are kept: the KeepNewestBackups newest, and of older ones the newest of each
-// day, so that the set reaches back days even when the file is saved after every change.
-constexpr int MaxBackups = 16;
+// Time-stamped copies "tasks_yyyy-mm-dd_hh-nn-ss.tsv" of the task file in the data folder. Kept:
+// the KeepNewestBackups newest, then the newest of each calendar day for KeepDailyBackupDays days
+// (today included), then the newest of each ISO week for KeepWeeklyBackupWeeks weeks before those
+// days, so that the set reaches back about two months even when the file is saved after every
+// change; at most MaxBackups in all.
 constexpr int KeepNewestBackups = 10;
+constexpr int KeepDailyBackupDays = 14;
+constexpr int KeepWeeklyBackupWeeks = 8;
+constexpr int MaxBackups = KeepNewestBackups + KeepDailyBackupDays + KeepWeeklyBackupWeeks;
 // A write backs up the file it replaces when the newest backup is this old (or older).
 constexpr qint64 BackupIntervalSecs = 3600;
 
@@ -21,10 +25,11 @@ void BackupTaskFile(const QString &source, const QString &folder);
 // failed copy is logged. Throws std::runtime_error when the folder cannot be listed.
 void CreateBackup(const QString &source, const QString &folder);
 
-// Deletes the backups the rule does not keep: of those older than the KeepNewestBackups newest,
-// every one that is not the newest of its day; then, while more than MaxBackups remain, the one
-// with the oldest time in its name (a name that does not read as a time counts as the oldest).
-void ThinBackups(const QString &folder);
+// Deletes the backups the rule above does not keep, by the time in their names (by Now()); a name
+// with a time after Now() (the clock was set back) counts as made now. Keep, when not empty, names
+// the backup just made, which is never deleted. Files whose names do not read as a backup's are
+// left alone.
+void ThinBackups(const QString &folder, const QString &keep = QString());
 
 // The backup a write of the task file makes first: at the first write into Folder in this run,
 // and at the first write BackupIntervalSecs or more after the newest backup's time (by Now()).

@@ -22,6 +22,23 @@ QStringList BackupNames(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files, QDir::Name);
 }
 
+// "yyyy-MM-dd HH:mm" as a backup's name; anything else is taken as a file name.
+QString StampName(const QString &stamp)
+{
+    const QDateTime time = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm"));
+    return time.isValid() ? BackupFileName(time) : stamp;
+}
+
+// Ten stamps a minute apart from From on, oldest first.
+QStringList TenStamps(const QString &from)
+{
+    const QDateTime first = QDateTime::fromString(from, QStringLiteral("yyyy-MM-dd HH:mm"));
+    QStringList stamps;
+    for (int i = 0; i < 10; ++i)
+        stamps << first.addSecs(60 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return stamps;
+}
+
 // Saves a one-task list whose title tells the save apart.
 void SaveNumbered(int n)
 {
@@ -100,30 +117,88 @@ private slots:
                  QByteArray("1\tbefore the run\t05/04/2026\t\t\n"));
     }
 
-    // A week of work, saved every ten minutes from 8 to 18: the 10 newest backups and the newest
-    // of each older day are kept, at most 16, so the set still reaches back six days.
-    void weekOfWorkKeepsDays()
+    // Thinning by the names' times, with the clock pinned to Monday 9 March 2026, 12:00. The ten
+    // newest stay; older ones the newest of each day for 14 days (from 24 February), then the
+    // newest of each ISO week for 8 weeks before those days (from the week of 5 January).
+    void thinning_data()
+    {
+        QTest::addColumn<QStringList>("stamps"); // "yyyy-MM-dd HH:mm", or a file name as it is
+        QTest::addColumn<QString>("justMade");
+        QTest::addColumn<QStringList>("kept");
+        const QStringList ten = TenStamps("2026-03-09 11:00");
+        QTest::newRow("a few") << QStringList{"2026-03-09 11:00", "2026-01-01 09:00"} << QString()
+                               << QStringList{"2026-01-01 09:00", "2026-03-09 11:00"};
+        QTest::newRow("newest of an older day")
+            << ten + QStringList{"2026-03-05 08:00", "2026-03-05 18:00", "2026-02-24 07:00"}
+            << QString() << QStringList{"2026-02-24 07:00", "2026-03-05 18:00"} + ten;
+        QTest::newRow("newest of a week before the days")
+            << ten + QStringList{"2026-02-23 10:00", "2026-02-20 10:00", "2026-02-19 23:59",
+                                 "2026-02-12 10:00", "2026-01-05 00:00", "2026-01-04 23:59"}
+            << QString()
+            << QStringList{"2026-01-05 00:00", "2026-02-12 10:00", "2026-02-20 10:00",
+                           "2026-02-23 10:00"}
+                + ten;
+        QTest::newRow("the just made backup stays")
+            << ten + QStringList{"2026-03-09 12:00"} << "2026-03-09 10:00"
+            << QStringList{"2026-03-09 10:00"} + ten.mid(1) + QStringList{"2026-03-09 12:00"};
+        QTest::newRow("a time to come counts as now")
+            << TenStamps("2026-04-01 08:00") + QStringList{"2026-03-09 11:00", "2026-03-08 09:00"}
+            << QString() << QStringList{"2026-03-08 09:00"} + TenStamps("2026-04-01 08:00");
+        QTest::newRow("other files are left alone")
+            << ten
+                + QStringList{"2025-01-01 10:00", "tasks_notes.tsv",
+                              "tasks_2026-02-30_08-15-02.tsv"}
+            << QString() << ten + QStringList{"tasks_2026-02-30_08-15-02.tsv", "tasks_notes.tsv"};
+    }
+    void thinning()
+    {
+        QFETCH(QStringList, stamps);
+        QFETCH(QString, justMade);
+        QFETCH(QStringList, kept);
+        TempHome home;
+        TPinnedClock clock(QDateTime(QDate(2026, 3, 9), QTime(12, 0)));
+        const QString folder = GetDataFolder();
+        for (const QString &stamp : stamps + QStringList{justMade})
+            if (!stamp.isEmpty())
+                WriteAll(folder + "/" + StampName(stamp), "copy");
+        ThinBackups(folder, justMade.isEmpty() ? QString() : StampName(justMade));
+        QStringList expected;
+        for (const QString &stamp : kept)
+            expected << StampName(stamp);
+        expected.sort();
+        QCOMPARE(BackupNames(folder), expected);
+    }
+
+    // Two months of work, saved every hour from 8 to 17: the set keeps its size and reaches back
+    // eight weeks, one backup a day for two weeks and one a week before that.
+    void twoMonthsOfWorkReachBack()
     {
         TempHome home;
         TPinnedClock clock(kStart);
         int n = 0;
-        for (int day = 0; day < 7; ++day) {
+        for (int day = 0; day < 70; ++day) {
             clock.Set(QDateTime(kStart.date().addDays(day), QTime(8, 0)));
-            for (int step = 0; step < 60; ++step) {
+            for (int step = 0; step < 10; ++step) {
                 SaveNumbered(++n);
-                clock.AddSecs(600);
+                clock.AddSecs(3600);
             }
         }
-        QStringList names = BackupNames(home.dataFolder());
-        QCOMPARE(names.size(), MaxBackups);
-        QList<QDate> olderDays;
-        for (int i = 0; i < names.size() - KeepNewestBackups; ++i)
-            olderDays << BackupFileTime(names[i]).date();
-        // One a day, each the last of its day.
-        QCOMPARE(QSet<QDate>(olderDays.begin(), olderDays.end()).size(), olderDays.size());
-        QCOMPARE(BackupFileTime(names[1]).time(), QTime(17, 0));
-        QVERIFY2(BackupFileTime(names.first()).daysTo(Now()) >= 3, qPrintable(names.first()));
-        QCOMPARE(BackupFileTime(names.first()).date(), kStart.date());
+        const QStringList names = BackupNames(home.dataFolder());
+        QVERIFY2(names.size() <= MaxBackups, qPrintable(names.join(' ')));
+        QVERIFY2(BackupFileTime(names.first()).daysTo(Now()) >= 7 * KeepWeeklyBackupWeeks,
+                 qPrintable(names.first()));
+        QSet<QDate> days;
+        QSet<int> weeks;
+        for (int i = 0; i < names.size() - KeepNewestBackups; ++i) {
+            const QDate day = BackupFileTime(names[i]).date();
+            QVERIFY2(!days.contains(day), qPrintable(names[i]));
+            days.insert(day);
+            if (day.daysTo(Today()) >= KeepDailyBackupDays) {
+                QVERIFY2(!weeks.contains(day.weekNumber()), qPrintable(names[i]));
+                weeks.insert(day.weekNumber());
+            }
+        }
+        QCOMPARE(weeks.size(), KeepWeeklyBackupWeeks);
     }
 
     // Two backups in the same second share one name, the later copy kept; a copy identical to the
@@ -144,7 +219,7 @@ private slots:
         QCOMPARE(BackupNames(folder), QStringList{BackupFileName(kStart)});
     }
 
-    // A hand-made tasks_notes.tsv is the oldest of the set; tasks_netload.tmp is no backup.
+    // A hand-made tasks_notes.tsv and tasks_netload.tmp are no backups: saves leave them alone.
     void oddNamesInTheFolder()
     {
         TempHome home;
@@ -152,20 +227,13 @@ private slots:
         const QString folder = GetDataFolder();
         WriteAll(folder + "/tasks_notes.tsv", "notes");
         WriteAll(folder + "/tasks_netload.tmp", "download");
-        for (int n = 1; n <= 15; ++n)
-            WriteAll(folder + "/" + BackupFileName(kStart.addDays(-n)), "old");
         WriteAll(GetTasksFilePath(), "1\tcurrent\tD\n");
-        SaveNumbered(1);
-        const QStringList names = BackupNames(folder);
-        QCOMPARE(names.size(), 16);
-        QVERIFY(!names.contains("tasks_notes.tsv"));
-        QVERIFY(names.contains(BackupFileName(kStart.addDays(-15))));
-        QVERIFY(QFile::exists(folder + "/tasks_netload.tmp"));
-
-        // The next backup (an hour on) removes the oldest dated one.
-        clock.AddSecs(3600);
-        SaveNumbered(2);
-        QVERIFY(!BackupNames(folder).contains(BackupFileName(kStart.addDays(-15))));
+        for (int n = 1; n <= 40; ++n) {
+            SaveNumbered(n);
+            clock.AddSecs(3600);
+        }
+        QCOMPARE(ReadAll(folder + "/tasks_notes.tsv"), QByteArray("notes"));
+        QCOMPARE(ReadAll(folder + "/tasks_netload.tmp"), QByteArray("download"));
     }
 
     // A copy that cannot be made is logged; the save goes on.

@@ -85,7 +85,7 @@ private slots:
             lastGeneration = generation;
 
             const QStringList backups = dir.entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files);
-            QVERIFY2(backups.size() <= 16, qPrintable(backups.join(u' ')));
+            QVERIFY2(backups.size() <= 32, qPrintable(backups.join(u' ')));
             for (const QString &name : backups) {
                 QVERIFY2(MatchGeneration(ReadAll(dir.filePath(name))) >= 0,
                          qPrintable(QStringLiteral("round %1: backup %2 is not a whole copy")
