@@ -147,6 +147,7 @@ void TForm1::SaveSettingsShowedInForm()
     settings.CalDAVAutoSync = chkCalDAVAutoSync->isChecked();
     // The tutorial's choice is written back as the file holds it.
     settings.DontShowTutorial = LoadSettings().DontShowTutorial;
+    FSettingsSaveTimer.stop(); // this write holds every change made so far
     // The file is written now; a quit waits for the credential store's answers (FormCloseQuery).
     if (SaveSettings(settings, [window = QPointer<TForm1>(this)] {
             if (!window)
@@ -155,6 +156,12 @@ void TForm1::SaveSettingsShowedInForm()
             window->CloseIfQuitWaited();
         }))
         ++FPasswordWritesPending;
+    // The passwords as written are what the next write keeps: it asks the store only for a new
+    // change.
+    if (!FReadingPasswords) {
+        edtFTPPass->setModified(false);
+        edtCalDAVPass->setModified(false);
+    }
 }
 
 void TForm1::chkShowLogChange()
@@ -223,6 +230,40 @@ void TForm1::BindOptionsEvents()
     connect(chkCalendarSync, &QCheckBox::toggled, this, &TForm1::chkCalendarSyncChange);
     connect(chkShowLog, &QCheckBox::toggled, this, &TForm1::chkShowLogChange);
     connect(btnShowPass, &QToolButton::clicked, this, &TForm1::btnShowPassClick);
+    BindSettingsAutoSave();
+}
+
+// Every control that shows a stored setting writes the settings file within about a second of a
+// change; a password once its field's editing has finished, not at each key.
+void TForm1::BindSettingsAutoSave()
+{
+    FSettingsSaveTimer.setSingleShot(true);
+    FSettingsSaveTimer.setInterval(SettingsSaveDelayMs);
+    connect(&FSettingsSaveTimer, &QTimer::timeout, this, [this] {
+        if (!FirstShow && !FClosing && !FReadingPasswords)
+            SaveSettingsShowedInForm();
+    });
+    for (QCheckBox *box : {chkShowNotStarted, chkShowCompleted, chkAutoNetLoadSave, chkCalendarSync,
+                           chkCalendarUpload, chkCalDAVAutoSync})
+        connect(box, &QCheckBox::toggled, this, &TForm1::ScheduleSettingsSave);
+    for (QLineEdit *edit :
+         {edtFTPServr, edtFTPDir, edtFTPUser, edtLocalHolidays, edtCalDAVUrl, edtCalDAVUser})
+        connect(edit, &QLineEdit::textChanged, this, &TForm1::ScheduleSettingsSave);
+    for (QLineEdit *edit : {edtFTPPass, edtCalDAVPass})
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            if (edit->isModified())
+                ScheduleSettingsSave();
+        });
+    connect(edtTimeout, &QSpinBox::valueChanged, this, &TForm1::ScheduleSettingsSave);
+}
+
+void TForm1::ScheduleSettingsSave()
+{
+    // While start-up fills the controls they show nothing the user changed: a settings file
+    // that could not be read must not be replaced by the defaults.
+    if (FirstShow || FClosing || FReadingPasswords)
+        return;
+    FSettingsSaveTimer.start();
 }
 
 // The colour-filter square, which cycles the filter the options keep.

@@ -132,6 +132,10 @@ private:
     void ApplyCatalogueCaptions();
     void LoadSettingsAndShowInForm();
     void SaveSettingsShowedInForm();
+    void BindSettingsAutoSave();
+    void ScheduleSettingsSave();
+    static constexpr int SettingsSaveDelayMs = 500;
+    QTimer FSettingsSaveTimer; // a change of a stored setting is written when it runs out
     void ShowStoredPasswords(const TSettings &settings); // the start-up's answer of the store
     void chkShowLogChange();
     void btnShowPassClick();

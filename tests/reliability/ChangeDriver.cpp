@@ -14,11 +14,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -137,6 +139,26 @@ TDone MakeChange(TForm1 &form, const QString &kind)
         SelectRow(form, QStringLiteral("Call the notary"));
         Key(Qt::Key_L, Qt::ControlModifier); // load from the server
         return [] { return !NetTransferBusy() && HasTask(QStringLiteral("From the server")); };
+    }
+    // Settings, as the options tab changes them.
+    if (kind == QLatin1String("holiday")) {
+        TypeOver(W<QLineEdit>(form, "edtLocalHolidays"), QStringLiteral("09/12 Patrono"));
+        return [] { return true; };
+    }
+    if (kind == QLatin1String("caldav")) {
+        TypeOver(W<QLineEdit>(form, "edtCalDAVUrl"), QStringLiteral("https://dav.example/anna/"));
+        return [] { return true; };
+    }
+    if (kind == QLatin1String("filter")) {
+        W<QCheckBox>(form, "chkShowNotStarted")->click();
+        return [] { return true; };
+    }
+    if (kind == QLatin1String("timeout")) {
+        auto *spin = W<QSpinBox>(form, "edtTimeout");
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, QStringLiteral("4500"));
+        return [spin] { return spin->value() == 4500; };
     }
     qFatal("unknown change %s", qPrintable(kind));
 }

@@ -1,12 +1,13 @@
-// Every kind of change reaches the task file within a second and a half of being made: the
-// program's window makes it as the user does, the process is killed (SIGKILL) and the file read as
-// the next start reads it.
+// Every kind of change reaches the task file, and every kind of setting the settings file, within
+// a second and a half of being made: the program's window makes it as the user does, the process
+// is killed (SIGKILL) and the file read as the next start reads it.
 #include "tests/common/TestEnv.h"
 #include "tests/net/NetTestSupport.h"
 
 #include "model/SyncBase.h"
 #include "model/TaskFileHelper.h"
 #include "model/TaskList.h"
+#include "settings/INIHelper.h"
 
 #include <QDir>
 #include <QProcess>
@@ -54,6 +55,13 @@ QByteArray SyncBaseFile(const QString &server, const QString &dir)
 
 } // namespace
 
+// QVERIFY for a function that returns bool.
+#define QVERIFY_RETURN(cond)                                                                       \
+    do {                                                                                           \
+        if (!QTest::qVerify(static_cast<bool>(cond), #cond, "", __FILE__, __LINE__))               \
+            return false;                                                                          \
+    } while (false)
+
 class TestAutoSaveKill : public QObject
 {
     Q_OBJECT
@@ -88,19 +96,68 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, expected);
         TempHome home;
+        QVERIFY(KillAfterChange(home, kind));
+        expected.sort();
+        QCOMPARE(Lines(home.dataFolder() + QStringLiteral("/tasks.tsv")), expected);
+    }
+
+    void settingSurvivesAKill_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("local holiday") << "holiday"
+                                       << "LocalHolidays"
+                                       << "09/12 Patrono";
+        QTest::newRow("CalDAV address") << "caldav"
+                                        << "CalDAVUrl"
+                                        << "https://dav.example/anna/";
+        QTest::newRow("filter") << "filter"
+                                << "ShowNotStarted"
+                                << "true";
+        QTest::newRow("timeout") << "timeout"
+                                 << "Timeout"
+                                 << "4500";
+    }
+    void settingSurvivesAKill()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, setting);
+        QFETCH(QString, value);
+        TempHome home;
+        QVERIFY(KillAfterChange(home, kind));
+        const TSettings read = LoadSettings();
+        QVERIFY(read.IsValid);
+        const QMap<QString, QString> values{{"LocalHolidays", read.LocalHolidays},
+                                            {"CalDAVUrl", read.CalDAVUrl},
+                                            {"ShowNotStarted",
+                                             read.ShowNotStarted ? "true" : "false"},
+                                            {"Timeout", QString::number(read.Timeout)}};
+        QCOMPARE(values.value(setting), value);
+        // The rest as the file had it.
+        QCOMPARE(read.FTPUser, QStringLiteral("alice"));
+        QVERIFY(read.DontShowTutorial);
+    }
+
+private:
+    // Starts the program's window on a home with two tasks, a server with one more and settings,
+    // lets it make the change, gives it a second and a half, and kills it.
+    bool KillAfterChange(TempHome &home, const QString &kind)
+    {
         const QString data = home.dataFolder();
-        QVERIFY(WriteAll(data + QStringLiteral("/tasks.tsv"), kTasks));
+        QVERIFY_RETURN(WriteAll(data + QStringLiteral("/tasks.tsv"), kTasks));
         // The wizard table in place: nothing is downloaded.
-        QVERIFY(WriteAll(data + QStringLiteral("/wizard.csv"), "Test;first;10"));
+        QVERIFY_RETURN(WriteAll(data + QStringLiteral("/wizard.csv"), "Test;first;10"));
         const QString dir = QStringLiteral("case%1").arg(++m_case);
-        QVERIFY(QDir(m_ftpRoot.path()).mkpath(dir));
-        QVERIFY(WriteAll(m_ftpRoot.filePath(dir + QStringLiteral("/tasks.tsv")), kServerTasks));
-        QVERIFY(WriteAll(data + QStringLiteral("/tidora-sync.base"),
-                         SyncBaseFile(m_ftp.address(), dir)));
-        QVERIFY(WriteAll(data + QStringLiteral("/tidora.ini"),
-                         "[Settings]\nDontShowTutorial=1\nFTPServer=" + m_ftp.address().toUtf8()
-                             + "\nFTPDir=" + dir.toUtf8()
-                             + "\nFTPUser=alice\nFTPPassword=secret\nFTPAutoLoad=0\n"));
+        QVERIFY_RETURN(QDir(m_ftpRoot.path()).mkpath(dir));
+        QVERIFY_RETURN(
+            WriteAll(m_ftpRoot.filePath(dir + QStringLiteral("/tasks.tsv")), kServerTasks));
+        QVERIFY_RETURN(WriteAll(data + QStringLiteral("/tidora-sync.base"),
+                                SyncBaseFile(m_ftp.address(), dir)));
+        QVERIFY_RETURN(WriteAll(data + QStringLiteral("/tidora.ini"),
+                                "[Settings]\nDontShowTutorial=1\nFTPServer="
+                                    + m_ftp.address().toUtf8() + "\nFTPDir=" + dir.toUtf8()
+                                    + "\nFTPUser=alice\nFTPPassword=secret\nFTPAutoLoad=0\n"));
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
@@ -108,18 +165,19 @@ private slots:
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(QStringLiteral(TIDORA_CHANGE_DRIVER), {kind});
-        QVERIFY(app.waitForStarted());
+        QVERIFY_RETURN(app.waitForStarted());
         const QString made = QStringLiteral("Driver: ") + kind + QStringLiteral(" made");
-        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(ReadAll(home.logFile())).contains(made),
-                                 Scaled(20000));
-        QTest::qWait(Scaled(1500));
+        const bool wasMade = QTest::qWaitFor(
+            [&] { return QString::fromUtf8(ReadAll(home.logFile())).contains(made); },
+            Scaled(20000));
+        if (wasMade)
+            QTest::qWait(Scaled(1500));
         ::kill(pid_t(app.processId()), SIGKILL);
-        QVERIFY(app.waitForFinished(10000));
-        expected.sort();
-        QCOMPARE(Lines(data + QStringLiteral("/tasks.tsv")), expected);
+        QVERIFY_RETURN(app.waitForFinished(10000));
+        QVERIFY_RETURN(wasMade);
+        return true;
     }
 
-private:
     QTemporaryDir m_ftpRoot;
     TPythonServer m_ftp;
     int m_case = 0;
