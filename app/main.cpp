@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
         auto window = std::make_shared<QPointer<TForm1>>();
         QuitEventLoopOnSignals([window] {
             if (*window && (*window)->isVisible())
-                (*window)->close();
+                (*window)->QuitBySignal();
             else
                 QCoreApplication::quit();
         });

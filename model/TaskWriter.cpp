@@ -58,6 +58,14 @@ void TTaskWriter::SaveNow(const TTaskList &list)
     SaveTasks(list);
 }
 
+bool TTaskWriter::WriteNow(const TTaskList &list, QString *error)
+{
+    Flush();
+    const bool ok = WriteTasksInFolder(GetDataFolder(), list, error);
+    m_failing = !ok;
+    return ok;
+}
+
 void TTaskWriter::BackupBeforeTransferResult()
 {
     Flush();

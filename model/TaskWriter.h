@@ -34,6 +34,9 @@ public:
     // Flushes, then writes `list` on this thread with SaveTasks (its messages included): the
     // quit's last write.
     void SaveNow(const TTaskList &list);
+    // Flushes, then writes `list` on this thread without a message for the user: true when it is
+    // on disk, else false with the reason in `error` (logged).
+    bool WriteNow(const TTaskList &list, QString *error = nullptr);
     // Before a transfer's result replaces the list: flushes, then backs up the task file as it is
     // (skipped when the newest backup holds the same bytes).
     void BackupBeforeTransferResult();

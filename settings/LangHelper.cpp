@@ -52,6 +52,17 @@ void LoadItalianMessages()
         "Il manuale è in:\n%1\n"
         "Installa un lettore PDF oppure apri il file con un programma a tua scelta.");
     c.sErrorSavingFile = QStringLiteral("Errore nel salvataggio del file ");
+    c.sQuitSaveFailed = QStringLiteral(
+        "Non è stato possibile salvare le attività in %1 (%2).\n\nRiprova dopo aver liberato "
+        "spazio o sistemato la cartella, oppure esci comunque: l'elenco verrà scritto in una copia "
+        "di emergenza nella cartella temporanea.");
+    c.sQuitRetry = QStringLiteral("Riprova");
+    c.sQuitAnyway = QStringLiteral("Esci comunque");
+    c.sEmergencyCopyWritten = QStringLiteral(
+        "L'elenco delle attività è stato scritto in:\n%1\n\nCopialo su tasks.tsv prima di riaprire "
+        "Tidora per non perdere le ultime modifiche.");
+    c.sEmergencyCopyFailed = QStringLiteral(
+        "Non è stato possibile scrivere nemmeno la copia di emergenza (%1).");
     c.sSaveFailedNotice = QStringLiteral(
         "Salvataggio non riuscito: le ultime modifiche non sono ancora su disco. "
         "Nuovo tentativo tra pochi secondi.");
@@ -180,6 +191,16 @@ void LoadEnglishMessages()
         "The manual is at:\n%1\n"
         "Install a PDF viewer or open the file with a program of your choice.");
     c.sErrorSavingFile = QStringLiteral("Error saving file ");
+    c.sQuitSaveFailed = QStringLiteral(
+        "The tasks could not be saved to %1 (%2).\n\nRetry after freeing space or fixing the "
+        "folder, or quit anyway: the list will be written to an emergency copy in the temporary "
+        "folder.");
+    c.sQuitRetry = QStringLiteral("Retry");
+    c.sQuitAnyway = QStringLiteral("Quit anyway");
+    c.sEmergencyCopyWritten = QStringLiteral(
+        "The task list was written to:\n%1\n\nCopy it over tasks.tsv before starting Tidora again "
+        "to keep your latest changes.");
+    c.sEmergencyCopyFailed = QStringLiteral("Even the emergency copy could not be written (%1).");
     c.sSaveFailedNotice = QStringLiteral(
         "Saving failed: the latest changes are not on disk yet. Trying again in a few seconds.");
     c.sUndoSnapshotAdded = QStringLiteral("Added an undo snapshot");

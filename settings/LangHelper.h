@@ -23,6 +23,13 @@ struct TCatalogue {
     // "%1": the manual's path; shown when the desktop has no program for PDF files.
     QString sNoPdfViewer;
     QString sErrorSavingFile;
+    // The quit's last write failed: "%1" the task file, "%2" the reason; Retry or Quit anyway.
+    QString sQuitSaveFailed;
+    QString sQuitRetry;
+    QString sQuitAnyway;
+    // After Quit anyway: "%1" the emergency copy's path; or the reason it could not be written.
+    QString sEmergencyCopyWritten;
+    QString sEmergencyCopyFailed;
     // The notice in the tasks tab while saves fail.
     QString sSaveFailedNotice;
     QString sUndoSnapshotAdded;

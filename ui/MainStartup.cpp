@@ -8,6 +8,7 @@
 
 #include "BuildConfig.h"
 #include "model/AutoSave.h"
+#include "model/EmergencyCopy.h"
 #include "model/FileHelper.h"
 #include "model/SyncCoordinator.h"
 #include "model/TaskCommands.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include <QPushButton>
@@ -207,11 +209,75 @@ bool TForm1::FormCloseQuery()
         }
         return false;
     }
+    if (!WriteListAtQuit())
+        return false;
     FClosing = true;
     FQuitWait.stop();
     CloseOpenDialogs();
     FormSaveState();
     return true;
+}
+
+void TForm1::QuitBySignal()
+{
+    FQuitBySignal = true;
+    // A question about the list's write waits for nobody now: it is answered Retry, and the
+    // retries go the signal's way.
+    if (FQuitWrite == TQuitWrite::Asking || FQuitWrite == TQuitWrite::Telling)
+        CloseOpenDialogs();
+    close();
+}
+
+bool TForm1::WriteListAtQuit()
+{
+    // Before start-up has loaded it the list holds nothing of the user's (FormSaveState).
+    if (FirstShow || FQuitWrite == TQuitWrite::Done)
+        return true;
+    if (FQuitWrite != TQuitWrite::NotDone)
+        return false; // a box of this step is open; its answer comes back here
+    QString error;
+    if (TaskWriter().WriteNow(TaskList(), &error)) {
+        FQuitWrite = TQuitWrite::Done;
+        return true;
+    }
+    if (FQuitBySignal) {
+        // Nobody to ask: a few more tries, then the emergency copy.
+        if (++FQuitWriteTries < QuitWriteTriesBySignal) {
+            QTimer::singleShot(QuitWriteRetryMs, this, &QWidget::close);
+            return false;
+        }
+        WriteEmergencyCopy(TaskList());
+        FQuitWrite = TQuitWrite::Done;
+        return true;
+    }
+    FQuitWrite = TQuitWrite::Asking;
+    CloseOpenDialogs();
+    const QPointer<TForm1> window(this);
+    AskRetryOrQuitAnywayLater(
+        this, Cat().sQuitSaveFailed.arg(GetTasksFilePath(), error),
+        [window](QMessageBox::StandardButton answer) {
+            if (!window)
+                return;
+            if (answer != QMessageBox::Discard || window->FQuitBySignal) {
+                window->FQuitWrite = TQuitWrite::NotDone; // the next close tries again
+                QTimer::singleShot(0, window, &QWidget::close);
+                return;
+            }
+            QString why;
+            const QString copy = WriteEmergencyCopy(TaskList(), &why);
+            window->FQuitWrite = TQuitWrite::Telling;
+            ShowMessageLater(window,
+                             copy.isEmpty() ? Cat().sEmergencyCopyFailed.arg(why)
+                                            : Cat().sEmergencyCopyWritten.arg(copy),
+                             copy.isEmpty() ? QMessageBox::Critical : QMessageBox::Information,
+                             [window] {
+                                 if (!window)
+                                     return;
+                                 window->FQuitWrite = TQuitWrite::Done;
+                                 QTimer::singleShot(0, window, &QWidget::close);
+                             });
+        });
+    return false;
 }
 
 void TForm1::CloseOpenDialogs()
@@ -244,8 +310,12 @@ void TForm1::FormSaveState()
         SaveSettingsShowedInForm();
     FSettingsSavedAtQuit = true;
     // The list as it stands, the last thing written: also what was made while the quit's
-    // upload ran. A write still running ends first.
-    TaskWriter().SaveNow(TaskList());
+    // upload ran. A write still running ends first. A close has written it already
+    // (WriteListAtQuit); a quit that did not pass through the window cannot ask, so a list that
+    // cannot be written goes to an emergency copy.
+    if (FQuitWrite != TQuitWrite::Done && !TaskWriter().WriteNow(TaskList()))
+        WriteEmergencyCopy(TaskList());
+    FQuitWrite = TQuitWrite::Done;
     SyncCalendarFeed();
     ClearNotifications();
 }

@@ -63,6 +63,10 @@ public:
     using TTutorialHook = std::function<void(QWidget *owner, bool force)>;
     void SetTutorialHook(TTutorialHook hook) { FShowTutorial = std::move(hook); }
 
+    // A quit asked for by a signal: like the close button, but nobody is asked anything; a list
+    // that cannot be written is retried briefly, then written to an emergency copy.
+    void QuitBySignal();
+
     // The quit's time for the network (15 s); tests shorten it.
     static void SetQuitNetBudgetForTesting(int ms);
 
@@ -116,6 +120,14 @@ private:
     void FormActivate();
     bool FormCloseQuery();
     void FormSaveState();
+    // The quit's write of the list: true once it is on disk (or the user chose to quit anyway).
+    bool WriteListAtQuit();
+    enum class TQuitWrite { NotDone, Asking, Telling, Done };
+    TQuitWrite FQuitWrite = TQuitWrite::NotDone;
+    bool FQuitBySignal = false;
+    int FQuitWriteTries = 0;
+    static constexpr int QuitWriteTriesBySignal = 3;
+    static constexpr int QuitWriteRetryMs = 500;
     void StartUpListView();
     void FinishStartUp(); // once the list is in and the credential store has answered
     void PrepareStorageFiles();

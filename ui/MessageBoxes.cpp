@@ -1,5 +1,7 @@
 #include "ui/MessageBoxes.h"
 
+#include "settings/LangHelper.h"
+
 #include <QPushButton>
 #include <QQueue>
 #include <QStringList>
@@ -92,6 +94,61 @@ void AskYesNoCancelLater(QWidget *parent, const QString &text,
                                    : QMessageBox::Cancel);
     });
     QObject::connect(box, &QObject::destroyed, [reply] { reply(QMessageBox::Cancel); });
+    box->open();
+}
+
+void AskRetryOrQuitAnywayLater(QWidget *parent, const QString &text,
+                               std::function<void(QMessageBox::StandardButton)> answer)
+{
+    if (!Answers().isEmpty()) {
+        AnsweredTexts().append(text);
+        answer(Answers().dequeue());
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tidora..."), text,
+                                QMessageBox::Retry | QMessageBox::Discard, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Retry)->setText(Cat().sQuitRetry);
+    box->button(QMessageBox::Discard)->setText(Cat().sQuitAnyway);
+    box->setDefaultButton(QMessageBox::Retry);
+    box->setEscapeButton(QMessageBox::Retry);
+    auto given = std::make_shared<bool>(false);
+    const auto reply = [given, answer](QMessageBox::StandardButton button) {
+        if (*given)
+            return;
+        *given = true;
+        answer(button);
+    };
+    QObject::connect(box, &QMessageBox::finished, box, [box, reply](int) {
+        reply(box->clickedButton() ? box->standardButton(box->clickedButton())
+                                   : QMessageBox::Retry);
+    });
+    QObject::connect(box, &QObject::destroyed, [reply] { reply(QMessageBox::Retry); });
+    box->open();
+}
+
+void ShowMessageLater(QWidget *parent, const QString &text, QMessageBox::Icon icon,
+                      std::function<void()> closed)
+{
+    if (!Answers().isEmpty()) {
+        AnsweredTexts().append(text);
+        Answers().dequeue();
+        closed();
+        return;
+    }
+    auto *box = new QMessageBox(icon, QStringLiteral("Tidora..."), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    auto given = std::make_shared<bool>(false);
+    const auto reply = [given, closed] {
+        if (!*given) {
+            *given = true;
+            closed();
+        }
+    };
+    QObject::connect(box, &QMessageBox::finished, box, [reply](int) { reply(); });
+    QObject::connect(box, &QObject::destroyed, [reply] { reply(); });
     box->open();
 }
 

@@ -21,6 +21,15 @@ QMessageBox::StandardButton AskYesNo(QWidget *parent, const QString &text);
 void AskYesNoCancelLater(QWidget *parent, const QString &text,
                          std::function<void(QMessageBox::StandardButton)> answer);
 
+// Retry or Quit anyway (labelled with the catalogue's texts), without blocking: `answer` comes once
+// with Retry, or Discard for Quit anyway; a box closed without a button answers Retry. Answered
+// from the test queue like the others.
+void AskRetryOrQuitAnywayLater(QWidget *parent, const QString &text,
+                               std::function<void(QMessageBox::StandardButton)> answer);
+// A message that does not block; `closed` comes once when it has been closed (or destroyed).
+void ShowMessageLater(QWidget *parent, const QString &text, QMessageBox::Icon icon,
+                      std::function<void()> closed);
+
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer);
 // Texts of the boxes answered from the queue, oldest first; taking them clears the record.
 QStringList TakeAnsweredMessageBoxTextsForTesting();

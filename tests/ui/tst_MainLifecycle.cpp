@@ -24,10 +24,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -52,6 +56,14 @@ QString Caption(TForm1 &form, const char *name)
     if (auto *button = qobject_cast<QAbstractButton *>(w))
         return button->text();
     return qobject_cast<QLabel *>(w)->text();
+}
+
+QMessageBox *OpenMessageBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            return box;
+    return nullptr;
 }
 
 } // namespace
@@ -455,6 +467,64 @@ private slots:
         W<QAbstractButton>(form, "btnSave")->click(); // written by the writer's thread
         QTRY_VERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("Added"));
         QCOMPARE(fx.BackupCount(), 1);
+    }
+
+    // A list that cannot be written at quit (a folder stands where tasks.tsv goes) is not lost:
+    // the close asks Retry or Quit anyway. Retry writes it once the way is clear; Quit anyway
+    // writes an emergency copy in the temporary folder, readable by its owner only, and names it.
+    void failedWriteAtQuit_data()
+    {
+        QTest::addColumn<bool>("quitAnyway");
+        QTest::newRow("retry") << false;
+        QTest::newRow("quit anyway") << true;
+    }
+    void failedWriteAtQuit()
+    {
+        QFETCH(bool, quitAnyway);
+        TWindowFixture fx(OneTask());
+        fx.Start();
+        TForm1 &form = fx.form();
+        QTemporaryDir temp;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+        TaskDocument().AddTask(
+            TTaskItem::Create(2, QStringLiteral("Added before quit"), {}, TestToday(), QDate()));
+        const QString path = fx.dataFile(QStringLiteral("tasks.tsv"));
+        QTRY_VERIFY(ReadAll(path).contains("Added before quit")); // the autosave is done
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/in the way")));
+
+        QVERIFY(!form.close());
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = OpenMessageBox()) != nullptr);
+        QVERIFY2(box->text().startsWith(Cat().sQuitSaveFailed.section(u'%', 0, 0) + path),
+                 qPrintable(box->text()));
+        QVERIFY(form.isVisible());
+        if (!quitAnyway) {
+            QVERIFY(QDir(path).removeRecursively());
+            box->button(QMessageBox::Retry)->click();
+            QTRY_VERIFY(!form.isVisible());
+            QVERIFY(ReadAll(path).contains("Added before quit"));
+            QVERIFY(QDir(temp.path()).isEmpty());
+            return;
+        }
+        QCOMPARE(box->button(QMessageBox::Discard)->text(), Cat().sQuitAnyway);
+        box->button(QMessageBox::Discard)->click();
+        const QStringList copies = QDir(temp.path())
+                                       .entryList({QStringLiteral("tidora-tasks-*.tsv")},
+                                                  QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = temp.filePath(copies.first());
+        QVERIFY(ReadAll(copy).contains("Added before quit"));
+        QCOMPARE(QFile::permissions(copy) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFileDevice::Permissions());
+        QMessageBox *notice = nullptr;
+        QTRY_VERIFY((notice = OpenMessageBox()) != nullptr && notice != box);
+        QVERIFY2(notice->text().contains(copy), qPrintable(notice->text()));
+        QVERIFY(form.isVisible()); // until the notice is read
+        notice->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!form.isVisible());
     }
 };
 
