@@ -454,11 +454,16 @@ private slots:
         list.SetItem(2, t);
         TCalendarFeed nextRun(path);
         QCOMPARE(nextRun.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        const QStringList uids = byUid.keys();
         events.clear();
         QCOMPARE(ReadWithLibical(ReadAll(path), &events), QString());
+        byUid.clear();
         for (const TIcalEvent &e : events)
-            if (e.Uid == list.At(2).StableID + QStringLiteral("@tidora"))
-                QCOMPARE(e.Sequence, 2);
+            byUid.insert(e.Uid, e);
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(byUid.keys(), uids); // every event keeps its UID
+        QCOMPARE(event(2).Start, QStringLiteral("20260617"));
+        QCOMPARE(event(2).Sequence, 2);
     }
 
     // A reminder whose moment passed leaves the feed at the next refresh, even with no change
