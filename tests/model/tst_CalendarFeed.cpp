@@ -114,7 +114,11 @@ private slots:
         QVERIFY2(QFileInfo::exists(QStringLiteral("/usr/bin/python3")),
                  "needs /usr/bin/python3 with python3-icalendar");
     }
-    void cleanup() { SetClockForTesting({}); }
+    void cleanup()
+    {
+        SetClockForTesting({});
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    }
 
     // One task line and the event it gives: none, or its start, summary, category, notes and
     // the reminder's offset from the start of the day (0 for none).
@@ -635,7 +639,6 @@ private slots:
         };
         const QList<QByteArray> italian = eventsUnder(QLocale(QLocale::Italian, QLocale::Italy));
         const QList<QByteArray> us = eventsUnder(QLocale(QLocale::English, QLocale::UnitedStates));
-        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         QCOMPARE(us, italian);
         QVERIFY(italian.contains("DTSTART;VALUE=DATE:20261226\r"));
         QVERIFY(italian.contains("DTSTART;VALUE=DATE:20270212\r"));

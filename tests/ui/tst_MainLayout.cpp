@@ -34,6 +34,7 @@ private slots:
         PinClockAndLocale();
         LoadEnglishMessages();
     }
+    void cleanup() { LoadEnglishMessages(); } // the design rows switch to Italian
 
     // Every control the layout table names is made, of the class its kind makes, with its
     // picture.

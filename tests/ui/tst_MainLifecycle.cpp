@@ -68,6 +68,9 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
+    // A test that switches the language, or fails while another one is in use, leaves English.
+    void cleanup() { LoadEnglishMessages(); }
+
     void startUpLogsItsStepsInOrder()
     {
         TWindowFixture fx(OneTask());
@@ -294,7 +297,6 @@ private slots:
         QCOMPARE(Caption(fx.form(), "btnDue"),
                  expected == QLatin1String("it") ? QStringLiteral("Scadenza")
                                                  : QStringLiteral("Due date"));
-        LoadEnglishMessages();
     }
 
     void languageSwitchBothWays()
@@ -354,7 +356,6 @@ private slots:
             QCOMPARE(W<QLineEdit>(form, "edtFTPUser")->placeholderText(),
                      QStringLiteral("ftp username"));
         }
-        LoadEnglishMessages();
     }
 
     void helpWithTheManualDeletedLogsOnce()
