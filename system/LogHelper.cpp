@@ -66,7 +66,9 @@ void RotateLogIfNeeded(const QString &path)
     if (!info.exists())
         return;
     const bool tooBig = info.size() > kMaxLogSize;
-    const bool oldDay = info.lastModified().toLocalTime().date() != Today();
+    // The file's time comes from the system clock, so its day is compared with the system's
+    // today (the same as the program's, except where a test pins the program's clock).
+    const bool oldDay = info.lastModified().toLocalTime().date() != QDate::currentDate();
     if (!tooBig && !oldDay)
         return;
     const QString oldest = GetRotatedLogFileName(kGenerations);

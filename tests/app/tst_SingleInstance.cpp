@@ -103,9 +103,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning
                                      || b.state() == QProcess::NotRunning,
                                  20000);
-        QTest::qWait(500);
-        QCOMPARE(int(a.state() == QProcess::Running) + int(b.state() == QProcess::Running), 1);
-        QProcess &runner = a.state() == QProcess::Running ? a : b;
+        // The one that gave way ended quietly; the other has begun its log, so it is past the
+        // check and stays.
+        QProcess &loser = a.state() == QProcess::NotRunning ? a : b;
+        QProcess &runner = &loser == &a ? b : a;
+        QCOMPARE(loser.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(box.startLines() == 1, 20000);
+        QCOMPARE(runner.state(), QProcess::Running);
         ::kill(pid_t(runner.processId()), SIGTERM);
         QVERIFY(runner.waitForFinished(20000));
     }

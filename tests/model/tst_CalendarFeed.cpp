@@ -114,7 +114,11 @@ private slots:
         QVERIFY2(QFileInfo::exists(QStringLiteral("/usr/bin/python3")),
                  "needs /usr/bin/python3 with python3-icalendar");
     }
-    void cleanup() { SetClockForTesting({}); }
+    void cleanup()
+    {
+        SetClockForTesting({});
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    }
 
     // One task line and the event it gives: none, or its start, summary, category, notes and
     // the reminder's offset from the start of the day (0 for none).
@@ -454,11 +458,16 @@ private slots:
         list.SetItem(2, t);
         TCalendarFeed nextRun(path);
         QCOMPARE(nextRun.Sync(list, TCalendarFeedTexts::English()), TCalendarFeed::frWritten);
+        const QStringList uids = byUid.keys();
         events.clear();
         QCOMPARE(ReadWithLibical(ReadAll(path), &events), QString());
+        byUid.clear();
         for (const TIcalEvent &e : events)
-            if (e.Uid == list.At(2).StableID + QStringLiteral("@tidora"))
-                QCOMPARE(e.Sequence, 2);
+            byUid.insert(e.Uid, e);
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(byUid.keys(), uids); // every event keeps its UID
+        QCOMPARE(event(2).Start, QStringLiteral("20260617"));
+        QCOMPARE(event(2).Sequence, 2);
     }
 
     // A reminder whose moment passed leaves the feed at the next refresh, even with no change
@@ -630,7 +639,6 @@ private slots:
         };
         const QList<QByteArray> italian = eventsUnder(QLocale(QLocale::Italian, QLocale::Italy));
         const QList<QByteArray> us = eventsUnder(QLocale(QLocale::English, QLocale::UnitedStates));
-        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         QCOMPARE(us, italian);
         QVERIFY(italian.contains("DTSTART;VALUE=DATE:20261226\r"));
         QVERIFY(italian.contains("DTSTART;VALUE=DATE:20270212\r"));

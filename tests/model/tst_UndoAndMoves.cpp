@@ -1,6 +1,7 @@
 // The undo stack, and the two date moves that push onto it: next occurrence and postponement.
 #include "dates/StringHelper.h"
 #include "model/ListOperations.h"
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "model/UndoRedoHelper.h"
 #include "settings/LangHelper.h"
@@ -23,7 +24,13 @@ private slots:
         LoadEnglishMessages();
     }
 
-    void init() { undo.Clear(); }
+    void init()
+    {
+        undo.Clear();
+        TaskDocument().ResetForTesting();
+    }
+
+    void cleanup() { TaskDocument().ResetForTesting(); }
 
     void addDeleteUndoUndo()
     {
@@ -129,17 +136,29 @@ private slots:
         list.Add(MakeTask("other", "01/01/2026"));
         const TTaskItem before = MakeTask("moving", due, start, 5, Fetch<QString>("code"));
         list.Add(before);
-        if (operation == "next") {
+        const TTaskList unmoved = list;
+        const QStringList parts = operation.split(' ');
+        if (operation == "next")
             ApplyRecurrence(list, 1);
-        } else {
-            const QStringList parts = operation.split(' ');
+        else
             PostponeTask(list, 1, parts[0].toInt(), parts[1]);
-        }
         QCOMPARE(list.At(1).DueDate, Fetch<QString>("newDue"));
         QCOMPARE(list.At(1).StartDate, Fetch<QString>("newStart"));
         QCOMPARE(list.At(1).ImageIndex, 5);
         QCOMPARE(list.At(1).Recurring, before.Recurring);
-        QCOMPARE(undo.Depth(), 0); // the task document takes the snapshot, not the rule
+        // The rule leaves the program's history alone: its document takes the one snapshot,
+        // and undoing that brings the dates back.
+        QCOMPARE(UndoStackDepth(), 0);
+        TaskDocument().ResetForTesting(unmoved);
+        if (operation == "next")
+            QVERIFY(TaskDocument().Advance(before.InternalID)); // green and recurring: next date
+        else
+            QVERIFY(TaskDocument().Postpone(before.InternalID, parts[0].toInt(), parts[1]));
+        QCOMPARE(TaskDocument().Tasks().At(1), list.At(1));
+        QCOMPARE(UndoStackDepth(), 1);
+        QVERIFY(TaskDocument().Undo());
+        QCOMPARE(TaskDocument().Tasks().At(1), before);
+        QCOMPARE(UndoStackDepth(), 0);
     }
 
     // Conversion and index errors reach the caller after the snapshot; the task stays as it was.

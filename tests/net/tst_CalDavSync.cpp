@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -552,19 +553,27 @@ private slots:
     // A first upload cut short by its time limit goes on at the next sync: every task once.
     void uploadCutShortGoesOn()
     {
+        if (m_xandikos)
+            QSKIP("Only the Radicale server can hold writes back");
         MakeCollection();
         TInstallation a;
         for (int i = 0; i < 120; ++i)
             a.Add(QStringLiteral("T%1").arg(i), QDate(2026, 4, 1).addDays(i));
+        // The server holds every write after the tenth until the file is gone, so the time
+        // runs out while a write is under way, however fast the machine.
+        const QString stall = m_storage.filePath(QStringLiteral("stall-writes-after"));
+        QVERIFY(WriteAll(stall, "10"));
+        const auto release = qScopeGuard([&] { QFile::remove(stall); });
         TCalDavRunOptions hurried;
-        hurried.OverallTimeoutMs = 400;
+        hurried.OverallTimeoutMs = 1000;
         TCalDavCounts counts;
-        Sync(a, hurried, &counts); // ends early
+        QVERIFY(!Sync(a, hurried, &counts)); // ends early
         TCalDavClient client(Target(), TCalDavLimits());
         const qsizetype first = client.ListByPropfind().Entries.size();
-        QVERIFY2(first < 120, qPrintable(QString::number(first)));
-        // The write under way when the time ran out may have reached the server unanswered.
+        QVERIFY2(first <= 10, qPrintable(QString::number(first)));
+        // A write the time ran out on may have reached the server unanswered (not the held one).
         QVERIFY(first - counts.Sent <= 1);
+        QFile::remove(stall); // the held write may land now
 
         QVERIFY(Sync(a, {}, &counts));
         QCOMPARE(client.ListByPropfind().Entries.size(), 120);

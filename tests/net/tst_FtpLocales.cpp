@@ -94,6 +94,9 @@ private slots:
                  qPrintable(m_server.errors()));
     }
 
+    // Each installation sets its own locale; the next test starts from the Italian one.
+    void cleanup() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+
     void italianAndUSInstallationsShareOneList()
     {
         TInstallation office{{}, QLocale(QLocale::Italian, QLocale::Italy), {}};
@@ -163,7 +166,6 @@ private slots:
             QVERIFY2(task.StartDate.isEmpty() || italian.TryRead(task.StartDate, date),
                      line.constData());
         }
-        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     }
 
     // The pair upgraded from a version that wrote no header: each file holds its dates in the
@@ -318,7 +320,6 @@ private slots:
                      file.constData());
         }
         m_dir.clear();
-        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     }
 
 private:

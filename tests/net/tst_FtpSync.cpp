@@ -28,7 +28,9 @@
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 #include "system/UserMessage.h"
+#include "tests/common/HeldPort.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/TestTiming.h"
 #include "tests/net/NetTestSupport.h"
 
 #include <chrono>
@@ -199,6 +201,7 @@ private slots:
         SetUserMessagePresenter({});
         SetUserTransferDeadlineForTesting(0);
         SetTrustedCaFileForTesting(QString());
+        SetClockForTesting({});
         TaskDocument().ResetForTesting();
         ClearUndoStack();
         m_home.reset();
@@ -435,8 +438,7 @@ private slots:
     {
         const QDateTime start(QDate(2026, 4, 5), QTime(9, 30, 0));
         QDateTime now = start;
-        SetClockForTesting([&now] { return now; });
-        const auto unpin = qScopeGuard([] { SetClockForTesting({}); });
+        SetClockForTesting([&now] { return now; }); // unpinned in cleanup()
         const QString path = GetTasksFilePath();
         QVERIFY(WriteAll(path, TaskLines({"Earlier"})));
         SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
@@ -494,9 +496,10 @@ private slots:
         QByteArray remote;
         for (int i = 0; i < 3000; ++i)
             remote += TaskLines({QStringLiteral("Remote %1").arg(i)});
+        THeldPort refused; // bound, never listening
         if (fault == QLatin1String("down")) {
-            silent.close();
-            settings.Server = silentAddress;
+            QVERIFY(refused.isHeld());
+            settings.Server = refused.address();
         } else if (fault == QLatin1String("silent")) {
             settings.Server = silentAddress;
         } else if (fault == QLatin1String("password")) {
@@ -528,6 +531,7 @@ private slots:
             QVERIFY(WriteAll(RemoteFile(tls), remote));
 
         SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
+        QVERIFY(TaskDocument().StepColour(TaskList().At(1).InternalID)); // undoable
         SaveTasks(TaskList());
         const QByteArray localBefore = ReadAll(GetTasksFilePath());
         const int backupsBefore = BackupCount();
@@ -537,12 +541,14 @@ private slots:
         elapsed.start();
         QVERIFY(!NetLoadFromFTP(settings, TaskDocument(), view));
         // Not a speed target: without time-outs a dead server would hold the window for minutes.
-        QVERIFY2(elapsed.elapsed() < 20000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() < ScaledMs(20000),
+                 qPrintable(QString::number(elapsed.elapsed())));
 
         QCOMPARE(Titles(TaskList()), (QStringList{"Local A", "Local B"}));
         QCOMPARE(ReadAll(GetTasksFilePath()), localBefore);
         QCOMPARE(BackupCount(), backupsBefore);
-        QCOMPARE(UndoStackDepth(), 0);
+        // Nothing was applied, so the edit before the load can still be undone.
+        QCOMPARE(UndoStackDepth(), 1);
         QVERIFY(!QFile::exists(NetLoadTempFilePath()));
         QCOMPARE(view.calls, (QStringList{"show", "hide"}));
         const QByteArray log = LogText();
@@ -574,28 +580,37 @@ private slots:
     // it stands, with whatever the user typed during the wait, and never reads the file itself.
     void failedLoadLeavesTheListAsItWas_data()
     {
+        QTest::addColumn<QString>("typed"); // empty: the one task was deleted instead
         QTest::addColumn<QStringList>("list");
-        QTest::newRow("empty list") << QStringList();
-        QTest::newRow("a task typed during the wait") << QStringList{"Local A", "Typed meanwhile"};
+        QTest::newRow("empty list") << "" << QStringList();
+        QTest::newRow("a task typed during the wait")
+            << "Typed meanwhile" << QStringList{"Local A", "Typed meanwhile"};
     }
 
     void failedLoadLeavesTheListAsItWas()
     {
+        QFETCH(QString, typed);
         QFETCH(QStringList, list);
         SetList({QStringLiteral("Local A"), QStringLiteral("Local B")});
         SaveTasks(TaskList());
-        SetList(list);
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        SetList({QStringLiteral("Local A")});
+        if (typed.isEmpty())
+            QVERIFY(TaskDocument().DeleteTask(TaskList().At(0).InternalID));
+        else
+            TaskDocument().AddTask(NewTask(typed));
+        THeldPort refused;
+        QVERIFY(refused.isHeld());
         TFtpSettings settings = Settings(false);
-        settings.Server = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
-        closed.close();
+        settings.Server = refused.address();
 
         TRecordingView view;
         QVERIFY(!NetLoadFromFTP(settings, TaskDocument(), view));
         QCOMPARE(m_shown, QStringList{QStringLiteral("Error loading data from net  ")});
         QCOMPARE(Titles(TaskList()), list);
-        QCOMPARE(UndoStackDepth(), 0);
+        // The history is the user's still: the change made during the wait can be undone.
+        QCOMPARE(UndoStackDepth(), 1);
+        QVERIFY(TaskDocument().Undo());
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Local A")});
     }
 
     // clang-format off
@@ -614,14 +629,14 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, reason);
         TFtpSettings settings = Settings(true);
+        THeldPort refused;
         if (fault == QLatin1String("nodir")) {
             settings.Dir = QStringLiteral("nowhere");
         } else if (fault == QLatin1String("password")) {
             settings.Password = QStringLiteral("wrong");
         } else {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost));
-            settings.Server = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+            QVERIFY(refused.isHeld());
+            settings.Server = refused.address();
         }
         SetList({QStringLiteral("Local A")});
 
@@ -718,6 +733,7 @@ private slots:
 
         UseHome(second);
         SetList({QStringLiteral("Second's own")});
+        QVERIFY(TaskDocument().StepColour(TaskList().At(0).InternalID)); // undoable
         SaveTasks(TaskList());
         // The first load has no base: the second's own task stays beside the shared ones, and
         // these keep the identities the first gave them.
@@ -728,6 +744,8 @@ private slots:
             QVERIFY2(secondLines.contains(line), qPrintable(line));
         QVERIFY(QFile::exists(first.dataFolder() + QStringLiteral("/tasks.tsv")));
         QVERIFY(GetTasksFilePath().startsWith(second.path()));
+        // The load that brought the shared tasks in ended the history: undoing the colour step
+        // would take them back out again.
         QCOMPARE(UndoStackDepth(), 0);
 
         // The second's save takes its task up, and the first's next load brings it there.
@@ -1217,7 +1235,8 @@ private slots:
         elapsed.start();
         QVERIFY(!NetLoadFromFTP(settings, TaskDocument(), view, options));
         // The per-step limits (3 s) would end neither in time; the trickle not at all.
-        QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() < ScaledMs(2900),
+                 qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY2(LogText().contains("timed out"), LogText().constData());
         QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
 
@@ -1225,7 +1244,8 @@ private slots:
         SetUserTransferDeadlineForTesting(1200);
         elapsed.restart();
         QVERIFY(!NetSaveToFTP(settings, TaskDocument(), view));
-        QVERIFY2(elapsed.elapsed() < 2900, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() < ScaledMs(2900),
+                 qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(m_shown,
                  (QStringList{"Error loading data from net  ", "Error saving data to net  "}));
 
@@ -1255,7 +1275,8 @@ private slots:
         };
         elapsed.start();
         QVERIFY(!NetLoadFromFTP(settings, TaskDocument(), view));
-        QVERIFY2(elapsed.elapsed() < 2500, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() < ScaledMs(2500),
+                 qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(LogCount("[WARNING] FTP: transfer cancelled\n"), 1);
         QVERIFY(LogText().contains("[ERROR] Error loading data from net  cancelled"));
         QVERIFY(m_shown.isEmpty()); // a cancelled run's failure is only logged

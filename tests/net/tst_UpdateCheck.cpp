@@ -7,6 +7,7 @@
 #include "net/NetConfig.h"
 #include "net/UpdateHelper.h"
 #include "settings/LangHelper.h"
+#include "tests/common/HeldPort.h"
 #include "tests/common/TestEnv.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -229,11 +230,10 @@ private slots:
 
     void automaticCheckRunsAboutOneStartInNine()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        THeldPort refused;
+        QVERIFY(refused.isHeld());
         SetUpdateVersionsUrlForTesting(
-            QStringLiteral("https://127.0.0.1:%1/versions/").arg(closed.serverPort()));
-        closed.close();
+            QStringLiteral("https://127.0.0.1:%1/versions/").arg(refused.port()));
         const TUpdateTexts texts = TUpdateTexts::FromCatalogue();
         for (int i = 0; i < 450; ++i)
             CheckForUpdate(false, texts, {});

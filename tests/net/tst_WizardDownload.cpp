@@ -11,7 +11,9 @@
 #include "model/WizardHelper.h"
 #include "net/NetHelper.h"
 #include "system/LogHelper.h"
+#include "tests/common/HeldPort.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/TestTiming.h"
 
 #include <memory>
 
@@ -157,6 +159,7 @@ private slots:
         QFETCH(QString, reason);
 
         QTcpServer silent; // listens, so connections complete, but never reads or answers
+        THeldPort refused; // bound, never listening
         if (kind == QLatin1String("404")) {
             SetWizardDownloadUrlForTesting(m_server.Url(QStringLiteral("missing.csv")));
         } else if (kind == QLatin1String("huge")) {
@@ -164,11 +167,13 @@ private slots:
             SetWizardDownloadUrlForTesting(m_server.Url(QStringLiteral("huge.csv")));
         } else if (kind == QLatin1String("stream")) {
             SetWizardDownloadUrlForTesting(m_server.Url(QStringLiteral("stream")));
+        } else if (kind == QLatin1String("refused")) {
+            QVERIFY(refused.isHeld());
+            SetWizardDownloadUrlForTesting(
+                QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(refused.port()));
         } else {
             QVERIFY(silent.listen(QHostAddress::LocalHost));
             const quint16 port = silent.serverPort();
-            if (kind == QLatin1String("refused"))
-                silent.close();
             SetWizardDownloadUrlForTesting(
                 QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(port));
         }
@@ -177,7 +182,8 @@ private slots:
         elapsed.start();
         EnsureWizardFile();
         // Not a speed target: a missing time-out would hold start-up for minutes.
-        QVERIFY2(elapsed.elapsed() < 20000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() < ScaledMs(20000),
+                 qPrintable(QString::number(elapsed.elapsed())));
 
         QCOMPARE(ReadAll(GetWizardFilePath()), BuiltInWizardTable());
         const QByteArray log = LogText();

@@ -8,6 +8,10 @@ its own name (/alice/..., /bob/...). The storage lives in STORAGE_DIR.
 
 With --tls it speaks HTTPS with that certificate and key (PEM files).
 
+While a file STORAGE_DIR/stall-writes-after holds a number N, every PUT after the first N that
+came since the file appeared waits until the file is gone (Radicale only): a client's time limit
+then runs out while a write is known to be under way.
+
 With --xandikos the server is Xandikos instead, a second implementation; it has no login of its
 own (it expects a proxy in front for that) and takes any user and password.
 """
@@ -36,6 +40,36 @@ def announce_when_up(port):
                 return
         except OSError:
             time.sleep(0.05)
+
+
+def stall_writes(storage):
+    """Wraps Radicale's application so that writes wait while the stall file says so."""
+    flag = os.path.join(storage, 'stall-writes-after')
+    lock = threading.Lock()
+    seen = {'puts': 0}
+    base = server.Application
+
+    class StallingApplication(base):
+        def __call__(self, environ, start_response):
+            if environ.get('REQUEST_METHOD') == 'PUT':
+                try:
+                    with open(flag) as f:
+                        after = int(f.read().strip() or '0')
+                except (OSError, ValueError):
+                    after = None
+                    with lock:
+                        seen['puts'] = 0
+                if after is not None:
+                    with lock:
+                        seen['puts'] += 1
+                        held = seen['puts'] > after
+                    for _ in range(600):  # at most 30 s
+                        if not held or not os.path.exists(flag):
+                            break
+                        time.sleep(0.05)
+            return super().__call__(environ, start_response)
+
+    server.Application = StallingApplication
 
 
 def run_xandikos(storage):
@@ -73,6 +107,7 @@ def main():
         'rights': {'type': 'owner_only'},
         'logging': {'level': 'warning'},
     }, 'tests', privileged=True)
+    stall_writes(storage)
     threading.Thread(target=announce_when_up, args=(port,), daemon=True).start()
     server.serve(configuration)
 

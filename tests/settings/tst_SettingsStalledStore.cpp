@@ -1,6 +1,7 @@
 // A Secret Service that takes calls and never answers, as a keyring waiting on an unlock prompt
 // nobody sees. The test brings its own session bus, on which it owns the service's name.
 #include "tests/common/TestEnv.h"
+#include "tests/common/TestTiming.h"
 #include "tests/settings/SettingsTestSupport.h"
 
 #include "model/FileHelper.h"
@@ -101,7 +102,7 @@ void TestSettingsStalledStore::callsGiveUpAndLaterOnesFailAtOnce()
     const TSecretResult second = AwaitStoreCall([&](TSecretDone d) {
         store.WriteSecret(SettingsPasswordSecretName(), QStringLiteral("x"), 1h, std::move(d));
     });
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(clock.elapsed() < ScaledMs(2000));
     QCOMPARE(second.status, TSecretStatus::Unavailable);
     QVERIFY2(second.error.contains(QStringLiteral("not been answered")), qPrintable(second.error));
 }
@@ -118,7 +119,7 @@ void TestSettingsStalledStore::settingsNeverWaitForever()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(SaveSettings(sample, [&saved] { saved = true; }));
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(clock.elapsed() < ScaledMs(1000));
     QVERIFY(!saved);
     QVERIFY(ReadAll(GetSettingsFilePath()).contains("\nFTPPassword=\n"));
     QCOMPARE(LoadSettings(), sample); // this run has it while the store is silent

@@ -14,13 +14,6 @@
 #include <QLocale>
 #include <QTest>
 
-QDate TestToday()
-{
-    // The real date, held still: the log rotates when its file was last written on another day.
-    static const QDate today = QDate::currentDate();
-    return today;
-}
-
 void PinClockAndLocale()
 {
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));

@@ -2,6 +2,7 @@
 
 #include "system/NotificationPresenter.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/TestToday.h"
 
 #include <QDate>
 #include <QStringList>
@@ -10,8 +11,7 @@
 
 class TForm1;
 
-// Today in every window test, held at 09:30; dates in Italian form (dd/MM/yyyy).
-QDate TestToday();
+// The program's clock at TestToday() 09:30, and dates in Italian form (dd/MM/yyyy).
 void PinClockAndLocale();
 
 // One line of tasks.tsv: colour, title, due, start, recurrence.

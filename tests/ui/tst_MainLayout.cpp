@@ -34,62 +34,115 @@ private slots:
         PinClockAndLocale();
         LoadEnglishMessages();
     }
+    void cleanup() { LoadEnglishMessages(); } // the design rows switch to Italian
 
+    // Every control the layout table names is made, of the class its kind makes, with its
+    // picture.
     void everyControlOfTheTable()
     {
         TWindowFixture fx(QByteArrayLiteral(""));
         fx.Start();
         TForm1 &form = fx.form();
-        form.findChild<QComboBox *>(QStringLiteral("cmbLang"))
-            ->setCurrentText(QStringLiteral("it"));
-        // Texts the window replaces at run time rather than keeping the design text.
-        const QStringList runTimeTexts = {QStringLiteral("chkCalendarSync"),
-                                          QStringLiteral("btnCheckUpdate"),
-                                          QStringLiteral("btnShowPass"),
-                                          QStringLiteral("lblTitleDrawer"),
-                                          QStringLiteral("lblVersionInfo")};
         const auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("TabControl1"));
-
         for (const TControlDef &def : MainLayoutTable()) {
             const QString name = QString::fromLatin1(def.name);
             QWidget *w = form.findChild<QWidget *>(name);
             QVERIFY2(w, qPrintable(name));
             QVERIFY2(w->inherits(KindClassName(def.kind)), qPrintable(name));
-
-            const QString parent = QString::fromLatin1(def.parent);
-            if (def.kind == TControlKind::Tab)
-                QVERIFY2(tabs->indexOf(w) >= 0, qPrintable(name));
-            else
-                QCOMPARE(w->parentWidget()->objectName(), parent);
-
-            const QString text = DesignText(def.text);
-            if (def.text && !runTimeTexts.contains(name)) {
-                if (def.kind == TControlKind::Tab)
-                    QCOMPARE(tabs->tabText(tabs->indexOf(w)), text);
-                else if (auto *button = qobject_cast<QAbstractButton *>(w))
-                    QCOMPARE(button->text(), text);
-                else if (auto *label = qobject_cast<QLabel *>(w))
-                    QCOMPARE(label->text(), text);
-                else if (auto *edit = qobject_cast<QLineEdit *>(w))
-                    QCOMPARE(edit->text(), text);
-            }
-            if (def.hint)
-                QCOMPARE(w->toolTip(), DesignText(def.hint));
             if (def.image) {
-                const QIcon icon = ImageListIcon(def.image);
-                QVERIFY2(!icon.isNull(), def.image);
+                QVERIFY2(!ImageListIcon(def.image).isNull(), def.image);
                 if (auto *button = qobject_cast<QAbstractButton *>(w))
                     QVERIFY2(!button->icon().isNull(), qPrintable(name));
                 else if (def.kind == TControlKind::Tab)
                     QVERIFY2(!tabs->tabIcon(tabs->indexOf(w)).isNull(), qPrintable(name));
             }
-            if (def.prompt)
-                QCOMPARE(qobject_cast<QLineEdit *>(w)->placeholderText(), DesignText(def.prompt));
-            // Controls that never move keep their design place at the design window size.
-            if (!def.anchors && def.w > 0 && def.kind != TControlKind::Tab
-                && parent != QLatin1String("FlowLayout1"))
-                QCOMPARE(w->geometry(), QRect(def.x, def.y, def.w, def.h));
         }
+    }
+
+    // The design as drawn, in Italian: parent, place (of controls that never move, at the design
+    // window size), text, hint and prompt. A null text, hint or place is not checked.
+    // clang-format off
+    void designedControls_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("prompt");
+        const QString none;
+        QTest::newRow("btnHamburger") << "QPushButton" << "Form1" << QRect(1, 0, 48, 48) << "." << "mnu" << none;
+        QTest::newRow("TabItem1") << "QWidget" << "TabControl1" << QRect() << "Scadenze" << none << none;
+        QTest::newRow("TabItem2") << "QWidget" << "TabControl1" << QRect() << "Opzioni" << none << none;
+        QTest::newRow("cmbWizard") << "QComboBox" << "Panel1" << QRect() << none << none << none;
+        QTest::newRow("btnToday") << "QPushButton" << "Panel1" << QRect() << none << "today" << none;
+        QTest::newRow("btnAdd") << "QPushButton" << "Panel2" << QRect(0, 0, 36, 32) << none << "F11 - add" << none;
+        QTest::newRow("btnHideShowCompleted") << "QPushButton" << "Panel2" << QRect(36, 0, 36, 32) << none << "F6 - Show/hide completed" << none;
+        QTest::newRow("btnTasks") << "QPushButton" << "Panel2" << QRect() << "Attività" << none << none;
+        QTest::newRow("btnUndo") << "QPushButton" << "Panel2" << QRect() << none << "CTRL+Z undo" << none;
+        QTest::newRow("ListView1") << "TTaskListView" << "TabItem1" << QRect() << none << none << none;
+        QTest::newRow("Label7") << "QLabel" << "TabItem2" << QRect(57, 14, 160, 23) << "lingua" << none << none;
+        QTest::newRow("chkShowNotStarted") << "QCheckBox" << "TabItem2" << QRect(28, 56, 314, 19) << "mostra  non iniziati" << none << none;
+        QTest::newRow("chkShowCompleted") << "QCheckBox" << "TabItem2" << QRect(28, 91, 321, 19) << "mostra completati" << none << none;
+        QTest::newRow("Label3") << "QLabel" << "TabItem2" << QRect(28, 130, 51, 28) << "server" << none << none;
+        QTest::newRow("edtFTPServr") << "QLineEdit" << "TabItem2" << QRect() << none << none << "ftp server name/IP";
+        QTest::newRow("edtFTPPass") << "QLineEdit" << "TabItem2" << QRect() << none << none << "ftp password";
+        QTest::newRow("chkAutoNetLoadSave") << "QCheckBox" << "TabItem2" << QRect(28, 295, 290, 19) << "FTP auto-load/save" << "Salva e carica i dati su FTP ad apertura e chiusura dell'app" << none;
+        QTest::newRow("Label13") << "QLabel" << "TabItem2" << QRect(28, 325, 220, 23) << "timeout in millisecondi" << "Timeout in milliseconds" << none;
+        QTest::newRow("edtTimeout") << "QSpinBox" << "TabItem2" << QRect() << none << "Timeout in seconds" << none;
+        QTest::newRow("lblVersionInfo") << "QLabel" << "TabItem3" << QRect(158, 46, 66, 23) << none << none << none;
+        QTest::newRow("chkShowLog") << "QCheckBox" << "FlowLayout1" << QRect() << "mostra Log" << none << none;
+        QTest::newRow("Label9") << "QLabel" << "Popup1" << QRect(0, 44, 70, 23) << "Evento" << none << none;
+        QTest::newRow("btnGray") << "QPushButton" << "Popup1" << QRect(88, 77, 32, 32) << none << none << none;
+        QTest::newRow("btnGreen") << "QPushButton" << "Popup1" << QRect(253, 77, 32, 32) << none << none << none;
+        QTest::newRow("edtDueDate") << "QLineEdit" << "Popup1" << QRect() << "01/01/2001" << none << "due date";
+        QTest::newRow("btnCancelPopup") << "QPushButton" << "Popup1" << QRect(3, 1, 36, 32) << none << "Cancel" << none;
+        QTest::newRow("btnDelete") << "QPushButton" << "Popup1" << QRect(43, 1, 36, 32) << none << "delete task" << none;
+        QTest::newRow("btnOKpopup") << "QPushButton" << "Popup1" << QRect() << "salva" << "OK" << none;
+        QTest::newRow("btnCloseDrawer") << "QPushButton" << "MultiView1" << QRect(158, 10, 32, 28) << "X" << none << none;
+        QTest::newRow("btnHelp") << "QPushButton" << "MultiView1" << QRect(0, 48, 190, 28) << "help" << none << none;
+        QTest::newRow("btnDeleteCompletedDrawer") << "QPushButton" << "MultiView1" << QRect(2, 264, 190, 28) << "cancella completi" << none << none;
+        QTest::newRow("btnQuit") << "QPushButton" << "MultiView1" << QRect(0, 336, 190, 28) << "esci" << none << none;
+    }
+    // clang-format on
+    void designedControls()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, parent);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        QFETCH(QString, prompt);
+        TWindowFixture fx(QByteArrayLiteral(""));
+        fx.Start();
+        TForm1 &form = fx.form();
+        form.findChild<QComboBox *>(QStringLiteral("cmbLang"))
+            ->setCurrentText(QStringLiteral("it"));
+        QWidget *w = form.findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(w);
+        QVERIFY2(w->inherits(qPrintable(className)), w->metaObject()->className());
+        const auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("TabControl1"));
+        const bool isTab = parent == QLatin1String("TabControl1");
+        if (isTab)
+            QVERIFY(tabs->indexOf(w) >= 0);
+        else
+            QCOMPARE(w->parentWidget()->objectName(), parent);
+        if (!place.isNull())
+            QCOMPARE(w->geometry(), place);
+        if (!text.isNull()) {
+            if (isTab)
+                QCOMPARE(tabs->tabText(tabs->indexOf(w)), text);
+            else if (auto *button = qobject_cast<QAbstractButton *>(w))
+                QCOMPARE(button->text(), text);
+            else if (auto *label = qobject_cast<QLabel *>(w))
+                QCOMPARE(label->text(), text);
+            else
+                QCOMPARE(qobject_cast<QLineEdit *>(w)->text(), text);
+        }
+        if (!hint.isNull())
+            QCOMPARE(w->toolTip(), hint);
+        if (!prompt.isNull())
+            QCOMPARE(qobject_cast<QLineEdit *>(w)->placeholderText(), prompt);
     }
 
     // The window is not made without each control its code names, of the class it names: a

@@ -80,6 +80,9 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
     }
 
+    // A test that switches the language, or fails while another one is in use, leaves English.
+    void cleanup() { LoadEnglishMessages(); }
+
     void startUpLogsItsStepsInOrder()
     {
         TWindowFixture fx(OneTask());
@@ -306,7 +309,6 @@ private slots:
         QCOMPARE(Caption(fx.form(), "btnDue"),
                  expected == QLatin1String("it") ? QStringLiteral("Scadenza")
                                                  : QStringLiteral("Due date"));
-        LoadEnglishMessages();
     }
 
     void languageSwitchBothWays()
@@ -366,7 +368,6 @@ private slots:
             QCOMPARE(W<QLineEdit>(form, "edtFTPUser")->placeholderText(),
                      QStringLiteral("ftp username"));
         }
-        LoadEnglishMessages();
     }
 
     void helpWithTheManualDeletedLogsOnce()

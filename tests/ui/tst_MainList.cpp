@@ -1,6 +1,7 @@
 // The task list view: rows, styles, filters, sorting, search, title and the reminder refresh.
 #include "tests/ui/UiTestSupport.h"
 
+#include "dates/StringHelper.h"
 #include "model/TaskList.h"
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"
@@ -290,14 +291,25 @@ private slots:
                  QStringLiteral("Tidora... 7 tasks"));
         QCOMPARE(Titles(form), (QStringList{"Overdue", "Today", "Tomorrow", "Later", "weekly"}));
 
-        // Each row names its task by index and identifier.
+        // Each row shows the task it names (the one the commands act on), and the dates of
+        // the file.
         const TTaskRowModel *rows = List(form)->Rows();
+        QStringList dues;
         for (int r = 0; r < rows->rowCount(); ++r) {
+            const TTaskRow &row = rows->Row(r);
             const int index = TMainWindowTesting(form).TaskIndexOfRow(r);
-            QCOMPARE(rows->Row(r).Tag, index + 1);
-            QCOMPARE(rows->Row(r).TaskID, TaskList().At(index).InternalID);
-            QCOMPARE(TaskList().At(index).Title, rows->Row(r).Title);
+            QVERIFY2(index >= 0 && index < TaskList().Count(), qPrintable(row.Title));
+            const TTaskItem &task = TaskList().At(index);
+            QCOMPARE(row.TaskID, task.InternalID);
+            QCOMPARE(row.Title, task.Title);
+            QCOMPARE(row.DueDate, task.DueDate);
+            QCOMPARE(row.StartDate, task.StartDate);
+            QCOMPARE(row.ImageIndex, task.ImageIndex);
+            dues << row.DueDate;
         }
+        QCOMPARE(dues,
+                 (QStringList{DateToText(Day(-1)), DateToText(Day(0)), DateToText(Day(1)),
+                              DateToText(Day(2)), DateToText(Day(5))}));
         QCOMPARE(TMainWindowTesting(form).SelectedTaskIndex(),
                  TMainWindowTesting(form).TaskIndexOfRow(0));
         QCOMPARE(RowTitled(form, QStringLiteral("weekly"))->Recurring, QStringLiteral("1w"));

@@ -1,4 +1,6 @@
 // The window's FTP commands and update check, against a local FTP server and a local HTTPS server.
+#include "tests/common/HeldPort.h"
+#include "tests/common/TestTiming.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -215,17 +217,16 @@ private slots:
     {
         QFETCH(bool, silent);
         QTcpServer server; // accepts, then says nothing
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        const quint16 port = server.serverPort();
-        if (!silent)
-            server.close();
+        THeldPort refused; // bound, never listening
+        QVERIFY(server.listen(QHostAddress::LocalHost) && refused.isHeld());
+        const quint16 port = silent ? server.serverPort() : refused.port();
         TWindowFixture fx(Tasks({"Local 1", "Local 2"}),
                           Settings(true, QStringLiteral("127.0.0.1:%1").arg(port)));
         QueueMessageBoxAnswerForTesting(QMessageBox::Ok);
         QElapsedTimer started;
         started.start();
         fx.Start();
-        QVERIFY2(started.elapsed() < 3 * NetTimeoutMs,
+        QVERIFY2(started.elapsed() < ScaledMs(3 * NetTimeoutMs),
                  qPrintable(QString::number(started.elapsed())));
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
                  QStringList{QStringLiteral("Error loading data from net  ")});

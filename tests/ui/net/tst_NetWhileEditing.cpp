@@ -1,5 +1,6 @@
 // The window while an FTP transfer runs: the list as the local file has it, commands that would
 // change it held back, and a quit that neither loses the list nor leaves a reminder behind.
+#include "tests/common/TestTiming.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -119,7 +120,7 @@ private slots:
         });
         TMainWindowTesting(form).Click(QStringLiteral("btnNetLoadDrawer")); // what Ctrl+L runs
         QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 20000);
-        QVERIFY2(sinceQuit.elapsed() < kBudgetMs + 3000,
+        QVERIFY2(sinceQuit.elapsed() < ScaledMs(kBudgetMs + 3000),
                  qPrintable(QString::number(sinceQuit.elapsed())));
         QCOMPARE(fx.CountLog(QStringLiteral("Main: the quit's time for the network is over")), 1);
         QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
