@@ -192,6 +192,41 @@ private slots:
         QCOMPARE(QDir(data).entryList({QStringLiteral("tasks_*.tsv")}, QDir::Files).size(), 1);
     }
 
+    // A signal's quit asks nobody: a list that cannot be written is retried briefly, then written
+    // to an emergency copy in the temporary folder, and the program ends.
+    void signalQuitWritesAnEmergencyCopy()
+    {
+        TempHome home;
+        const QString data = home.dataFolder();
+        WriteAll(data + QStringLiteral("/wizard.csv"), QByteArrayLiteral("Test;first;10"));
+        WriteAll(data + QStringLiteral("/tasks.tsv"), OneTask());
+        WriteAll(data + QStringLiteral("/tidora.ini"), SettingsFile());
+        QTemporaryDir temp;
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(TIDORA_EXE), {});
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(ReadAll(home.logFile()))
+                                     .contains(QLatin1String("...startup end")),
+                                 20000);
+        const QString path = data + QStringLiteral("/tasks.tsv");
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/in the way")));
+        app.terminate(); // SIGTERM
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        const QStringList copies = QDir(temp.path())
+                                       .entryList({QStringLiteral("tidora-tasks-*.tsv")},
+                                                  QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(ReadAll(temp.filePath(copies.first())).contains("Call the notary"));
+        QVERIFY(QString::fromUtf8(ReadAll(home.logFile()))
+                    .contains(QStringLiteral("The list was written to ") + temp.path()));
+    }
+
     void optionsRoundTripThroughTheSettingsFile()
     {
         TWindowFixture fx(OneTask(),
