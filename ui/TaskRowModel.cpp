@@ -46,6 +46,7 @@ void TTaskRowModel::SetRows(std::vector<TTaskRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_folded.clear();
     Refilter();
     endResetModel();
 }
@@ -60,16 +61,37 @@ void TTaskRowModel::SetSearchText(const QString &text)
     endResetModel();
 }
 
+QString TTaskRowModel::FoldForSearch(const QString &text)
+{
+    bool plain = true;
+    for (const QChar c : text)
+        plain = plain && c.unicode() < 0x80;
+    if (plain)
+        return text.toCaseFolded();
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
+            folded.append(c);
+    return folded.toCaseFolded();
+}
+
 void TTaskRowModel::Refilter()
 {
     m_shown.clear();
     if (m_search.isEmpty())
         return;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const TTaskRow &row = m_rows[i];
-        if (row.Title.contains(m_search, Qt::CaseInsensitive)
-            || row.DueDate.contains(m_search, Qt::CaseInsensitive)
-            || row.StartDate.contains(m_search, Qt::CaseInsensitive))
-            m_shown.push_back(int(i));
+    if (m_folded.size() != m_rows.size()) {
+        m_folded.clear();
+        m_folded.reserve(m_rows.size());
+        // One text per row; the separator cannot be typed into the search box's one line.
+        for (const TTaskRow &row : m_rows)
+            m_folded.push_back(
+                FoldForSearch(row.Title + u'\n' + row.DueDate + u'\n' + row.StartDate));
     }
+    const QString search = FoldForSearch(m_search);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_folded[i].contains(search))
+            m_shown.push_back(int(i));
 }

@@ -33,7 +33,8 @@ public:
 
     // Replaces every row (one model reset).
     void SetRows(std::vector<TTaskRow> rows);
-    // Shows only rows whose title or dates contain the text, ignoring case; empty shows all.
+    // Shows only rows whose title or dates contain the text, ignoring case and accents ("lunedi"
+    // finds "Lunedì", "perché" finds "perche"); empty shows all.
     void SetSearchText(const QString &text);
     QString SearchText() const { return m_search; }
 
@@ -44,10 +45,14 @@ public:
     // Every row of the last rebuild, search or not.
     int UnfilteredCount() const { return int(m_rows.size()); }
 
+    // The text as the search compares it: case-folded, accents and other combining marks dropped.
+    static QString FoldForSearch(const QString &text);
+
 private:
     void Refilter();
 
     std::vector<TTaskRow> m_rows;
-    std::vector<int> m_shown; // indexes into m_rows while a search text is set
+    std::vector<QString> m_folded; // each row's title and dates, folded; made at the first search
+    std::vector<int> m_shown;      // indexes into m_rows while a search text is set
     QString m_search;
 };

@@ -434,6 +434,39 @@ private slots:
         QCOMPARE(Titles(form).size(), 5);
     }
 
+    // The search ignores case and accents both ways; a search never spans a title and a date.
+    void searchIgnoresAccents_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("plain finds accented") << "lunedi" << QStringList{"Udienza lunedì"};
+        QTest::newRow("capitals and accents") << "LUNEDÌ" << QStringList{"Udienza lunedì"};
+        QTest::newRow("accented finds plain") << "perché" << QStringList{"Chiedere perche"};
+        QTest::newRow("both") << "citta" << QStringList{"Città", "Citta vecchia"};
+        QTest::newRow("date") << "03/2027" << QStringList{"Città"};
+        QTest::newRow("not across fields") << "vecchia0" << QStringList{};
+        QTest::newRow("no match") << "lunedo" << QStringList{};
+    }
+    void searchIgnoresAccents()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, found);
+        TTaskRowModel model;
+        std::vector<TTaskRow> rows(4);
+        const QStringList titles{"Udienza lunedì", "Chiedere perche", "Città", "Citta vecchia"};
+        for (int i = 0; i < titles.size(); ++i) {
+            rows[size_t(i)].Title = titles[i];
+            rows[size_t(i)].DueDate = i == 2 ? QStringLiteral("01/03/2027")
+                                             : QStringLiteral("05/04/2026");
+        }
+        model.SetRows(rows);
+        model.SetSearchText(search);
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << model.Row(r).Title;
+        QCOMPARE(shown, found);
+    }
+
     void emptyListAndTitle()
     {
         TWindowFixture fx(QByteArrayLiteral(""));
