@@ -4,10 +4,13 @@
 #include "platform/DBusNotificationPresenter.h"
 #include "platform/DocumentOpener.h"
 #include "platform/KeychainSecretStore.h"
+#include "settings/LangHelper.h"
 #include "settings/SecretStore.h"
 #include "system/LogHelper.h"
 #include "system/NotificationPresenter.h"
+#include "ui/LangTable.h"
 #include "ui/MainWindow.h"
+#include "ui/QtTranslation.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -35,6 +38,11 @@ int main(int argc, char *argv[])
             else
                 QCoreApplication::quit();
         });
+
+        // Qt's own texts in the system's language before any window exists (the window swaps
+        // them at each language switch).
+        UseQtTranslation(IsItalianLanguageCode(GetSystemLanguage()) ? QStringLiteral("it")
+                                                                    : QStringLiteral("en"));
 
         // The desktop's services, handed to the parts that use them.
         TDBusNotificationPresenter notifications;

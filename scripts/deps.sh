@@ -14,6 +14,7 @@ PKGS=(
   xdg-utils file
   desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format-14
+  qt6-translations-l10n
 )
 missing=()
 for p in "${PKGS[@]}"; do

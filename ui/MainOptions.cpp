@@ -6,6 +6,7 @@
 #include "ui/GlyphButton.h"
 #include "ui/LangTable.h"
 #include "ui/PopupPanel.h"
+#include "ui/QtTranslation.h"
 
 #include "model/FileHelper.h"
 #include "settings/INIHelper.h"
@@ -38,10 +39,12 @@ void TForm1::cmbLangChange()
         Memo1->setPlainText(HelpTextEnglish());
         ApplyLang1(this, QStringLiteral("en"));
         LoadEnglishMessages();
+        UseQtTranslation(QStringLiteral("en"));
     } else {
         Memo1->setPlainText(sHelpTextItalian);
         ApplyLang1(this, QStringLiteral("it"));
         LoadItalianMessages();
+        UseQtTranslation(QStringLiteral("it"));
     }
     Memo1->appendPlainText(QStringLiteral("\n") + CalendarFeedHelp());
     // The period names of the recurrence box follow the catalogue.

@@ -394,6 +394,13 @@ private slots:
                          + TMainWindowTesting(form).CalendarFeedHelp());
             QCOMPARE(Cat().sStartup,
                      it ? QStringLiteral("Avvio...") : QStringLiteral("Startup..."));
+            // Qt's own texts follow: the standard buttons of a box.
+            QMessageBox box(QMessageBox::Question, QString(), QString(),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'),
+                     it ? QStringLiteral("Sì") : QStringLiteral("Yes"));
+            QCOMPARE(box.button(QMessageBox::Cancel)->text().remove(u'&'),
+                     it ? QStringLiteral("Annulla") : QStringLiteral("Cancel"));
             QStringList items;
             for (int i = 0; i < units->count(); ++i)
                 items << units->itemText(i);
