@@ -6,6 +6,9 @@
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
+#include <QRegularExpression>
+#include <QStringDecoder>
+
 namespace {
 
 // Longer than any procedural time limit; keeps a garbled table from sending the day-by-day
@@ -163,6 +166,38 @@ TWizardPlan PlanTasksFromWizard(const QString &titlePrefix, const QString &wizar
                                 const QDate &chosenDate)
 {
     return PlanLine(titlePrefix, wizardLine, chosenDate, false);
+}
+
+bool ReadsAsWizardTable(const QByteArray &bytes, QString *why)
+{
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (bytes.contains('\0'))
+        return fail(QStringLiteral("it holds a NUL byte"));
+    QStringDecoder decoder(QStringConverter::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return fail(QStringLiteral("it is not UTF-8"));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    int read = 0;
+    // Any working day will do: only whether each line plans its tasks matters here.
+    const QDate day(2026, 3, 2);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const TWizardPlan plan = PlanTasksFromWizard(QStringLiteral("x"), lines[i], day);
+        if (plan.Stop != TWizardPlan::wsNone || plan.Tasks.isEmpty())
+            return fail(QStringLiteral("line %1 does not read as a wizard line").arg(i + 1));
+        ++read;
+    }
+    if (read == 0)
+        return fail(QStringLiteral("it holds no line"));
+    return true;
 }
 
 QString WizardPlanText(const TWizardPlan &plan, bool titleGiven)

@@ -14,6 +14,11 @@ class TTaskList;
 // none after the last.
 QByteArray BuiltInWizardTable();
 
+// A downloaded table is taken only when it reads as one: UTF-8 (a byte-order mark allowed), no
+// NUL, at least one line, and every line that is not empty plans at least one task without
+// stopping early. Otherwise false, with the first fault in `why`.
+bool ReadsAsWizardTable(const QByteArray &bytes, QString *why = nullptr);
+
 // Fields of one wizard line, separated by ";". A field that begins with a double quote runs to
 // the next quote that is not doubled ("" stands for one quote) and may hold ";"; the characters
 // after the closing quote up to the next ";" form a field of their own. An empty line has no

@@ -37,7 +37,7 @@ bool WriteWizardFile(const QString &path, const QByteArray &bytes)
 QString WizardDownloadUrl()
 {
     const QString url = WizardUrlOverride().Get();
-    return url.isEmpty() ? QStringLiteral("http://" TIDORA_WIZARD_HOST "/wizard.csv") : url;
+    return url.isEmpty() ? QStringLiteral("https://" TIDORA_WIZARD_HOST "/wizard.csv") : url;
 }
 
 void SetWizardDownloadUrlForTesting(const QString &url)
@@ -62,10 +62,29 @@ std::optional<QByteArray> HttpDownload(const QString &url)
 
 bool DownloadWizardFile()
 {
-    const std::optional<QByteArray> body = HttpDownload(WizardDownloadUrl());
+    // The table computes court deadlines: it comes only over a connection whose server proved
+    // who it is.
+    const QString url = WizardDownloadUrl();
+    if (!url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        WriteLog(QStringLiteral("Wizard table: not downloaded from ") + url
+                     + QStringLiteral(", an address without https"),
+                 etError);
+        return false;
+    }
+    const std::optional<QByteArray> body = HttpDownload(url);
     if (!body)
         return false;
-    return WriteWizardFile(GetWizardFilePath(), *body);
+    QString why;
+    if (!ReadsAsWizardTable(*body, &why)) {
+        WriteLog(QStringLiteral("Wizard table from ") + url + QStringLiteral(" refused: ") + why
+                     + QStringLiteral("; the built-in table is used"),
+                 etError);
+        return false;
+    }
+    if (!WriteWizardFile(GetWizardFilePath(), *body))
+        return false;
+    WriteLog(QStringLiteral("Wizard table downloaded from ") + url, etInfo);
+    return true;
 }
 
 void EnsureWizardFile()

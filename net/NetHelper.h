@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// The wizard table's download address: "http://" + the build's wizard host + "/wizard.csv".
+// The wizard table's download address: "https://" + the build's wizard host + "/wizard.csv".
 QString WizardDownloadUrl();
 // Points the download elsewhere (a local server in tests); an empty text restores the default.
 void SetWizardDownloadUrlForTesting(const QString &url);
@@ -15,8 +15,10 @@ void SetWizardDownloadUrlForTesting(const QString &url);
 // and the reason, and returns nothing.
 std::optional<QByteArray> HttpDownload(const QString &url);
 
-// Downloads the wizard table and stores the bytes as received in the wizard file. False when the
-// download or the writing failed.
+// Downloads the wizard table over HTTPS (certificates verified; any other address is refused) and
+// stores the bytes as received in the wizard file, only when they read as a wizard table
+// (ReadsAsWizardTable); the source is logged. False when the download, the check or the writing
+// failed (logged).
 bool DownloadWizardFile();
 
 // At start-up: nothing when the wizard file exists; otherwise downloads it, falling back to the

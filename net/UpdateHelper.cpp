@@ -294,7 +294,7 @@ void TUpdateChecker::ShowNewVersionDialog(const QString &version, const QString 
         &m_context,
         [this, question] {
             if (m_ui.ask && m_ui.ask(question) == TUpdateAnswer::Yes && m_ui.launch)
-                m_ui.launch(QStringLiteral("http://" TIDORA_APPS_HOST));
+                m_ui.launch(QStringLiteral("https://" TIDORA_APPS_HOST));
         },
         Qt::QueuedConnection);
 }

@@ -197,7 +197,7 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("launched");
         QTest::newRow("Yes opens the site")
-            << int(TUpdateAnswer::Yes) << QStringList{QStringLiteral("http://" TIDORA_APPS_HOST)};
+            << int(TUpdateAnswer::Yes) << QStringList{QStringLiteral("https://" TIDORA_APPS_HOST)};
         QTest::newRow("No") << int(TUpdateAnswer::No) << QStringList();
         QTest::newRow("Cancel") << int(TUpdateAnswer::Cancel) << QStringList();
     }

@@ -9,113 +9,54 @@
 #include "BuildConfig.h"
 #include "model/FileHelper.h"
 #include "model/WizardHelper.h"
+#include "net/NetConfig.h"
 #include "net/NetHelper.h"
 #include "system/LogHelper.h"
 #include "tests/common/HeldPort.h"
 #include "tests/common/TestEnv.h"
 #include "tests/common/TestTiming.h"
+#include "tests/net/NetTestSupport.h"
 
 #include <memory>
-
-namespace {
-
-// Python's stock HTTP server on 127.0.0.1, serving a temporary folder from a free port. The path
-// /stream answers with a body of 4 MiB and no length, ended by closing the connection.
-const char kServerScript[] = R"(
-import functools, http.server, sys
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def do_GET(self):
-        if self.path != '/stream':
-            return super().do_GET()
-        self.send_response(200)
-        self.end_headers()
-        try:
-            for _ in range(64):
-                self.wfile.write(b'x' * 65536)
-        except OSError:
-            pass
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
-                                         functools.partial(Handler, directory=sys.argv[1]))
-print('port', server.server_address[1], flush=True)
-server.serve_forever()
-)";
-
-class TLocalHttpServer
-{
-public:
-    TLocalHttpServer() = default;
-    ~TLocalHttpServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    TLocalHttpServer(const TLocalHttpServer &) = delete;
-    TLocalHttpServer &operator=(const TLocalHttpServer &) = delete;
-
-    bool Start()
-    {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({"-c", QString::fromLatin1(kServerScript), m_root.path()});
-        m_process.start();
-        const QRegularExpression portText(QStringLiteral("port (\\d+)"));
-        QByteArray out;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 10000 && m_process.waitForReadyRead(1000)) {
-            out += m_process.readAllStandardOutput();
-            const QRegularExpressionMatch m = portText.match(QString::fromUtf8(out));
-            if (m.hasMatch()) {
-                m_port = m.captured(1).toInt();
-                return true;
-            }
-        }
-        return false;
-    }
-
-    QString Url(const QString &name) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(name);
-    }
-    bool Put(const QString &name, const QByteArray &bytes) const
-    {
-        return WriteAll(m_root.filePath(name), bytes);
-    }
-
-private:
-    QTemporaryDir m_root;
-    QProcess m_process;
-    int m_port = 0;
-};
-
-QByteArray LogText()
-{
-    return ReadAll(CurrentLogFilePath());
-}
-
-} // namespace
 
 class TestWizardDownload : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(m_server.Start(), "the local HTTP server did not start"); }
+    void initTestCase()
+    {
+        QVERIFY2(m_pki.Generate(), qPrintable(m_pki.error()));
+        QVERIFY(m_root.isValid());
+        QVERIFY2(m_server.Start(QStringLiteral("https_server.py"),
+                                {m_root.path(), m_pki.certFile(QStringLiteral("server")),
+                                 m_pki.keyFile(QStringLiteral("server"))}),
+                 qPrintable(m_server.errors()));
+        QVERIFY2(m_wrongName.Start(QStringLiteral("https_server.py"),
+                                   {m_root.path(), m_pki.certFile(QStringLiteral("wrongname")),
+                                    m_pki.keyFile(QStringLiteral("wrongname"))}),
+                 qPrintable(m_wrongName.errors()));
+        QVERIFY2(m_plain.Start(QStringLiteral("https_server.py"),
+                               {m_root.path(), QStringLiteral("--plain")}),
+                 qPrintable(m_plain.errors()));
+    }
 
-    void init() { m_home = std::make_unique<TempHome>(); }
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        SetTrustedCaFileForTesting(m_pki.caFile());
+    }
 
     void cleanup()
     {
         SetWizardDownloadUrlForTesting(QString());
+        SetTrustedCaFileForTesting(QString());
         m_home.reset();
     }
 
-    void defaultAddressIsTheBuildsWizardHost()
+    void defaultAddressIsTheBuildsWizardHostOverHttps()
     {
-        QCOMPARE(WizardDownloadUrl(), QStringLiteral("http://" TIDORA_WIZARD_HOST "/wizard.csv"));
+        QCOMPARE(WizardDownloadUrl(), QStringLiteral("https://" TIDORA_WIZARD_HOST "/wizard.csv"));
     }
 
     void downloadIsStoredByteForByte_data()
@@ -123,21 +64,59 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("table with BOM and mixed line ends")
             << QByteArray("\xEF\xBB\xBFUno;A;-5\nDue;B;10\r\nTre;C;3\r");
-        QTest::newRow("not UTF-8, with a NUL") << QByteArray("Forl\xEC;A;1\0;B;2", 14);
-        QTest::newRow("empty body becomes an empty table") << QByteArray();
+        QTest::newRow("the built-in table") << BuiltInWizardTable();
+        QTest::newRow("accents and a quoted label") << QByteArray("Citt\xC3\xA0;\"A; b\";7;C;2\n");
     }
 
     void downloadIsStoredByteForByte()
     {
         QFETCH(QByteArray, body);
-        QVERIFY(m_server.Put(QStringLiteral("wizard.csv"), body));
-        SetWizardDownloadUrlForTesting(m_server.Url(QStringLiteral("wizard.csv")));
+        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("wizard.csv")), body));
+        SetWizardDownloadUrlForTesting(Url(m_server, QStringLiteral("wizard.csv")));
 
         EnsureWizardFile();
 
-        QVERIFY(QFile::exists(GetWizardFilePath()));
         QCOMPARE(ReadAll(GetWizardFilePath()), body);
         QVERIFY(!LogText().contains("HTTP download error"));
+        QVERIFY(LogText().contains(
+            ("Wizard table downloaded from " + Url(m_server, QStringLiteral("wizard.csv")))
+                .toUtf8()));
+    }
+
+    // A table that does not read as one, or that comes without a proven server, is never taken:
+    // the built-in table is, with a log line that says why.
+    // clang-format off
+    void untrustedTableIsRefused_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not UTF-8, with a NUL") << "good" << QByteArray("Forl\xEC;A;1\0;B;2", 14) << "NUL";
+        QTest::newRow("not UTF-8") << "good" << QByteArray("Forl\xEC;A;1") << "not UTF-8";
+        QTest::newRow("empty") << "good" << QByteArray() << "no line";
+        QTest::newRow("a web page") << "good" << QByteArray("<html><body>Moved</body></html>\n") << "line 1";
+        QTest::newRow("an offset that is no number") << "good" << QByteArray("Uno;A;-5\nDue;B;dieci\n") << "line 2";
+        QTest::newRow("plain HTTP") << "plain" << QByteArray("Uno;A;-5\n") << "without https";
+        QTest::newRow("certificate for another name") << "wrongname" << QByteArray("Uno;A;-5\n") << "HTTP download error";
+    }
+    // clang-format on
+    void untrustedTableIsRefused()
+    {
+        QFETCH(QString, server);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("wizard.csv")), body));
+        const QString name = QStringLiteral("wizard.csv");
+        SetWizardDownloadUrlForTesting(
+            server == QLatin1String("plain")
+                ? QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(m_plain.port())
+                : Url(server == QLatin1String("good") ? m_server : m_wrongName, name));
+
+        EnsureWizardFile();
+
+        QCOMPARE(ReadAll(GetWizardFilePath()), BuiltInWizardTable());
+        QVERIFY2(LogText().contains(reason.toUtf8()), LogText().constData());
+        QVERIFY(!LogText().contains("Wizard table downloaded from"));
     }
 
     // clang-format off
@@ -147,7 +126,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("not found") << "404" << "HTTP status 404";
         QTest::newRow("connection refused") << "refused" << "connect";
-        QTest::newRow("server never answers") << "silent" << "imed out";
+        QTest::newRow("server never answers") << "silent" << "timeout";
         QTest::newRow("body over 1 MiB") << "huge" << "larger than";
         QTest::newRow("endless body without a length") << "stream" << "larger than";
     }
@@ -161,21 +140,22 @@ private slots:
         QTcpServer silent; // listens, so connections complete, but never reads or answers
         THeldPort refused; // bound, never listening
         if (kind == QLatin1String("404")) {
-            SetWizardDownloadUrlForTesting(m_server.Url(QStringLiteral("missing.csv")));
+            SetWizardDownloadUrlForTesting(Url(m_server, QStringLiteral("missing.csv")));
         } else if (kind == QLatin1String("huge")) {
-            QVERIFY(m_server.Put(QStringLiteral("huge.csv"), QByteArray(1024 * 1024 + 1, 'x')));
-            SetWizardDownloadUrlForTesting(m_server.Url(QStringLiteral("huge.csv")));
+            QVERIFY(WriteAll(m_root.filePath(QStringLiteral("huge.csv")),
+                             QByteArray(1024 * 1024 + 1, 'x')));
+            SetWizardDownloadUrlForTesting(Url(m_server, QStringLiteral("huge.csv")));
         } else if (kind == QLatin1String("stream")) {
-            SetWizardDownloadUrlForTesting(m_server.Url(QStringLiteral("stream")));
+            SetWizardDownloadUrlForTesting(Url(m_server, QStringLiteral("stream")));
         } else if (kind == QLatin1String("refused")) {
             QVERIFY(refused.isHeld());
             SetWizardDownloadUrlForTesting(
-                QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(refused.port()));
+                QStringLiteral("https://127.0.0.1:%1/wizard.csv").arg(refused.port()));
         } else {
             QVERIFY(silent.listen(QHostAddress::LocalHost));
             const quint16 port = silent.serverPort();
             SetWizardDownloadUrlForTesting(
-                QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(port));
+                QStringLiteral("https://127.0.0.1:%1/wizard.csv").arg(port));
         }
 
         QElapsedTimer elapsed;
@@ -198,7 +178,7 @@ private slots:
         QTcpServer watcher;
         QVERIFY(watcher.listen(QHostAddress::LocalHost));
         SetWizardDownloadUrlForTesting(
-            QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(watcher.serverPort()));
+            QStringLiteral("https://127.0.0.1:%1/wizard.csv").arg(watcher.serverPort()));
         QVERIFY(WriteAll(GetWizardFilePath(), "Mine;A;1"));
 
         EnsureWizardFile();
@@ -208,7 +188,14 @@ private slots:
     }
 
 private:
-    TLocalHttpServer m_server;
+    static QString Url(const TPythonServer &server, const QString &name)
+    {
+        return QStringLiteral("https://127.0.0.1:%1/%2").arg(server.port()).arg(name);
+    }
+
+    TTestPki m_pki;
+    QTemporaryDir m_root;
+    TPythonServer m_server, m_wrongName, m_plain;
     std::unique_ptr<TempHome> m_home;
 };
 

@@ -1,6 +1,7 @@
 """A local HTTPS server for the tests: serves the files of ROOT on 127.0.0.1 from a free port,
 printed as "port N". Missing files answer 404. A request for PATH answers a redirect (302) to the
-address held in the file PATH.redirect when that exists.
+address held in the file PATH.redirect when that exists. /stream answers a body of 4 MiB without a
+length, ended by closing the connection.
 
 Usage: https_server.py ROOT CERT KEY
        https_server.py ROOT --plain      (the same over plain HTTP)
@@ -15,6 +16,19 @@ import sys
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        if self.path != '/stream':
+            return super().do_GET()
+        self.send_response(200)
+        self.send_header('Connection', 'close')
+        self.end_headers()
+        try:
+            for _ in range(64):
+                self.wfile.write(b'x' * 65536)
+        except OSError:
+            pass
+        self.close_connection = True
 
     def send_head(self):
         target = self.translate_path(self.path) + '.redirect'

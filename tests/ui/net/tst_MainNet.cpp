@@ -374,7 +374,7 @@ private slots:
                  QStringList{
                      QStringLiteral("Do you want to download new version on site : 99.0.0?")});
         QCOMPARE(opener.launched,
-                 opens ? QStringList{QStringLiteral("http://" TIDORA_APPS_HOST)} : QStringList());
+                 opens ? QStringList{QStringLiteral("https://" TIDORA_APPS_HOST)} : QStringList());
         QCOMPARE(fx.CountLog(QStringLiteral("Version found on site: 99.0.0")), 1);
         QTRY_VERIFY(W<QPlainTextEdit>(form, "MemoLog")
                         ->toPlainText()
