@@ -57,6 +57,9 @@ void LoadItalianMessages()
         "spazio o sistemato la cartella, oppure esci comunque: l'elenco verrà scritto in una copia "
         "di emergenza nella cartella temporanea.");
     c.sQuitRetry = QStringLiteral("Riprova");
+    c.sNoticeDueDateKept = QStringLiteral("\"%1\" non è una data: la scadenza resta %2.");
+    c.sNoticeStartDateKept = QStringLiteral("\"%1\" non è una data: l'inizio resta %2.");
+    c.sNoticeDuplicateToday = QStringLiteral("\"%1\" non è una data: la copia scade oggi, %2.");
     c.sQuitAnyway = QStringLiteral("Esci comunque");
     c.sEmergencyCopyWritten = QStringLiteral(
         "L'elenco delle attività è stato scritto in:\n%1\n\nCopialo su tasks.tsv prima di riaprire "
@@ -196,6 +199,9 @@ void LoadEnglishMessages()
         "folder, or quit anyway: the list will be written to an emergency copy in the temporary "
         "folder.");
     c.sQuitRetry = QStringLiteral("Retry");
+    c.sNoticeDueDateKept = QStringLiteral("\"%1\" is not a date: the due date stays %2.");
+    c.sNoticeStartDateKept = QStringLiteral("\"%1\" is not a date: the start date stays %2.");
+    c.sNoticeDuplicateToday = QStringLiteral("\"%1\" is not a date: the copy is due today, %2.");
     c.sQuitAnyway = QStringLiteral("Quit anyway");
     c.sEmergencyCopyWritten = QStringLiteral(
         "The task list was written to:\n%1\n\nCopy it over tasks.tsv before starting Tidora again "

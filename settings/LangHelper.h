@@ -23,6 +23,10 @@ struct TCatalogue {
     // "%1": the manual's path; shown when the desktop has no program for PDF files.
     QString sNoPdfViewer;
     QString sErrorSavingFile;
+    // Notices over the list. "%1": the text typed, "%2": the date kept (or given).
+    QString sNoticeDueDateKept;
+    QString sNoticeStartDateKept;
+    QString sNoticeDuplicateToday;
     // The quit's last write failed: "%1" the task file, "%2" the reason; Retry or Quit anyway.
     QString sQuitSaveFailed;
     QString sQuitRetry;

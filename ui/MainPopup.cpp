@@ -2,8 +2,10 @@
 // It edits a copy of one task, named by its identifier; nothing reaches the list until an action
 // button is pressed, and then it reaches that task wherever the list has put it meanwhile.
 #include "ui/MainWindow.h"
+#include "ui/NoticeArea.h"
 
 #include "settings/CalendarHelper.h"
+#include "settings/LangHelper.h"
 #include "ui/PopupHelper.h"
 #include "ui/PopupPanel.h"
 
@@ -145,9 +147,21 @@ void TForm1::btnOKpopupClick()
                                           cmbRecurNumber->value());
     }
     const bool isNew = FIsNewTask;
+    const TTaskItem before = TaskList().At(EditingTaskIndex());
+    const QString dueText = edtDueDate->text();
+    const QString startText = edtStartDate->text();
     ClosePopup();
     TaskDocument().SavePopup(id, edit, isNew, FOldTaskTitle, FOldTaskDueDate);
     SelectTaskByID(id);
+    // A date that does not read as one leaves the old date: said at once, not found out later.
+    if (!IsValidDateText(dueText) && dueText != before.DueDate)
+        FNotices->Show(QStringLiteral("popupDate"),
+                       Cat().sNoticeDueDateKept.arg(dueText, before.DueDate),
+                       TNoticeArea::TKind::Warning);
+    else if (!startText.isEmpty() && !IsValidDateText(startText))
+        FNotices->Show(QStringLiteral("popupDate"),
+                       Cat().sNoticeStartDateKept.arg(startText, before.StartDate),
+                       TNoticeArea::TKind::Warning);
 }
 
 void TForm1::btnCancelPopupClick()
@@ -174,8 +188,13 @@ void TForm1::btnDuplicateClick()
     const TTaskItem copy = TTaskItem::Create(GetPopupColourSelected(), edtItem->text(), code,
                                              StrToDateOrNow(edtDueDate->text()).date(),
                                              StrToDateOrNow(edtStartDate->text()).date());
+    const QString dueText = edtDueDate->text();
     ClosePopup();
     TaskDocument().AddTask(copy);
+    if (!dueText.isEmpty() && !IsValidDateText(dueText))
+        FNotices->Show(QStringLiteral("popupDate"),
+                       Cat().sNoticeDuplicateToday.arg(dueText, copy.DueDate),
+                       TNoticeArea::TKind::Warning);
 }
 
 void TForm1::btnPostponeClick()

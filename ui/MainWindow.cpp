@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/NoticeArea.h"
 
 #include "model/SyncCoordinator.h"
 #include "model/TaskDocument.h"
@@ -58,6 +59,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     FSaveFailedNotice->setStyleSheet(
         QStringLiteral("QLabel { background: #b00020; color: white; padding: 3px; }"));
     FSaveFailedNotice->hide();
+    FNotices = new TNoticeArea(TabItem1);
+    FNotices->Follow(ListView1);
     connect(&TaskWriter(), &TTaskWriter::Written, this, [this](bool ok) { OnTasksWritten(ok); });
 }
 

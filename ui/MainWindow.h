@@ -26,6 +26,7 @@ struct TSettings;
 class QLabel;
 class TAutoSave;
 class TColourFilterSquare;
+class TNoticeArea;
 class TUpdateChecker;
 
 // The main window. Its controls carry their form names (TMainControls, listed once in
@@ -359,4 +360,5 @@ private:
     void OnTasksWritten(bool ok);
     TAutoSave *FAutoSave = nullptr;      // owned as a child
     QLabel *FSaveFailedNotice = nullptr; // "lblSaveFailed", owned by TabItem1
+    TNoticeArea *FNotices = nullptr;     // "NoticeArea" over the list, owned by TabItem1
 };

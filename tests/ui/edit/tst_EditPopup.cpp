@@ -9,6 +9,7 @@
 #include "ui/GradientRect.h"
 #include "ui/InputQueryDialog.h"
 #include "ui/MainWindowTesting.h"
+#include "ui/NoticeArea.h"
 #include "ui/PopupPanel.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 namespace {
 
@@ -146,20 +148,25 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("unit");
         QTest::addColumn<QStringList>("expected"); // title, due, start, colour, code
+        QTest::addColumn<QString>("notice"); // what the window then says over the list
 
         const QString due = DateToText(Day(1)), start = DateToText(Day(-2));
         QTest::newRow("empty title keeps it") << "" << due << start << "" << 1 << 0
-                                               << QStringList{"Bravo", due, start, "4", ""};
+                                               << QStringList{"Bravo", due, start, "4", ""} << "";
         QTest::newRow("31/02 keeps the due date") << "Bravo" << "31/02/2026" << start << "" << 1 << 0
-                                                   << QStringList{"Bravo", due, start, "4", ""};
+                                                   << QStringList{"Bravo", due, start, "4", ""}
+                                                   << "\"31/02/2026\" is not a date: the due date stays " + due + ".";
+        QTest::newRow("a word keeps the start date") << "Bravo" << due << "soon" << "" << 1 << 0
+                                                      << QStringList{"Bravo", due, start, "4", ""}
+                                                      << "\"soon\" is not a date: the start date stays " + start + ".";
         QTest::newRow("empty start keeps it") << "Bravo" << due << "" << "" << 1 << 0
-                                               << QStringList{"Bravo", due, start, "4", ""};
+                                               << QStringList{"Bravo", due, start, "4", ""} << "";
         QTest::newRow("dates stored as typed") << "Renamed" << "01/12/2027" << "30/11/2025" << "btnYellow" << 1 << 0
-                                                << QStringList{"Renamed", "01/12/2027", "30/11/2025", "2", ""};
+                                                << QStringList{"Renamed", "01/12/2027", "30/11/2025", "2", ""} << "";
         QTest::newRow("green, 2 weeks") << "Bravo" << due << start << "btnGreen" << 2 << 1
-                                         << QStringList{"Bravo", due, start, "5", "2w"};
+                                         << QStringList{"Bravo", due, start, "5", "2w"} << "";
         QTest::newRow("green, 12 months") << "Bravo" << due << start << "btnGreen" << 12 << 2
-                                           << QStringList{"Bravo", due, start, "5", "12m"};
+                                           << QStringList{"Bravo", due, start, "5", "12m"} << "";
     }
     // clang-format on
     void saveTakesWhatIsValid()
@@ -171,6 +178,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(int, unit);
         QFETCH(QStringList, expected);
+        QFETCH(QString, notice);
         TWindowFixture fx(ThreeTasks());
         StartActive(fx);
         TForm1 &form = fx.form();
@@ -193,6 +201,14 @@ private slots:
         QCOMPARE(UndoStackDepth(), depth + 1);
         QVERIFY(!Popup(form)->IsOpen());
         QCOMPARE(TaskList().At(TMainWindowTesting(form).SelectedTaskIndex()).InternalID, id);
+        auto *notices = W<TNoticeArea>(form, "NoticeArea");
+        QCOMPARE(notices->Text(QStringLiteral("popupDate")), notice);
+        QCOMPARE(notices->isVisible(), !notice.isEmpty());
+        if (!notice.isEmpty()) { // it stays until dismissed
+            QTest::mouseClick(notices->findChild<QToolButton *>(QStringLiteral("btnDismissNotice")),
+                              Qt::LeftButton);
+            QVERIFY(!notices->isVisible());
+        }
     }
 
     void colourButtonsAreExclusiveAndGreenAloneEnablesRecurrence()
@@ -280,6 +296,9 @@ private slots:
         QCOMPARE(copy.ImageIndex, -1);
         QCOMPARE(copy.DueDate, DateToText(TestToday()));
         QCOMPARE(copy.StartDate, DateToText(TestToday())); // empty start: today
+        QCOMPARE(W<TNoticeArea>(form, "NoticeArea")->Text(QStringLiteral("popupDate")),
+                 "\"not a date\" is not a date: the copy is due today, " + DateToText(TestToday())
+                     + ".");
         QCOMPARE(copy.Recurring, QStringLiteral("3d"));
         QVERIFY(copy.InternalID != Task(QStringLiteral("Odd")).InternalID);
         QCOMPARE(Task(QStringLiteral("Odd")).DueDate,
