@@ -48,6 +48,9 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sPlanStep), TIDORA_ENTRY(sCalculator), TIDORA_ENTRY(sCalcBase), TIDORA_ENTRY(sCalcDays),
     TIDORA_ENTRY(sCalcAugust), TIDORA_ENTRY(sCalcTitle), TIDORA_ENTRY(sCalcCopy), TIDORA_ENTRY(sCalcAdd),
     TIDORA_ENTRY(sCalcClose), TIDORA_ENTRY(sLocalHolidayRejected), TIDORA_ENTRY(LanguageCode),
+    TIDORA_ENTRY(sQuitSaveFailed), TIDORA_ENTRY(sQuitRetry), TIDORA_ENTRY(sQuitAnyway),
+    TIDORA_ENTRY(sEmergencyCopyWritten), TIDORA_ENTRY(sEmergencyCopyFailed),
+    TIDORA_ENTRY(sNoticeDueDateKept), TIDORA_ENTRY(sNoticeStartDateKept), TIDORA_ENTRY(sNoticeDuplicateToday),
 };
 // clang-format on
 #undef TIDORA_ENTRY
