@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <deque>
 #include <functional>
@@ -19,10 +20,23 @@ enum class TSyncQuestionKind {
     RemoveServerTasks,    // Yes/No: deletions made here would remove many tasks from the server
     ReplaceBadServerFile, // Yes/No: a manual save may replace a server file that is no task file
     CreateCalendar,       // Yes/No: the calendar collection is missing; make it?
+    ChooseCalendar,       // one of Choices (Yes after Choose), or none
+};
+// One of the answers a ChooseCalendar question offers.
+struct TSyncChoice {
+    QString Name;
+    QString Address;
 };
 struct TSyncQuestion {
+    TSyncQuestion() = default;
+    TSyncQuestion(TSyncQuestionKind kind, QString text) : Kind(kind), Text(std::move(text)) {}
+
     TSyncQuestionKind Kind = TSyncQuestionKind::DeleteLocalTasks;
-    QString Text; // the question, in the current language
+    QString Text;                 // the question, in the current language
+    QVector<TSyncChoice> Choices; // ChooseCalendar: what may be chosen
+    // ChooseCalendar: the one who answers calls it with the index of the choice made, then
+    // answers Yes (No or Later: none chosen).
+    std::function<void(int)> Choose;
 };
 enum class TSyncAnswer {
     Yes,

@@ -64,6 +64,22 @@ QByteArray PropfindBody()
     return body.Take();
 }
 
+QByteArray DescribeBody()
+{
+    TBody body;
+    QXmlStreamWriter &x = body.xml();
+    x.writeStartElement(kDav, QStringLiteral("propfind"));
+    x.writeStartElement(kDav, QStringLiteral("prop"));
+    x.writeEmptyElement(kDav, QStringLiteral("resourcetype"));
+    x.writeEmptyElement(kDav, QStringLiteral("displayname"));
+    x.writeEmptyElement(kCalDav, QStringLiteral("supported-calendar-component-set"));
+    x.writeEmptyElement(kDav, QStringLiteral("current-user-principal"));
+    x.writeEmptyElement(kCalDav, QStringLiteral("calendar-home-set"));
+    x.writeEndElement();
+    x.writeEndElement();
+    return body.Take();
+}
+
 QByteArray SyncCollectionBody(const QString &token)
 {
     TBody body;
@@ -113,15 +129,23 @@ QByteArray MkCalendarBody(const QString &displayName)
 
 // ---- curl callbacks ----
 
+struct THeaders {
+    QString ETag;
+    QString Location;
+};
+
 size_t ReadHeader(char *data, size_t size, size_t count, void *userData)
 {
-    auto *etag = static_cast<QString *>(userData);
+    auto *headers = static_cast<THeaders *>(userData);
     const size_t bytes = size * count;
     const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+    const QByteArray lower = line.toLower();
     if (line.startsWith("HTTP/"))
-        etag->clear(); // a new answer (after a 100 Continue)
-    else if (line.toLower().startsWith("etag:"))
-        *etag = QString::fromLatin1(line.mid(5).trimmed());
+        *headers = THeaders(); // a new answer (after a 100 Continue)
+    else if (lower.startsWith("etag:"))
+        headers->ETag = QString::fromLatin1(line.mid(5).trimmed());
+    else if (lower.startsWith("location:"))
+        headers->Location = QString::fromUtf8(line.mid(9).trimmed());
     return bytes;
 }
 
@@ -212,7 +236,7 @@ QString TCalDavClient::UrlOf(const QString &href) const
 
 TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QString &href,
                                               const QByteArray &body,
-                                              const QList<QByteArray> &headers)
+                                              const QList<QByteArray> &headers, bool loginAsAnswer)
 {
     if (m_limits.Cancel && *m_limits.Cancel)
         throw ECalDavError(QStringLiteral("cancelled"));
@@ -236,6 +260,7 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
     TCurlBodySink sink;
     sink.maxBytes = kMaxBody;
     TAnswer answer;
+    THeaders received;
     TCurlBodySource source{&body, 0};
 
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
@@ -274,7 +299,7 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
     sink.AttachTo(h);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReadHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &answer.ETag);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &received);
 
     const CURLcode rc = curl_easy_perform(h);
     if (sink.tooLarge)
@@ -286,6 +311,10 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.Status);
     answer.Body = std::move(sink.bytes);
+    answer.ETag = received.ETag;
+    answer.Location = received.Location;
+    if (loginAsAnswer)
+        return answer;
     if (answer.Status == 401 || (answer.Status == 403 && method != "REPORT"))
         throw ECalDavError(QStringLiteral("the calendar server refused the user name or password "
                                           "(HTTP %1)")
@@ -319,6 +348,25 @@ bool TCalDavClient::CollectionExists()
     if (a.Status != 207)
         throw ECalDavError(QStringLiteral("PROPFIND: HTTP %1").arg(a.Status), a.Status);
     return !SaysMissing(ParseMultiStatus(a.Body), m_collectionPath);
+}
+
+TCalDavDescription TCalDavClient::Describe(const QString &href, int depth)
+{
+    const TAnswer a = Request("PROPFIND", href, DescribeBody(),
+                              {depth == 0 ? QByteArray("Depth: 0") : QByteArray("Depth: 1"),
+                               "Content-Type: application/xml; charset=utf-8"},
+                              true);
+    TCalDavDescription description;
+    description.Status = a.Status;
+    description.Location = a.Location;
+    if (a.Status == 207)
+        description.Responses = ParseMultiStatus(a.Body).Responses;
+    return description;
+}
+
+QString TCalDavClient::AddressOf(const QString &href) const
+{
+    return QUrl(UrlOf(href)).toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
 }
 
 void TCalDavClient::MakeCalendar(const QString &displayName)

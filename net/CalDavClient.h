@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/CurlHandle.h"
+#include "net/Multistatus.h"
 
 #include <QByteArray>
 #include <QString>
@@ -84,6 +85,13 @@ struct TCalDavPut {
     QString ETag; // the new ETag when the answer gave one
 };
 
+// A PROPFIND for what resources are (Describe).
+struct TCalDavDescription {
+    long Status = 0;  // 207, or the status as it came (401 and 403 among them)
+    QString Location; // where a redirect points
+    QVector<TDavResponse> Responses;
+};
+
 // The address as messages and the log show it: without a user name or password written into it.
 QString CalDavUrlForDisplay(const QString &url);
 
@@ -107,6 +115,14 @@ public:
     bool CollectionExists();
     // MKCALENDAR for VTODO only, with the display name.
     void MakeCalendar(const QString &displayName);
+
+    // PROPFIND of `href` (a path on this server; empty: the collection) at `depth` 0 or 1 for
+    // what a resource is and where the calendars are: resourcetype, displayname,
+    // supported-calendar-component-set, current-user-principal, calendar-home-set. A refused
+    // login and redirects come back as the status, not as an error.
+    TCalDavDescription Describe(const QString &href, int depth);
+    // The whole address of `href` on this server, without a user name or password.
+    QString AddressOf(const QString &href) const;
 
     // PROPFIND Depth 1: every resource with its ETag.
     TCalDavListing ListByPropfind();
@@ -134,9 +150,11 @@ private:
         long Status = 0;
         QByteArray Body;
         QString ETag;
+        QString Location;
     };
+    // `loginAsAnswer`: 401 and 403 come back as the answer instead of an error.
     TAnswer Request(const QByteArray &method, const QString &href, const QByteArray &body,
-                    const QList<QByteArray> &headers);
+                    const QList<QByteArray> &headers, bool loginAsAnswer = false);
     QString UrlOf(const QString &href) const;
 
     TCalDavTarget m_target;

@@ -10,6 +10,7 @@
 #include "model/TaskWriter.h"
 #include "model/VTodoMapping.h"
 #include "net/CalDavClient.h"
+#include "net/CalDavDiscovery.h"
 #include "net/NetConfig.h"
 #include "net/WorkerSteps.h"
 #include "settings/LangHelper.h"
@@ -104,14 +105,11 @@ public:
     {
         g_cancel = false;
         g_running = true;
-        const std::optional<TCalDavBase> stored = ReadCalDavBase();
-        if (stored
-            && CalDavBaseKey(stored->Url, stored->User)
-                == CalDavBaseKey(m_settings.Url, m_settings.User))
-            m_base = *stored;
-        m_base.Url = m_settings.Url;
-        m_base.User = m_settings.User;
-        OnUiThread([this] { ListAndFetch(); });
+        const bool known = TakeStoredBase();
+        if (known && !m_options.Manual)
+            OnUiThread([this] { ListAndFetch(); });
+        else
+            OnUiThread([this] { CheckAddress(); });
     }
 
     void Abort()
@@ -121,6 +119,19 @@ public:
     }
 
 private:
+    // The stored base when it is the one of this address and user; true when there is one.
+    bool TakeStoredBase()
+    {
+        const std::optional<TCalDavBase> stored = ReadCalDavBase();
+        const bool known = stored
+            && CalDavBaseKey(stored->Url, stored->User)
+                == CalDavBaseKey(m_settings.Url, m_settings.User);
+        m_base = known ? *stored : TCalDavBase();
+        m_base.Url = m_settings.Url;
+        m_base.User = m_settings.User;
+        return known;
+    }
+
     TCalDavLimits Limits() const
     {
         TCalDavLimits limits;
@@ -250,6 +261,136 @@ private:
                 else
                     MergeAndWrite(fetched);
             });
+    }
+
+    // ---- the address (worker) ----
+
+    // Writes go only to a calendar that takes VTODO; a missing one is left to the listing (it
+    // may be created).
+    void CheckAddress()
+    {
+        const TCalDavTarget target = TargetOf(m_settings);
+        const TCalDavLimits limits = Limits();
+        const bool manual = m_options.Manual;
+        auto requests = m_requests;
+        OnWorker<TCalDavAddress>(
+            [target, limits, manual, requests] {
+                TCalDavDiscovery discovery(target, limits);
+                const TCalDavAddress address = discovery.Check(manual);
+                *requests += discovery.RequestCount();
+                return address;
+            },
+            [this](const TCalDavAddress &address) {
+                if (address.Kind != TCalDavAddress::Other) {
+                    ListAndFetch();
+                    return;
+                }
+                const QString refused = QStringLiteral("not a task calendar: ") + address.What
+                    + QStringLiteral(" (") + CalDavUrlForDisplay(m_settings.Url)
+                    + QStringLiteral(")");
+                if (!m_options.Manual || g_cancel)
+                    throw ECalDavError(refused);
+                WriteLog(QStringLiteral("CalDAV: ") + refused
+                             + QStringLiteral("; looking for the account's task calendars"),
+                         etInfo);
+                Discover(refused);
+            });
+    }
+
+    void Discover(const QString &refused)
+    {
+        const TCalDavTarget target = TargetOf(m_settings);
+        const TCalDavLimits limits = Limits();
+        auto requests = m_requests;
+        OnWorker<TCalDavFound>(
+            [target, limits, requests] {
+                TCalDavDiscovery discovery(target, limits);
+                const TCalDavFound found = discovery.Discover();
+                *requests += discovery.RequestCount();
+                return found;
+            },
+            [this, refused](const TCalDavFound &found) {
+                if (found.Calendars.size() == 1) {
+                    UseCalendar(found.Calendars.first());
+                    ListAndFetch();
+                } else if (found.Calendars.size() > 1) {
+                    ChooseCalendar(found.Calendars, refused);
+                } else if (!found.Home.isEmpty()) {
+                    OfferCalendar(found.Home, refused);
+                } else {
+                    throw ECalDavError(refused + QStringLiteral("; no calendar home found"));
+                }
+            });
+    }
+
+    void ChooseCalendar(const QVector<TCalDavCalendar> &calendars, const QString &refused)
+    {
+        TSyncQuestion question;
+        question.Kind = TSyncQuestionKind::ChooseCalendar;
+        question.Text = QStringLiteral("%1 is not a task calendar. Which calendar of the "
+                                       "account should the tasks be synced with?")
+                            .arg(CalDavUrlForDisplay(m_settings.Url));
+        for (const TCalDavCalendar &c : calendars)
+            question.Choices << TSyncChoice{c.Name, c.Url};
+        const auto chosen = std::make_shared<int>(-1);
+        question.Choose = [chosen](int index) { *chosen = index; };
+        const QPointer<TCalDavRun> self(this);
+        SyncCoordinator().Ask(question, !m_options.AtQuit,
+                              [self, calendars, chosen, refused](TSyncAnswer answer) {
+                                  if (!self)
+                                      return;
+                                  self->OnUiThread([&] {
+                                      if (answer != TSyncAnswer::Yes || *chosen < 0
+                                          || *chosen >= calendars.size())
+                                          throw ECalDavError(refused
+                                                             + QStringLiteral("; no calendar "
+                                                                              "chosen"));
+                                      self->UseCalendar(calendars.at(*chosen));
+                                      self->ListAndFetch();
+                                  });
+                              });
+    }
+
+    // No task calendar in the account: "Tidora" in the calendar home, if the user wants it.
+    void OfferCalendar(const QString &home, const QString &refused)
+    {
+        QString url = home;
+        if (!url.endsWith(u'/'))
+            url += u'/';
+        url += QStringLiteral("tidora/");
+        const QPointer<TCalDavRun> self(this);
+        SyncCoordinator()
+            .Ask(TSyncQuestion{TSyncQuestionKind::CreateCalendar,
+                               Cat().sCalDAVCreate + CalDavUrlForDisplay(url)},
+                 !m_options.AtQuit, [self, url, refused](TSyncAnswer answer) {
+                     if (!self)
+                         return;
+                     self->OnUiThread([&] {
+                         if (answer != TSyncAnswer::Yes)
+                             throw ECalDavError(refused
+                                                + QStringLiteral("; the account has "
+                                                                 "no task calendar"));
+                         self->m_triedCreate = true;
+                         self->UseCalendar(TCalDavCalendar{QStringLiteral("Tidora"), url});
+                         self->CreateCollection();
+                     });
+                 });
+    }
+
+    // Syncs with `calendar` instead of the address of the settings, under its own base.
+    void UseCalendar(const TCalDavCalendar &calendar)
+    {
+        WriteLog(QStringLiteral("CalDAV: using the task calendar \"%1\" at %2 (found from %3)")
+                     .arg(calendar.Name, CalDavUrlForDisplay(calendar.Url),
+                          CalDavUrlForDisplay(m_settings.Url)),
+                 etInfo);
+        m_settings.Url = calendar.Url;
+        m_counts.ResolvedUrl = calendar.Url;
+        QString path = QUrl(calendar.Url).path(QUrl::FullyEncoded);
+        if (!path.endsWith(u'/'))
+            path += u'/';
+        m_collectionPath = path;
+        TakeStoredBase();
     }
 
     void CollectionMissing()
@@ -636,7 +777,7 @@ public:
     void SetCollectionPath(const QString &path) { m_collectionPath = path; }
 
 private:
-    const TCalDavSettings m_settings;
+    TCalDavSettings m_settings; // the address changes to the task calendar found from it
     TTaskDocument &m_document;
     const TCalDavRunOptions m_options;
     const TCalDavDone m_done;

@@ -20,13 +20,17 @@ struct TCalDavCounts {
     int Deleted = 0;   // tasks deleted here because the server deleted them, and DELETEs sent
     int Conflicts = 0; // 412 answers, and tasks edited differently on both sides (held twice)
     int Requests = 0;  // HTTP requests made
+    // The task calendar found from the address of the settings and synced with instead of it
+    // (empty: the address itself was used); it should replace that address.
+    QString ResolvedUrl;
 };
 
 struct TCalDavRunOptions {
     // The whole sync ends by then, failing like a time-out. -1: 120 s (GetUserTransferDeadlineMs).
     int OverallTimeoutMs = -1;
-    // A manual sync: errors go to a message box, and a missing collection may be created (the
-    // coordinator's question).
+    // A manual sync: errors go to a message box, a missing collection may be created (the
+    // coordinator's question), and an address that is no task calendar leads to the account's
+    // task calendars (one is used, among several the user chooses, none: one may be created).
     bool Manual = false;
     // At quit nothing is asked: a sync that would ask stops before its merge, and the next one
     // asks.
@@ -49,6 +53,11 @@ using TCalDavDone = std::function<void(bool ok, const TCalDavCounts &counts)>;
 // and a missing calendar delete nothing. A calendar whose sync token is refused and whose full
 // listing holds none of the base's resources as they were (href and ETag) was made anew, maybe
 // refilled by another installation: nothing in it is taken as deleted, everything here is sent.
+//
+// Nothing is written to what is not a task calendar: a manual sync, and the first sync at an
+// address (no CalDAV base for it), check that the address is a calendar that takes VTODO. An
+// automatic sync ends there with "not a task calendar"; a manual one looks for the account's task
+// calendars from the address (TCalDavDiscovery) and syncs with the one used (ResolvedUrl).
 //
 // Runs as a job of the sync coordinator (one run of any backend at a time; this one waits while
 // another runs), as steps on the user-interface thread's event loop with the network part of each

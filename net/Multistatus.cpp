@@ -33,6 +33,8 @@ bool ReadMultiStatus(const QByteArray &body, TMultiStatus *status, QString *erro
     QString propEtag;
     QByteArray propData;
     bool propCollection = false;
+    TDavResponse props; // the descriptive properties of the propstat being read
+    enum class TIn { None, Types, Components, Principal, Homes } in = TIn::None;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
@@ -45,6 +47,8 @@ bool ReadMultiStatus(const QByteArray &body, TMultiStatus *status, QString *erro
                 propEtag.clear();
                 propData.clear();
                 propCollection = false;
+                props = TDavResponse();
+                in = TIn::None;
             } else if (inResponse && !inPropstat && Is(xml, kDav, "href")) {
                 current.Href = xml.readElementText().trimmed();
             } else if (inResponse && !inPropstat && Is(xml, kDav, "status")) {
@@ -55,13 +59,39 @@ bool ReadMultiStatus(const QByteArray &body, TMultiStatus *status, QString *erro
                 propEtag = xml.readElementText().trimmed();
             } else if (inPropstat && Is(xml, kCalDav, "calendar-data")) {
                 propData = xml.readElementText().toUtf8();
-            } else if (inPropstat && Is(xml, kDav, "collection")) {
-                propCollection = true;
+            } else if (inPropstat && in == TIn::Types) {
+                props.Types << xml.name().toString();
+                propCollection = propCollection || Is(xml, kDav, "collection");
+            } else if (inPropstat && in == TIn::Components && Is(xml, kCalDav, "comp")) {
+                props.Components << xml.attributes().value(QStringLiteral("name")).toString();
+            } else if (inPropstat && Is(xml, kDav, "href")
+                       && (in == TIn::Principal || in == TIn::Homes)) {
+                const QString href = xml.readElementText().trimmed();
+                if (in == TIn::Principal)
+                    props.Principal = href;
+                else
+                    props.Homes << href;
+            } else if (inPropstat && Is(xml, kDav, "resourcetype")) {
+                in = TIn::Types;
+            } else if (inPropstat && Is(xml, kCalDav, "supported-calendar-component-set")) {
+                in = TIn::Components;
+                props.HasComponentSet = true;
+            } else if (inPropstat && Is(xml, kDav, "current-user-principal")) {
+                in = TIn::Principal;
+            } else if (inPropstat && Is(xml, kCalDav, "calendar-home-set")) {
+                in = TIn::Homes;
+            } else if (inPropstat && Is(xml, kDav, "displayname")) {
+                props.DisplayName = xml.readElementText().trimmed();
             } else if (!inResponse && Is(xml, kDav, "sync-token")) {
                 result.SyncToken = xml.readElementText().trimmed();
             }
         } else if (xml.isEndElement()) {
-            if (Is(xml, kDav, "propstat")) {
+            if (Is(xml, kDav, "resourcetype")
+                || Is(xml, kCalDav, "supported-calendar-component-set")
+                || Is(xml, kDav, "current-user-principal")
+                || Is(xml, kCalDav, "calendar-home-set")) {
+                in = TIn::None;
+            } else if (Is(xml, kDav, "propstat")) {
                 inPropstat = false;
                 if (propstatStatus >= 200 && propstatStatus < 300) {
                     if (!propEtag.isEmpty())
@@ -69,6 +99,16 @@ bool ReadMultiStatus(const QByteArray &body, TMultiStatus *status, QString *erro
                     if (!propData.isEmpty())
                         current.Data = propData;
                     current.IsCollection = current.IsCollection || propCollection;
+                    current.Types << props.Types;
+                    if (!props.DisplayName.isEmpty())
+                        current.DisplayName = props.DisplayName;
+                    if (props.HasComponentSet) {
+                        current.HasComponentSet = true;
+                        current.Components << props.Components;
+                    }
+                    if (!props.Principal.isEmpty())
+                        current.Principal = props.Principal;
+                    current.Homes << props.Homes;
                 }
             } else if (Is(xml, kDav, "response")) {
                 inResponse = false;

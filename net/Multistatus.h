@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // A WebDAV multistatus answer (HTTP 207) to PROPFIND and to the sync-collection and
@@ -13,6 +14,16 @@ struct TDavResponse {
     QString ETag;
     QByteArray Data;
     bool IsCollection = false;
+    // What PROPFIND tells of a collection: the resourcetype's elements by local name
+    // ("collection", "calendar", "addressbook", "principal", ...), the display name, the
+    // components a calendar takes (HasComponentSet false: the property was not given), the
+    // current user's principal and the calendar homes (hrefs).
+    QStringList Types;
+    QString DisplayName;
+    bool HasComponentSet = false;
+    QStringList Components;
+    QString Principal;
+    QStringList Homes;
 };
 
 struct TMultiStatus {

@@ -37,11 +37,16 @@ bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
     const QPointer<TForm1> window(this);
     NetView().ShowWaitAnimation();
     const bool started = StartCalDavSync(settings, TaskDocument(), options,
-                                         [window, then = std::move(then)](bool ok,
-                                                                          const TCalDavCounts &) {
+                                         [window,
+                                          then = std::move(then)](bool ok,
+                                                                  const TCalDavCounts &counts) {
                                              if (!window)
                                                  return;
                                              window->NetView().HideWaitAnimation();
+                                             // The calendar found from the address typed
+                                             // replaces it (the settings' autosave stores it).
+                                             if (!counts.ResolvedUrl.isEmpty())
+                                                 window->edtCalDAVUrl->setText(counts.ResolvedUrl);
                                              if (ok)
                                                  window->ShowCalDavLastSync();
                                              if (then)

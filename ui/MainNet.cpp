@@ -14,9 +14,14 @@
 #include "system/LogHelper.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QVBoxLayout>
 
 #include <QPushButton>
 #include <QToolButton>
@@ -63,6 +68,10 @@ public:
 
     void Ask(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer) override
     {
+        if (question.Kind == TSyncQuestionKind::ChooseCalendar) {
+            Choose(question, std::move(answer));
+            return;
+        }
         AskYesNoCancelLater(&m_window, question.Text,
                             [answer = std::move(answer)](QMessageBox::StandardButton button) {
                                 answer(button == QMessageBox::Yes      ? TSyncAnswer::Yes
@@ -72,6 +81,40 @@ public:
     }
 
 private:
+    // A list of the calendars to choose from, over the window; Cancel or closing chooses none.
+    void Choose(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer)
+    {
+        auto *dialog = new QDialog(&m_window); // owned by the window until it closes
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(QStringLiteral("CalDAV"));
+        auto *layout = new QVBoxLayout(dialog);
+        auto *text = new QLabel(question.Text, dialog);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        auto *list = new QListWidget(dialog);
+        for (const TSyncChoice &choice : question.Choices)
+            list->addItem(choice.Name + QStringLiteral("\n") + choice.Address);
+        list->setCurrentRow(0);
+        layout->addWidget(list);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                                             dialog);
+        layout->addWidget(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        QObject::connect(list, &QListWidget::itemDoubleClicked, dialog, &QDialog::accept);
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [list, choose = question.Choose, answer = std::move(answer)](int result) {
+                             const int row = list->currentRow();
+                             if (result == QDialog::Accepted && row >= 0 && choose) {
+                                 choose(row);
+                                 answer(TSyncAnswer::Yes);
+                             } else {
+                                 answer(TSyncAnswer::Later);
+                             }
+                         });
+        dialog->open();
+    }
+
     QWidget &m_window;
 };
 

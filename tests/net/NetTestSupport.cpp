@@ -73,6 +73,11 @@ void TScriptedQuestions::Ask(const TSyncQuestion &question, std::function<void(T
         qFatal("a sync asked where no question may come: %s", qPrintable(question.Text));
     asked << question.Text;
     kinds << question.Kind;
+    if (question.Kind == TSyncQuestionKind::ChooseCalendar) {
+        offered << question.Choices;
+        if (question.Choose && !answers.isEmpty() && answers.first() == TSyncAnswer::Yes)
+            question.Choose(choices.isEmpty() ? 0 : choices.takeFirst());
+    }
     answer(answers.isEmpty() ? TSyncAnswer::Later : answers.takeFirst());
 }
 

@@ -73,6 +73,9 @@ public:
     void Ask(const TSyncQuestion &question, std::function<void(TSyncAnswer)> answer) override;
 
     QList<TSyncAnswer> answers;
+    // ChooseCalendar: the index chosen before each Yes, in turn (none left: the first).
+    QList<int> choices;
+    QList<QVector<TSyncChoice>> offered; // the choices of each ChooseCalendar question
     QStringList asked;
     QList<TSyncQuestionKind> kinds;
     bool forbidden = false;
