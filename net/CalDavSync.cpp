@@ -327,9 +327,7 @@ private:
     {
         TSyncQuestion question;
         question.Kind = TSyncQuestionKind::ChooseCalendar;
-        question.Text = QStringLiteral("%1 is not a task calendar. Which calendar of the "
-                                       "account should the tasks be synced with?")
-                            .arg(CalDavUrlForDisplay(m_settings.Url));
+        question.Text = Cat().sCalDAVChoose.arg(CalDavUrlForDisplay(m_settings.Url));
         for (const TCalDavCalendar &c : calendars)
             question.Choices << TSyncChoice{c.Name, c.Url};
         const auto chosen = std::make_shared<int>(-1);

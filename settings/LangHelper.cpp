@@ -57,6 +57,9 @@ void LoadItalianMessages()
         "spazio o sistemato la cartella, oppure esci comunque: l'elenco verrà scritto in una copia "
         "di emergenza nella cartella temporanea.");
     c.sQuitRetry = QStringLiteral("Riprova");
+    c.sCalDAVChoose = QStringLiteral(
+        "%1 non è un calendario di attività. Con quale calendario dell'account sincronizzare le "
+        "attività?");
     c.sNoticeDueDateKept = QStringLiteral("\"%1\" non è una data: la scadenza resta %2.");
     c.sNoticeStartDateKept = QStringLiteral("\"%1\" non è una data: l'inizio resta %2.");
     c.sNoticeDuplicateToday = QStringLiteral("\"%1\" non è una data: la copia scade oggi, %2.");
@@ -199,6 +202,9 @@ void LoadEnglishMessages()
         "folder, or quit anyway: the list will be written to an emergency copy in the temporary "
         "folder.");
     c.sQuitRetry = QStringLiteral("Retry");
+    c.sCalDAVChoose = QStringLiteral(
+        "%1 is not a task calendar. Which calendar of the account should the tasks be synced "
+        "with?");
     c.sNoticeDueDateKept = QStringLiteral("\"%1\" is not a date: the due date stays %2.");
     c.sNoticeStartDateKept = QStringLiteral("\"%1\" is not a date: the start date stays %2.");
     c.sNoticeDuplicateToday = QStringLiteral("\"%1\" is not a date: the copy is due today, %2.");

@@ -23,6 +23,8 @@ struct TCatalogue {
     // "%1": the manual's path; shown when the desktop has no program for PDF files.
     QString sNoPdfViewer;
     QString sErrorSavingFile;
+    // "%1": the address typed, which is not a task calendar; the user picks one of the account's.
+    QString sCalDAVChoose;
     // Notices over the list. "%1": the text typed, "%2": the date kept (or given).
     QString sNoticeDueDateKept;
     QString sNoticeStartDateKept;
