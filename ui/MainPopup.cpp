@@ -3,7 +3,6 @@
 // button is pressed, and then it reaches that task wherever the list has put it meanwhile.
 #include "ui/MainWindow.h"
 
-#include "settings/CalendarHelper.h"
 #include "ui/PopupHelper.h"
 #include "ui/PopupPanel.h"
 
