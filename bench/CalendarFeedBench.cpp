@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -38,14 +39,22 @@ TTaskList MakeList(int count)
     return list;
 }
 
+// The first write of a run where no feed is yet: every event built and written by libical, the
+// feed and its state file written.
 void BM_BuildFeed(benchmark::State &state)
 {
     TBenchHome home;
     const TTaskList list = MakeList(static_cast<int>(state.range(0)));
     const TCalendarFeedTexts texts = TCalendarFeedTexts::Italian();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            BuildCalendarFeed(list, texts, QDateTime::currentDateTimeUtc()).size());
+    const QString path = GetDataFolder() + QStringLiteral("/tidora.ics");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".state"));
+        state.ResumeTiming();
+        TCalendarFeed feed(path);
+        benchmark::DoNotOptimize(feed.Sync(list, texts));
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -372,16 +372,6 @@ QString GetCalendarFeedPath()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/tidora.ics");
 }
 
-QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &texts,
-                             const QDateTime &stamp)
-{
-    TBuiltFeed feed;
-    BuildEvents(feed, list, texts, Now());
-    TOut out;
-    AssembleFeed(out, feed, NextFeedState(feed, TFeedState(), FeedStampValue(stamp)));
-    return QByteArray::fromStdString(out);
-}
-
 TCalendarFeed::TCalendarFeed(QString path) : m_path(std::move(path)) {}
 
 TCalendarFeed::~TCalendarFeed() = default;

@@ -38,19 +38,15 @@ struct TCalendarFeedTexts {
 // The feed's file in the data folder; empty when the data folder cannot be resolved.
 QString GetCalendarFeedPath();
 
-// The whole feed for a list, written by libical (model/CalendarFeedText): CRLF line ends, lines
-// folded at 75 octets, UTF-8. Events come in date order whatever the list's order, so re-sorting
-// the list leaves the feed unchanged. An event's UID is "<StableID>@tidora"; every event carries
-// `stamp` (a UTC moment) as its DTSTAMP and LAST-MODIFIED, and SEQUENCE 0. Reminders whose moment
-// Now() has passed are left out.
-QByteArray BuildCalendarFeed(const TTaskList &list, const TCalendarFeedTexts &texts,
-                             const QDateTime &stamp);
-
 // Keeps the feed file in step with the list. The file is rewritten (atomically) only when its
 // events changed. Each event's DTSTAMP and LAST-MODIFIED give the moment its content last changed
 // (Now() at the Sync that saw the change); its SEQUENCE rises each time its date moves. That
 // memory lives in the state file beside the feed (CalendarFeedStatePath, "tidora.ics.state"),
 // rebuilt from the feed itself when missing or unreadable.
+// The file is written by libical (model/CalendarFeedText): CRLF line ends, lines folded at 75
+// octets, UTF-8. Events come in date order whatever the list's order, so re-sorting the list
+// leaves the feed unchanged. An event's UID is "<StableID>@tidora"; reminders whose moment Now()
+// has passed are left out.
 class TCalendarFeed final
 {
 public:

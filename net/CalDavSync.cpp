@@ -12,6 +12,7 @@
 #include "net/CalDavClient.h"
 #include "net/CalDavDiscovery.h"
 #include "net/NetConfig.h"
+#include "net/NetRunSlot.h"
 #include "net/WorkerSteps.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-std::atomic_bool g_running{false};
-std::atomic_bool g_cancel{false};
 constexpr int kMaxRounds = 3;
 
 std::mutex g_hookLock;
@@ -86,10 +85,7 @@ struct TWritten {
     QString Error; // the write that failed and why; the ones before it stand
 };
 
-class TCalDavRun;
-TCalDavRun *g_run = nullptr;
-
-class TCalDavRun final : public TWorkerSteps
+class TCalDavRun final : public TWorkerSteps, public INetRun
 {
 public:
     TCalDavRun(const TCalDavSettings &settings, TTaskDocument &document,
@@ -103,8 +99,7 @@ public:
 
     void Start()
     {
-        g_cancel = false;
-        g_running = true;
+        BeginNetRun(this, TNetRunKind::CalDav);
         const bool known = TakeStoredBase();
         if (known && !m_options.Manual)
             OnUiThread([this] { ListAndFetch(); });
@@ -112,11 +107,7 @@ public:
             OnUiThread([this] { CheckAddress(); });
     }
 
-    void Abort()
-    {
-        g_cancel = true;
-        Stop();
-    }
+    void Abort() override { Stop(); }
 
 private:
     // The stored base when it is the one of this address and user; true when there is one.
@@ -136,7 +127,7 @@ private:
     {
         TCalDavLimits limits;
         limits.ConnectTimeoutMs = GetNetTimeoutMs();
-        limits.Cancel = &g_cancel;
+        limits.Cancel = NetRunCancelFlag();
         limits.Deadline = m_deadline;
         return limits;
     }
@@ -288,7 +279,7 @@ private:
                 const QString refused = QStringLiteral("not a task calendar: ") + address.What
                     + QStringLiteral(" (") + CalDavUrlForDisplay(m_settings.Url)
                     + QStringLiteral(")");
-                if (!m_options.Manual || g_cancel)
+                if (!m_options.Manual || NetRunCancelled())
                     throw ECalDavError(refused);
                 WriteLog(QStringLiteral("CalDAV: ") + refused
                              + QStringLiteral("; looking for the account's task calendars"),
@@ -395,7 +386,7 @@ private:
     {
         const QString missing = QStringLiteral("the calendar collection does not exist: ")
             + CalDavUrlForDisplay(m_settings.Url);
-        if (!m_options.Manual || m_triedCreate || g_cancel)
+        if (!m_options.Manual || m_triedCreate || NetRunCancelled())
             throw ECalDavError(missing);
         m_triedCreate = true;
         const QPointer<TCalDavRun> self(this);
@@ -525,7 +516,7 @@ private:
         request.Who = QStringLiteral("CalDAV");
         request.Base = baseList;
         request.Server = serverList;
-        request.MayAsk = !m_options.AtQuit && !g_cancel;
+        request.MayAsk = !m_options.AtQuit && !NetRunCancelled();
         request.Shown = [](const TTaskItem &task) { return TaskAsVTodoShows(task); };
         request.SameOnServer = [](const TTaskItem &here, const TTaskItem &merged) {
             return SameInVTodo(here, merged);
@@ -749,9 +740,7 @@ private:
                      .arg(m_counts.Conflicts)
                      .arg(m_counts.Requests),
                  ok ? etInfo : etWarning);
-        g_running = false;
-        g_cancel = false;
-        g_run = nullptr;
+        EndNetRun(this);
     }
 
     void Complete()
@@ -813,19 +802,20 @@ public:
         // The run's end comes from the event loop, maybe after this job was dropped (the
         // window went away): then nothing more is done.
         const std::weak_ptr<bool> alive = m_alive;
-        g_run = new TCalDavRun(m_settings, m_document, m_options,
-                               [this, alive, done = m_done](bool ok, const TCalDavCounts &counts) {
-                                   if (alive.expired())
-                                       return;
-                                   SyncCoordinator().Ended(this);
-                                   if (done)
-                                       done(ok, counts);
-                               });
+        auto *run = new TCalDavRun(m_settings, m_document, m_options,
+                                   [this, alive, done = m_done](bool ok,
+                                                                const TCalDavCounts &counts) {
+                                       if (alive.expired())
+                                           return;
+                                       SyncCoordinator().Ended(this);
+                                       if (done)
+                                           done(ok, counts);
+                                   });
         QString path = QUrl(m_settings.Url).path(QUrl::FullyEncoded);
         if (!path.endsWith(u'/'))
             path += u'/';
-        g_run->SetCollectionPath(path);
-        g_run->Start();
+        run->SetCollectionPath(path);
+        run->Start(); // deletes itself after its end
     }
 
     void Cancel() override { CancelCalDavSync(); }
@@ -879,25 +869,18 @@ bool StartCalDavSync(const TCalDavSettings &settings, TTaskDocument &document,
 
 bool CalDavSyncRunning()
 {
-    return g_running;
+    return NetRunRunning(TNetRunKind::CalDav);
 }
 
 void CancelCalDavSync()
 {
-    if (g_running && !g_cancel.exchange(true))
+    if (CancelNetRun(TNetRunKind::CalDav))
         WriteLog(QStringLiteral("CalDAV: sync cancelled"), etWarning);
 }
 
 void AbortCalDavSyncNow()
 {
-    if (!g_run)
-        return;
-    TCalDavRun *run = g_run;
-    g_run = nullptr;
-    run->Abort();
-    delete run;
-    g_running = false;
-    g_cancel = false;
+    AbortNetRunNow(TNetRunKind::CalDav);
 }
 
 void SetCalDavBeforeWriteHookForTesting(std::function<void()> hook)

@@ -164,14 +164,6 @@ int OnProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return cancel && cancel->load() ? 1 : 0;
 }
 
-// A file of the remote directory as the commands sent before the change of directory name it.
-QString RemotePath(const QString &directory, const QString &name)
-{
-    if (directory.isEmpty())
-        return name;
-    return directory.endsWith(u'/') ? directory + name : directory + u'/' + name;
-}
-
 // A list of commands for curl; the strings live as long as this object.
 class TCommandList
 {
@@ -459,32 +451,39 @@ void CheckedCommands(TFtpConnection &ftp, const QString &remoteName, const TRena
     }
 }
 
-// The file as it is now, with its state taken before its bytes.
-QByteArray ReadBack(TFtpConnection &ftp, const QString &remoteName, qint64 maxBytes,
+// The file's bytes, capped at maxBytes. With State, its size and time as the server gives them
+// right before its bytes (SIZE and MDTM in the remote directory just before the RETR), and a
+// missing file throws EFtpFileMissing.
+QByteArray Download(TFtpConnection &ftp, const QString &remoteName, qint64 maxBytes,
                     TFtpFileState *state)
 {
     ftp.Begin(remoteName);
     TCurlBodySink sink;
     sink.maxBytes = maxBytes;
-    sink.AttachTo(ftp.handle());
-    curl_easy_setopt(ftp.handle(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
-    TCommandList pre; // sent in the remote directory, right before the RETR
-    pre.Add(QStringLiteral("*SIZE ") + remoteName);
-    pre.Add(QStringLiteral("*MDTM ") + remoteName);
-    ftp.Watch(remoteName, nullptr);
-    ftp.SetQuote(CURLOPT_PREQUOTE, pre);
+    CURL *h = ftp.handle();
+    sink.AttachTo(h);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+    TCommandList pre;
+    if (state) {
+        pre.Add(QStringLiteral("*SIZE ") + remoteName);
+        pre.Add(QStringLiteral("*MDTM ") + remoteName);
+        ftp.Watch(remoteName, nullptr);
+        ftp.SetQuote(CURLOPT_PREQUOTE, pre);
+    }
     try {
         ftp.Perform();
     } catch (const EFtpError &) {
-        *state = ftp.step().state;
-        if (ftp.lastCode() == CURLE_REMOTE_FILE_NOT_FOUND && !state->Exists)
+        if (state)
+            *state = ftp.step().state;
+        if (state && ftp.lastCode() == CURLE_REMOTE_FILE_NOT_FOUND && !state->Exists)
             throw EFtpFileMissing(remoteName + QStringLiteral(" does not exist on the server"));
         if (sink.tooLarge || ftp.lastCode() == CURLE_FILESIZE_EXCEEDED)
             throw EFtpTooLarge(
                 QStringLiteral("%1 is larger than %2 bytes").arg(remoteName).arg(maxBytes));
         throw;
     }
-    *state = ftp.step().state;
+    if (state)
+        *state = ftp.step().state;
     return sink.bytes;
 }
 
@@ -650,40 +649,7 @@ QByteArray FtpDownload(const TFtpTarget &target, const QString &remoteName,
                        const TFtpOptions &options, TFtpFileState *state)
 {
     TFtpConnection ftp(target, options);
-    ftp.Begin(remoteName);
-    TCurlBodySink sink;
-    sink.maxBytes = options.MaxDownloadBytes;
-    CURL *h = ftp.handle();
-    sink.AttachTo(h);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.MaxDownloadBytes));
-    // Sent before the change of directory, so they name the file by its path. Binary type first:
-    // some servers refuse SIZE in text mode.
-    TCommandList quote;
-    if (state) {
-        const QString path = RemotePath(target.Directory, remoteName);
-        quote.Add(QStringLiteral("*TYPE I"));
-        quote.Add(QStringLiteral("*SIZE ") + path);
-        quote.Add(QStringLiteral("*MDTM ") + path);
-        ftp.Watch(path, nullptr);
-        ftp.SetQuote(CURLOPT_QUOTE, quote);
-    }
-    try {
-        ftp.Perform();
-    } catch (const EFtpError &) {
-        if (sink.tooLarge || ftp.lastCode() == CURLE_FILESIZE_EXCEEDED) {
-            if (state)
-                *state = ftp.step().state;
-            throw EFtpTooLarge(QStringLiteral("%1 is larger than %2 bytes")
-                                   .arg(remoteName)
-                                   .arg(options.MaxDownloadBytes));
-        }
-        if (state && ftp.lastCode() == CURLE_REMOTE_FILE_NOT_FOUND && !ftp.step().state.Exists)
-            throw EFtpFileMissing(remoteName + QStringLiteral(" does not exist on the server"));
-        throw;
-    }
-    if (state)
-        *state = ftp.step().state;
-    return sink.bytes;
+    return Download(ftp, remoteName, options.MaxDownloadBytes, state);
 }
 
 QString NewFtpUploadToken()
@@ -747,7 +713,7 @@ TFtpFileState FtpUploadReplacing(const TFtpTarget &target, const QString &remote
     TFtpFileState state;
     QByteArray readBack;
     try {
-        readBack = ReadBack(ftp, remoteName, options.MaxDownloadBytes, &state);
+        readBack = Download(ftp, remoteName, options.MaxDownloadBytes, &state);
     } catch (const EFtpFileMissing &) {
         throw EFtpReadBackDiffers(remoteName
                                       + QStringLiteral(" was gone when read back after the upload"),

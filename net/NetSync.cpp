@@ -14,6 +14,7 @@
 #include "model/TaskWriter.h"
 #include "net/FtpClient.h"
 #include "net/NetConfig.h"
+#include "net/NetRunSlot.h"
 #include "net/WorkerSteps.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
@@ -40,9 +41,6 @@
 
 namespace {
 
-std::atomic_bool g_transferRunning{false};
-std::atomic_bool g_cancel{false};
-
 // How often a save downloads and merges again when the server's file keeps changing under it.
 constexpr int kMaxMergeRounds = 3;
 
@@ -60,7 +58,7 @@ public:
     // The options of the next transfer; throws when the operation was cancelled or its time is up.
     TFtpOptions Next() const
     {
-        if (g_cancel)
+        if (NetRunCancelled())
             throw EFtpError(QStringLiteral("cancelled"));
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - m_start)
@@ -74,7 +72,7 @@ public:
         options.ResponseTimeoutMs = GetNetTimeoutMs();
         options.StallTimeoutMs = GetNetTimeoutMs();
         options.TotalTimeoutMs = int(left);
-        options.Cancel = &g_cancel;
+        options.Cancel = NetRunCancelFlag();
         return options;
     }
 
@@ -131,14 +129,10 @@ void LogMerge(const TMergeCounts &counts, QStringList &messages)
         messages << Cat().sSyncTwoVersions + QString::number(counts.TwoVersions);
 }
 
-class TSyncRun;
-TSyncRun *g_run = nullptr; // the running save or load (UI thread only)
-int g_endsToCome = 0;      // runs whose messages and `done` are still queued (UI thread only)
-
 // One save or load as a chain of steps. Each network step runs on a worker thread; its result
 // comes back through the event loop to the next step, which runs on the user-interface thread
 // and works on the list as it stands then. Nothing else runs in the middle of a step.
-class TSyncRun final : public TWorkerSteps
+class TSyncRun final : public TWorkerSteps, public INetRun
 {
 public:
     enum class TKind { Save, Load };
@@ -152,18 +146,13 @@ public:
 
     void Start()
     {
-        g_cancel = false;
-        g_transferRunning = true;
+        BeginNetRun(this, TNetRunKind::Ftp);
         m_view.ShowWaitAnimation();
         OnUiThread([this] { m_kind == TKind::Save ? BeginSave() : BeginLoad(); });
     }
 
     // The window is going away: no further step, no `done`.
-    void Abort()
-    {
-        g_cancel = true;
-        Stop();
-    }
+    void Abort() override { Stop(); }
 
 private:
     struct TStepResult {
@@ -398,7 +387,7 @@ private:
     }
 
     // Questions may be asked: the run shows messages (not a quit's) and was not cancelled.
-    bool MayAsk() const { return m_options.ShowMessages && !g_cancel; }
+    bool MayAsk() const { return m_options.ShowMessages && !NetRunCancelled(); }
 
     // The agreed states, once "tasks.tsv" holds the list they were agreed with: a base on disk
     // never runs ahead of the task file.
@@ -552,10 +541,8 @@ private:
             return;
         m_finished = true;
         m_ok = ok;
-        m_cancelled = g_cancel;
-        g_transferRunning = false;
-        g_cancel = false;
-        g_run = nullptr;
+        m_cancelled = NetRunCancelled();
+        EndNetRun(this);
         m_view.HideWaitAnimation();
     }
 
@@ -566,7 +553,6 @@ private:
             return;
         m_completed = true;
         deleteLater();
-        ++g_endsToCome;
         QMetaObject::invokeMethod(
             qApp,
             [messages = m_messages, done = m_done, ok = m_ok, cancelled = m_cancelled,
@@ -575,7 +561,6 @@ private:
                                                : QStringLiteral("NetLoad")] {
                 if (show && !cancelled)
                     ShowMessagesSafely(messages, operation);
-                --g_endsToCome;
                 if (done)
                     done(ok);
             },
@@ -632,15 +617,15 @@ public:
         // The run's end comes from the event loop, maybe after this job was dropped (the
         // window went away): then nothing more is done.
         const std::weak_ptr<bool> alive = m_alive;
-        g_run = new TSyncRun(m_kind, m_settings, m_document, m_view, m_options,
-                             [this, alive, done = m_done](bool ok) {
-                                 if (alive.expired())
-                                     return;
-                                 SyncCoordinator().Ended(this);
-                                 if (done)
-                                     done(ok);
-                             });
-        g_run->Start();
+        auto *run = new TSyncRun(m_kind, m_settings, m_document, m_view, m_options,
+                                 [this, alive, done = m_done](bool ok) {
+                                     if (alive.expired())
+                                         return;
+                                     SyncCoordinator().Ended(this);
+                                     if (done)
+                                         done(ok);
+                                 });
+        run->Start(); // deletes itself after its end
     }
 
     void Cancel() override { CancelNetTransfer(); }
@@ -683,17 +668,12 @@ bool FtpLoginComplete(const TFtpSettings &settings)
 
 bool NetTransferRunning()
 {
-    return g_transferRunning;
-}
-
-bool NetTransferBusy()
-{
-    return g_transferRunning || g_endsToCome > 0;
+    return NetRunRunning(TNetRunKind::Ftp);
 }
 
 void CancelNetTransfer()
 {
-    if (g_transferRunning && !g_cancel.exchange(true))
+    if (CancelNetRun(TNetRunKind::Ftp))
         WriteLog(QStringLiteral("FTP: transfer cancelled"), etWarning);
 }
 
@@ -711,12 +691,5 @@ bool StartNetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document, 
 
 void AbortNetTransferNow()
 {
-    if (!g_run)
-        return;
-    TSyncRun *run = g_run;
-    g_run = nullptr;
-    run->Abort();
-    delete run;
-    g_transferRunning = false;
-    g_cancel = false;
+    AbortNetRunNow(TNetRunKind::Ftp);
 }

@@ -99,8 +99,6 @@ bool StartNetLoadFromFTP(const TFtpSettings &settings, TTaskDocument &document, 
 // A save or load is running (from its start until its last step; its messages and `done` come
 // after). Any thread.
 bool NetTransferRunning();
-// A transfer runs, or its messages and `done` are still to come. UI thread.
-bool NetTransferBusy();
 
 // Ends the running save or load as soon as possible (within about a second), failing like a
 // time-out; logs one line. The cancelled operation shows no message box (its failure is logged),

@@ -3,13 +3,12 @@
 #include "model/CalendarFeed.h"
 #include "model/CalendarFeedHooks.h"
 
-// The window's calendar feed and its hooks; the hooks are the current calendar hooks while this
-// object lives.
+// The window's calendar feed and its hooks, which the task document calls while calendar sync is
+// on.
 class TCalendarFeedSync final
 {
 public:
-    TCalendarFeedSync();
-    ~TCalendarFeedSync();
+    TCalendarFeedSync() = default;
     TCalendarFeedSync(const TCalendarFeedSync &) = delete;
     TCalendarFeedSync &operator=(const TCalendarFeedSync &) = delete;
 

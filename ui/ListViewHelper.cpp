@@ -8,23 +8,21 @@
 
 #include <vector>
 
-namespace {
-
-bool IsNotStarted(const TTaskItem &task, const QDateTime &start, const QDate &today)
+bool IsTaskShown(const TTaskItem &task, const QDate &startDay, bool showCompleted,
+                 bool showNotStarted, int filter, const QDate &today)
 {
-    return !task.StartDate.isEmpty() && today < start.date();
+    if (task.ImageIndex == 0 && !showCompleted)
+        return false;
+    if (!showNotStarted && !task.StartDate.isEmpty() && today < startDay)
+        return false;
+    return filter < 0 || task.ImageIndex == filter;
 }
-
-} // namespace
 
 bool IsTaskShown(const TTaskItem &task, bool showCompleted, bool showNotStarted, int filter,
                  const QDate &today)
 {
-    if (task.ImageIndex == 0 && !showCompleted)
-        return false;
-    if (!showNotStarted && IsNotStarted(task, StrToDateOrNow(task.StartDate), today))
-        return false;
-    return filter < 0 || task.ImageIndex == filter;
+    return IsTaskShown(task, StrToDateOrNow(task.StartDate).date(), showCompleted, showNotStarted,
+                       filter, today);
 }
 
 TTaskRow AddTaskRow(const TTaskItem &task)
@@ -81,20 +79,13 @@ void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, b
     };
     for (int i = 0; i < count; ++i) {
         const TTaskItem &t = list.At(i);
-        const QDateTime due = dayOrToday(t.DueDate);
         const QDateTime start = dayOrToday(t.StartDate);
-        const bool completed = t.ImageIndex == 0;
-        const bool notStarted = IsNotStarted(t, start, today);
-        if (completed && !showCompleted)
-            continue;
-        if (notStarted && !showNotStarted)
-            continue;
-        if (filter >= 0 && t.ImageIndex != filter)
+        if (!IsTaskShown(t, start.date(), showCompleted, showNotStarted, filter, today))
             continue;
         TTaskRow row = AddTaskRow(t);
         row.Tag = i + 1;
         row.TaskID = t.InternalID;
-        StyleTaskRow(row, textColour, completed, due, start, today);
+        StyleTaskRow(row, textColour, t.ImageIndex == 0, dayOrToday(t.DueDate), start, today);
         rows.push_back(std::move(row));
     }
     view.SetRows(std::move(rows));

@@ -13,6 +13,10 @@ class TTaskRowModel;
 // showNotStarted, and only the colour `filter` unless it is -1.
 bool IsTaskShown(const TTaskItem &task, bool showCompleted, bool showNotStarted, int filter,
                  const QDate &today);
+// The same rule with the task's start day already read (today when its start date is not one), for
+// a caller that reads the dates of many tasks against one "today".
+bool IsTaskShown(const TTaskItem &task, const QDate &startDay, bool showCompleted,
+                 bool showNotStarted, int filter, const QDate &today);
 
 // A row showing the task's square and texts (the recurrence code only when set).
 TTaskRow AddTaskRow(const TTaskItem &task);

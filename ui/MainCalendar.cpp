@@ -1,8 +1,6 @@
 // The calendar feed: kept in step with the list while calendar sync is on.
 #include "ui/MainWindow.h"
 
-#include "settings/CalendarHelper.h"
-
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
 
@@ -13,20 +11,10 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-TCalendarFeedSync::TCalendarFeedSync()
-{
-    SetCalendarHooks(&m_hooks);
-}
-
-TCalendarFeedSync::~TCalendarFeedSync()
-{
-    ReleaseCalendarHooks(&m_hooks);
-}
-
 void TForm1::SetCalendarSync(bool on)
 {
     CalendarSyncEnabled = on;
-    TaskDocument().SetCalendarHooks(on ? &FCalendarDispatch : nullptr);
+    TaskDocument().SetCalendarHooks(on ? &FCalendarFeed.Hooks() : nullptr);
 }
 
 void TForm1::SyncCalendarFeed()

@@ -5,7 +5,6 @@
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
 
-#include "settings/CalendarHelper.h"
 #include "ui/EventHook.h"
 #include "ui/InputQueryDialog.h"
 #include "ui/PopupPanel.h"

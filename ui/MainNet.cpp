@@ -228,12 +228,6 @@ void TForm1::RunUpdateCheck(bool aForceCheck)
     FUpdateChecker->RunUpdateCheck(aForceCheck);
 }
 
-void TForm1::WaitForUpdateChecks()
-{
-    if (FUpdateChecker)
-        FUpdateChecker->WaitForChecks();
-}
-
 void TForm1::btnCheckUpdateClick()
 {
     // The log mirror shows what the check finds.

@@ -4,7 +4,6 @@
 #include "ui/MainWindow.h"
 #include "ui/NoticeArea.h"
 
-#include "settings/CalendarHelper.h"
 #include "settings/LangHelper.h"
 #include "ui/PopupHelper.h"
 #include "ui/PopupPanel.h"

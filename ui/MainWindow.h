@@ -5,7 +5,6 @@
 
 #include "model/TaskCommands.h"
 #include "net/NetSync.h"
-#include "settings/CalendarHelper.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -174,7 +173,6 @@ private:
     void btnNetSaveClick();
     void btnNetLoadClick();
     void RunUpdateCheck(bool aForceCheck);
-    void WaitForUpdateChecks(); // until the checks started so far have ended
     void btnCheckUpdateClick();
 
     // The CalDAV sync (MainCalDav.cpp), beside the FTP one: by the drawer's button, at the end of
@@ -329,7 +327,6 @@ private:
     // Every change of the list ends here: sort, rows, title, reminder and calendar feed.
     void OnTasksChanged();
     void SetCalendarSync(bool on);
-    TCurrentCalendarHooks FCalendarDispatch; // what the document calls while calendar sync is on
 
     void CloseIfQuitWaited();
     void CloseOpenDialogs();

@@ -1,5 +1,6 @@
 #include "ui/MainWindowTesting.h"
 
+#include "net/UpdateHelper.h"
 #include "ui/MainWindow.h"
 
 #include <QAbstractButton>
@@ -42,7 +43,8 @@ void TMainWindowTesting::RunUpdateCheck(bool force) const
 }
 void TMainWindowTesting::WaitForUpdateChecks() const
 {
-    m_form.WaitForUpdateChecks();
+    if (m_form.FUpdateChecker)
+        m_form.FUpdateChecker->WaitForChecks();
 }
 void TMainWindowTesting::UpdateSortNotify() const
 {
@@ -140,4 +142,9 @@ QStringList TMainWindowTesting::CalendarFeedUploads() const
 QString TMainWindowTesting::CalendarFeedHelp() const
 {
     return m_form.CalendarFeedHelp();
+}
+
+ICalendarHooks &TMainWindowTesting::CalendarFeedHooks() const
+{
+    return m_form.FCalendarFeed.Hooks();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class ICalendarHooks;
 class TForm1;
 
 // What tests, benchmarks and the screenshot tool may do to the main window beyond driving its
@@ -57,6 +58,8 @@ public:
     QString CalendarFeedPath() const;
     QStringList CalendarFeedUploads() const;
     QString CalendarFeedHelp() const;
+    // The hooks of the window's calendar feed (the document calls them while calendar sync is on).
+    ICalendarHooks &CalendarFeedHooks() const;
 
 private:
     TForm1 &m_form;

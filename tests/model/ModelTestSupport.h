@@ -4,6 +4,7 @@
 #include "model/TaskList.h"
 #include "system/LogHelper.h"
 #include "system/UserMessage.h"
+#include "tests/common/TestLists.h"
 
 #include <QObject>
 #include <QStringList>
@@ -63,14 +64,6 @@ inline TTaskItem MakeTask(const QString &title, const QString &due, const QStrin
     task.StartDate = start;
     task.Recurring = recurring;
     return task;
-}
-
-inline QStringList Titles(const TTaskList &list)
-{
-    QStringList titles;
-    for (int i = 0; i < list.Count(); ++i)
-        titles << list.At(i).Title;
-    return titles;
 }
 
 // Equal in every field but the identifier, which a file does not keep, and the StableID when `a`

@@ -622,14 +622,15 @@ private slots:
             QStringLiteral("2\tChiamata\t23/02/2027 09:30\t\t1w\t"
                            "fedcba9876543210fedcba9876543210"),
         }));
-        const auto eventsUnder = [&file](const QLocale &locale) {
+        TempHome home;
+        const auto eventsUnder = [&file, &home](const QLocale &locale) {
             QLocale::setDefault(locale);
             TTaskList list;
             for (const QString &line : DecodeTaskLines(file))
                 list.Add(TTaskItem::FromLine(line));
-            const QByteArray feed = BuildCalendarFeed(list, TCalendarFeedTexts::English(),
-                                                      QDateTime(QDate(2026, 1, 10), QTime(7, 0),
-                                                                Qt::UTC));
+            const QString path = home.path() + u'/' + locale.name() + QStringLiteral(".ics");
+            TCalendarFeed(path).Sync(list, TCalendarFeedTexts::English());
+            const QByteArray feed = ReadAll(path);
             QList<QByteArray> kept;
             for (const QByteArray &line : feed.split('\n'))
                 if (line.startsWith("UID:") || line.startsWith("DTSTART")

@@ -10,6 +10,7 @@
 #include "net/NetSync.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
+#include "tests/common/QuietSyncView.h"
 #include "tests/common/TestEnv.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -24,13 +25,6 @@
 
 namespace {
 
-class TQuietView final : public INetSyncView
-{
-public:
-    void ShowWaitAnimation() override {}
-    void HideWaitAnimation() override {}
-};
-
 // One installation: its home folder and its locale.
 struct TInstallation {
     TempHome Home;
@@ -41,11 +35,7 @@ struct TInstallation {
 // The process becomes that installation.
 void Use(const TInstallation &installation)
 {
-    const QString home = installation.Home.path();
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
-    ResetLogPathForTesting();
+    installation.Home.Enter();
     QLocale::setDefault(installation.Locale);
 }
 

@@ -30,6 +30,7 @@
 #include "system/UserMessage.h"
 #include "tests/common/HeldPort.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/TestLists.h"
 #include "tests/common/TestTiming.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -86,14 +87,6 @@ QByteArray TaskLines(const QStringList &titles)
     return bytes;
 }
 
-QStringList Titles(const TTaskList &list)
-{
-    QStringList titles;
-    for (int i = 0; i < list.Count(); ++i)
-        titles << list.At(i).Title;
-    return titles;
-}
-
 // A new task as the program makes one: with a StableID of its own.
 TTaskItem NewTask(const QString &title)
 {
@@ -141,14 +134,6 @@ int BackupCount()
 }
 
 // Moves the process to another installation's home folder.
-void UseHome(const TempHome &home)
-{
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
-    ResetLogPathForTesting();
-}
-
 } // namespace
 
 class TestFtpSync : public QObject
@@ -363,7 +348,7 @@ private slots:
 
         // Another installation loads that copy, renames a task and adds one.
         TempHome other;
-        UseHome(other);
+        other.Enter();
         TTaskList theirs;
         QVERIFY(NetLoadFromFTP(Settings(false), theirs, view));
         TTaskItem two = theirs.Item(IndexOfTitle(theirs, QStringLiteral("Two")));
@@ -375,7 +360,7 @@ private slots:
         QCOMPARE(fourth.Parent, third.Gen);
         QCOMPARE(fourth.Ancestors, (QStringList{second.Gen, first.Gen}));
 
-        UseHome(*m_home);
+        m_home->Enter();
         const int withoutBase = LogCount("Sync: no agreed state for this server copy's generation");
         QVERIFY(NetLoadFromFTP(Settings(false), TaskDocument(), view));
         QCOMPARE(SortedTitles(TaskList()), (QStringList{"One", "Three", "Two moved"}));
@@ -726,12 +711,12 @@ private slots:
         TempHome first, second;
         TRecordingView view;
 
-        UseHome(first);
+        first.Enter();
         SetList({QStringLiteral("Hearing"), QStringLiteral("Brief"), QStringLiteral("Call")});
         QVERIFY(NetSaveToFTP(Settings(true), TaskDocument(), view));
         const QByteArray firstFile = ReadAll(GetTasksFilePath());
 
-        UseHome(second);
+        second.Enter();
         SetList({QStringLiteral("Second's own")});
         QVERIFY(TaskDocument().StepColour(TaskList().At(0).InternalID)); // undoable
         SaveTasks(TaskList());
@@ -750,7 +735,7 @@ private slots:
 
         // The second's save takes its task up, and the first's next load brings it there.
         QVERIFY(NetSaveToFTP(Settings(true), TaskDocument(), view));
-        UseHome(first);
+        first.Enter();
         TTaskList firstList;
         QVERIFY(LoadTasks(firstList));
         TaskDocument().ResetForTesting(firstList);
@@ -758,7 +743,7 @@ private slots:
         QCOMPARE(Sorted(CanonicalTaskLines(ReadAll(GetTasksFilePath()))), Sorted(secondLines));
         QVERIFY(view.asked.isEmpty());
         QVERIFY(m_shown.isEmpty());
-        UseHome(*m_home);
+        m_home->Enter();
     }
 
     // Home and office share one list with automatic load at start and save at quit. The shared
@@ -780,37 +765,37 @@ private slots:
         shared.Add(NewTask(QStringLiteral("Shared")));
         QVERIFY(WriteAll(RemoteFile(true),
                          identities ? EncodeTaskLines(shared) : TaskLines({"Shared"})));
-        UseHome(office);
+        office.Enter();
         QVERIFY(Start(a));
-        UseHome(home);
+        home.Enter();
         QVERIFY(Start(b));
 
         // Each adds a task between its start and its quit; the office quits first.
-        UseHome(office);
+        office.Enter();
         AddTask(a, QStringLiteral("Office task"));
-        UseHome(home);
+        home.Enter();
         AddTask(b, QStringLiteral("Home task"));
-        UseHome(office);
+        office.Enter();
         QVERIFY(Quit(a));
-        UseHome(home);
+        home.Enter();
         QVERIFY(Quit(b));
         const QStringList all{"Home task", "Office task", "Shared"};
         QCOMPARE(SortedTitles(RemoteFile(true)), all);
-        UseHome(office);
+        office.Enter();
         QVERIFY(Start(a));
-        UseHome(home);
+        home.Enter();
         QVERIFY(Start(b));
         QCOMPARE(SortedTitles(a), all);
         QCOMPARE(SortedTitles(b), all);
 
         // A deletion made at the office is gone from both after their next syncs.
-        UseHome(office);
+        office.Enter();
         DeleteTitled(a, QStringLiteral("Shared"));
         QVERIFY(Quit(a));
-        UseHome(home);
+        home.Enter();
         QVERIFY(Quit(b));
         QVERIFY(Start(b));
-        UseHome(office);
+        office.Enter();
         QVERIFY(Start(a));
         const QStringList left{"Home task", "Office task"};
         QCOMPARE(SortedTitles(a), left);
@@ -819,7 +804,7 @@ private slots:
         // The office's log: each of its starts and quits merged (the first without a base).
         QCOMPARE(LogCount("[INFO] Merged with the server: "), 5);
         QVERIFY(m_shown.isEmpty());
-        UseHome(*m_home);
+        m_home->Enter();
     }
 
     // A server file of an older version (no generation) is the agreed state of both
@@ -831,19 +816,19 @@ private slots:
         TTaskList a, b, older;
         older.Add(NewTask(QStringLiteral("Hearing")));
         QVERIFY(WriteAll(RemoteFile(true), EncodeTaskLines(older)));
-        UseHome(office);
+        office.Enter();
         QVERIFY(Start(a));
-        UseHome(home);
+        home.Enter();
         QVERIFY(Start(b));
-        UseHome(office);
+        office.Enter();
         AddTask(a, QStringLiteral("Office task"));
         QVERIFY(Quit(a));
-        UseHome(home);
+        home.Enter();
         TTaskItem hearing = b.Item(0);
         hearing.Title = QStringLiteral("Hearing moved");
         b.SetItem(0, hearing);
         QVERIFY(Quit(b));
-        UseHome(*m_home);
+        m_home->Enter();
         // The office's upload descends from that copy (named by its bytes), so the home merges
         // the rename against it: one task, renamed.
         QCOMPARE(SortedTitles(RemoteFile(true)), (QStringList{"Hearing moved", "Office task"}));
@@ -886,14 +871,14 @@ private slots:
         for (const QString &line : RemoteLines(false))
             alive.insert(line);
         for (int h = 0; h < 2; ++h) {
-            UseHome(dirs[h]);
+            dirs[h].Enter();
             QVERIFY(Start(lists[h], false));
         }
         int typed = 0;
         for (int step = 0; step < 36; ++step) {
             const int h = int(rng.bounded(2));
             TTaskList &list = lists[h];
-            UseHome(dirs[h]);
+            dirs[h].Enter();
             const QString
                 where = QStringLiteral("seed %1 step %2 home %3").arg(seed).arg(step).arg(h);
             const int action = int(rng.bounded(6));
@@ -950,17 +935,17 @@ private slots:
             }
         }
         // A quiet round: both save, then both load.
-        UseHome(dirs[0]);
+        dirs[0].Enter();
         QVERIFY(NetSaveToFTP(Settings(false), lists[0], m_view));
-        UseHome(dirs[1]);
+        dirs[1].Enter();
         QVERIFY(NetSaveToFTP(Settings(false), lists[1], m_view));
         const QStringList remote = RemoteLines(false);
         for (const QString &line : std::as_const(alive))
             QVERIFY2(remote.contains(line),
                      qPrintable(QStringLiteral("seed %1: lost %2").arg(seed).arg(line)));
-        UseHome(dirs[0]);
+        dirs[0].Enter();
         QVERIFY(NetLoadFromFTP(Settings(false), lists[0], m_view) || remote.isEmpty());
-        UseHome(dirs[1]);
+        dirs[1].Enter();
         QVERIFY(NetLoadFromFTP(Settings(false), lists[1], m_view) || remote.isEmpty());
         for (int h = 0; h < 2; ++h) {
             QCOMPARE(Sorted(LinesOf(lists[h])), Sorted(remote));
@@ -980,7 +965,7 @@ private slots:
             QVERIFY2(question.startsWith(Cat().sSyncDeleteLocal.section(u'%', 0, 0))
                          || question.startsWith(Cat().sSyncRemoveFromServer.section(u'%', 0, 0)),
                      qPrintable(question));
-        UseHome(*m_home);
+        m_home->Enter();
         m_shown.clear();
     }
 

@@ -26,6 +26,7 @@
 #include "system/LogHelper.h"
 #include "system/UserMessage.h"
 #include "tests/common/TestEnv.h"
+#include "tests/common/TestLists.h"
 #include "tests/net/NetTestSupport.h"
 
 #include <functional>
@@ -56,27 +57,10 @@ public:
     std::function<void()> duringTransfer; // runs once as the next transfer starts
 };
 
-void UseHome(const TempHome &home)
-{
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
-    ResetLogPathForTesting();
-}
-
 // A task as the program makes it: with its StableID.
 void AddTask(TTaskList &list, const QString &title)
 {
     list.Add(TTaskItem::Create(1, title, QString(), QDate(2026, 4, 5), QDate()));
-}
-
-QStringList Titles(const TTaskList &list)
-{
-    QStringList titles;
-    for (int i = 0; i < list.Count(); ++i)
-        titles << list.At(i).Title;
-    titles.sort();
-    return titles;
 }
 
 QStringList FileTitles(const QString &path)
@@ -106,7 +90,7 @@ struct THome {
 template <typename Run>
 auto On(THome &home, Run run)
 {
-    UseHome(home.Home);
+    home.Home.Enter();
     return run();
 }
 
@@ -195,7 +179,7 @@ private slots:
         On(*m_b, [&] { AddTask(m_b->List, QStringLiteral("Home")); });
         QSet<QString> before;
         for (const THome *home : {m_a.get(), m_b.get()})
-            for (const QString &title : Titles(home->List))
+            for (const QString &title : SortedTitles(home->List))
                 before.insert(title);
 
         const QByteArray injected = Inject(fault);
@@ -233,7 +217,7 @@ private slots:
         m_shown.clear();
         On(*m_a, [&] { NetLoadFromFTP(settings, m_a->List, quiet); });
 
-        const QStringList a = Titles(m_a->List), b = Titles(m_b->List);
+        const QStringList a = SortedTitles(m_a->List), b = SortedTitles(m_b->List);
         for (const QString &title : before)
             QVERIFY2(a.contains(title) || b.contains(title), qPrintable(title));
         if (server == QLatin1String("bad")) {
@@ -248,12 +232,12 @@ private slots:
                 QCOMPARE(ReadAll(GetDataFolder() + u'/' + copies.first()), injected);
                 QVERIFY(!copies.first().startsWith(QStringLiteral("tasks_")));
             });
-            QCOMPARE(a, Titles(TaskListOf(Shared() + QStringList{"Office"})));
+            QCOMPARE(a, SortedTitles(TaskListOf(Shared() + QStringList{"Office"})));
         } else {
             QStringList expected = server == QLatin1String("all") ? QStringList(before.values())
                                                                   : b;
             expected.sort();
-            QCOMPARE(a, Titles(TaskListOf(QStringList(before.values()))));
+            QCOMPARE(a, SortedTitles(TaskListOf(QStringList(before.values()))));
             if (server == QLatin1String("all"))
                 QCOMPARE(b, expected);
             QCOMPARE(FileTitles(RemoteFile()), expected);
@@ -274,7 +258,7 @@ private slots:
     {
         QFETCH(bool, load);
         QVERIFY(WriteAll(RemoteFile(), "1\tCommon\t05/04/2026\t\t\n1\tTheirs\t05/04/2026\t\t\n"));
-        UseHome(m_a->Home);
+        m_a->Home.Enter();
         m_a->List = TaskListOf({"Common", "Common", "Mine"});
         SaveTasks(m_a->List);
         TAnsweringView view;
@@ -282,7 +266,7 @@ private slots:
                      : NetSaveToFTP(Settings(), m_a->List, view));
         QVERIFY(view.asked.isEmpty());
         const QStringList joined{"Common", "Common", "Mine", "Theirs"};
-        QCOMPARE(Titles(m_a->List), joined);
+        QCOMPARE(SortedTitles(m_a->List), joined);
         QCOMPARE(FileTitles(RemoteFile()), load ? (QStringList{"Common", "Theirs"}) : joined);
         QCOMPARE(FileTitles(GetTasksFilePath()), joined);
         QVERIFY(QFile::exists(SyncBaseFilePath()));
@@ -327,7 +311,7 @@ private slots:
                                         : Cat().sSyncRemoveFromServer.arg(6).arg(8)});
         const QStringList kept = answer == TSyncAnswer::Yes ? QStringList{"Shared 1", "Shared 2"}
                                                             : Shared();
-        QCOMPARE(Titles(m_a->List), kept);
+        QCOMPARE(SortedTitles(m_a->List), kept);
         QCOMPARE(FileTitles(RemoteFile()), kept);
         // What No kept goes on under new StableIDs, here and on the server.
         if (answer == TSyncAnswer::No) {
@@ -353,7 +337,7 @@ private slots:
         const bool othersAsked = !fromServer && answer == TSyncAnswer::Yes;
         QCOMPARE(other.asked,
                  othersAsked ? QStringList{Cat().sSyncDeleteLocal.arg(6).arg(8)} : QStringList());
-        QCOMPARE(Titles(m_b->List), kept);
+        QCOMPARE(SortedTitles(m_b->List), kept);
     }
 
     // The quit never asks: where a question is due it keeps the list, uploads nothing and leaves
@@ -391,7 +375,7 @@ private slots:
             }
         }
         const QByteArray remote = ReadAll(RemoteFile());
-        const QStringList before = Titles(m_a->List);
+        const QStringList before = SortedTitles(m_a->List);
         const bool deferred = kind != QLatin1String("nobase");
         TAnsweringView view;
         view.answers = {TSyncAnswer::Yes, TSyncAnswer::No};
@@ -405,13 +389,13 @@ private slots:
             QCOMPARE(SyncQuestionPending(), deferred && kind != QLatin1String("bad"));
             if (!deferred)
                 return;
-            QCOMPARE(Titles(m_a->List), before);
+            QCOMPARE(SortedTitles(m_a->List), before);
             QCOMPARE(ReadAll(RemoteFile()), remote);
             QVERIFY(LogCount("Sync: ") > 0);
         });
         if (!deferred) {
             const QStringList joined{"Mine", "Theirs"};
-            QCOMPARE(Titles(m_a->List), joined);
+            QCOMPARE(SortedTitles(m_a->List), joined);
             QCOMPARE(FileTitles(RemoteFile()), joined);
             return;
         }
@@ -428,7 +412,7 @@ private slots:
             QCOMPARE(view.asked, QStringList{Cat().sSyncDeleteLocal.arg(removed).arg(8)});
             QVERIFY(!SyncQuestionPending());
         });
-        QCOMPARE(Titles(m_a->List), Shared());
+        QCOMPARE(SortedTitles(m_a->List), Shared());
         QCOMPARE(FileTitles(RemoteFile()), Shared());
     }
 
@@ -538,7 +522,7 @@ private:
             QVERIFY(NetSaveToFTP(forA, m_a->List, view));
         });
         On(*m_b, [&] { QVERIFY(NetLoadFromFTP(Settings(), m_b->List, view)); });
-        QCOMPARE(Titles(m_b->List), Shared());
+        QCOMPARE(SortedTitles(m_b->List), Shared());
         QCOMPARE(view.asked, QStringList());
     }
 

@@ -14,6 +14,7 @@
 #include "net/NetSync.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
+#include "tests/common/QuietSyncView.h"
 #include "tests/common/TestEnv.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -84,14 +85,6 @@ struct THome {
         QVERIFY(LoadTasks(list));
         Document.ResetForTesting(list);
     }
-};
-
-// The window's side of an FTP run, without questions of its own.
-class TQuietView final : public INetSyncView
-{
-public:
-    void ShowWaitAnimation() override {}
-    void HideWaitAnimation() override {}
 };
 
 QStringList FileTitles(const QByteArray &bytes)

@@ -17,6 +17,7 @@
 #include "net/CalDavSync.h"
 #include "net/NetSync.h"
 #include "settings/LangHelper.h"
+#include "tests/common/QuietSyncView.h"
 #include "tests/common/TestEnv.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -156,14 +157,6 @@ struct THome {
         }
         return total;
     }
-};
-
-// The window's side of an FTP run, without questions of its own.
-class TQuietView final : public INetSyncView
-{
-public:
-    void ShowWaitAnimation() override {}
-    void HideWaitAnimation() override {}
 };
 
 QList<int> SeedsToRun(const QList<int> &defaults)

@@ -5,8 +5,8 @@
 #include "tests/ui/edit/EditTestSupport.h"
 
 #include "model/FileHelper.h"
+#include "model/SyncCoordinator.h"
 #include "model/TaskList.h"
-#include "net/NetSync.h"
 #include "system/LogHelper.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowTesting.h"
@@ -138,7 +138,8 @@ TDone MakeChange(TForm1 &form, const QString &kind)
     if (kind == QLatin1String("sync")) {
         SelectRow(form, QStringLiteral("Call the notary"));
         Key(Qt::Key_L, Qt::ControlModifier); // load from the server
-        return [] { return !NetTransferBusy() && HasTask(QStringLiteral("From the server")); };
+        return
+            [] { return !SyncCoordinator().Busy() && HasTask(QStringLiteral("From the server")); };
     }
     // Settings, as the options tab changes them.
     if (kind == QLatin1String("holiday")) {

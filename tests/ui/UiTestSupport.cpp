@@ -4,9 +4,9 @@
 
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
+#include "model/SyncCoordinator.h"
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
-#include "net/NetSync.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowTesting.h"
 
@@ -98,6 +98,6 @@ int TWindowFixture::BackupCount() const
 
 void WaitForNetTransfer(int timeoutMs)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!NetTransferBusy(), timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!SyncCoordinator().Busy(), timeoutMs);
     TaskWriter().Flush(); // the transfer's local writes are on disk too
 }

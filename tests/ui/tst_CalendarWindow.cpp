@@ -5,8 +5,8 @@
 #include "tests/ui/edit/EditTestSupport.h"
 
 #include "dates/StringHelper.h"
+#include "model/TaskDocument.h"
 #include "model/TaskList.h"
-#include "settings/CalendarHelper.h"
 #include "settings/INIHelper.h"
 #include "ui/MainWindowTesting.h"
 #include "ui/PopupPanel.h"
@@ -204,9 +204,7 @@ private slots:
         StartActive(fx);
         TForm1 &form = fx.form();
         TRecordingCalendarHooks hooks;
-        ICalendarHooks *feedHooks = CurrentCalendarHooks();
-        QVERIFY(feedHooks);
-        SetCalendarHooks(&hooks);
+        TaskDocument().SetCalendarHooks(&hooks);
 
         Select(form, QStringLiteral("Alpha"));
         Key(Qt::Key_Delete);
@@ -219,7 +217,7 @@ private slots:
         QVERIFY(HasTask(QStringLiteral("Bravo 2")));
         QCOMPARE(fx.CountLog(QStringLiteral("Error syncing calendar: calendar gone")), 1);
         CHECK_FEED(fx, {At("Bravo 2", Day(1))});
-        SetCalendarHooks(feedHooks);
+        TaskDocument().SetCalendarHooks(&TMainWindowTesting(form).CalendarFeedHooks());
     }
 
     // The second option: off by default, below the first, with its warning; the feed's path is

@@ -1,4 +1,5 @@
 // Start-up, every way to quit, the options tab and the language switch.
+#include "tests/common/TestWidgets.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include "BuildConfig.h"
@@ -6,7 +7,6 @@
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "platform/DocumentOpener.h"
-#include "settings/CalendarHelper.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
 #include "ui/LangTable.h"
@@ -39,12 +39,6 @@ namespace {
 QByteArray OneTask()
 {
     return TaskLine(1, QStringLiteral("Call the notary"), TestToday().addDays(3));
-}
-
-template <typename T = QWidget>
-T *W(TForm1 &form, const char *name)
-{
-    return form.findChild<T *>(QLatin1String(name));
 }
 
 // Caption of a control as the user reads it: tab title, button, label or check box text.
@@ -464,20 +458,6 @@ private slots:
                  1);
         QCOMPARE(fx.CountLog(QStringLiteral("Unable to open file ") + path), 1);
         QCOMPARE(fx.form().windowTitle(), QStringLiteral("Tidora... 0 tasks"));
-    }
-
-    void calendarHooksAreGuarded()
-    {
-        TempHome home;
-        bool called = false;
-        GuardCalendarHook([&] {
-            called = true;
-            AddCalendarEvent(QStringLiteral("t"), QDateTime());
-        });
-        QVERIFY(called);
-        GuardCalendarHook([] { throw std::runtime_error("no calendar"); });
-        QVERIFY(QString::fromUtf8(ReadAll(home.logFile()))
-                    .contains(QLatin1String("[INFO] Error syncing calendar: no calendar")));
     }
 
     void activationSelectsTheFirstRowOnlyWhenNoneIs()

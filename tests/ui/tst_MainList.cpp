@@ -1,4 +1,5 @@
 // The task list view: rows, styles, filters, sorting, search, title and the reminder refresh.
+#include "tests/common/TestRows.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include "dates/StringHelper.h"
@@ -43,15 +44,6 @@ QByteArray SevenTasks()
 TTaskListView *List(TForm1 &form)
 {
     return form.findChild<TTaskListView *>(QStringLiteral("ListView1"));
-}
-
-QStringList Titles(TForm1 &form)
-{
-    QStringList titles;
-    const TTaskRowModel *rows = List(form)->Rows();
-    for (int r = 0; r < rows->rowCount(); ++r)
-        titles << rows->Row(r).Title;
-    return titles;
 }
 
 const TTaskRow *RowTitled(TForm1 &form, const QString &title)

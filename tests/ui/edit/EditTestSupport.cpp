@@ -16,15 +16,6 @@ TTaskListView *List(TForm1 &form)
     return W<TTaskListView>(form, "ListView1");
 }
 
-QStringList Titles(TForm1 &form)
-{
-    QStringList titles;
-    const TTaskRowModel *rows = List(form)->Rows();
-    for (int r = 0; r < rows->rowCount(); ++r)
-        titles << rows->Row(r).Title;
-    return titles;
-}
-
 TTaskItem Task(const QString &title)
 {
     for (int i = 0; i < TaskList().Count(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/common/TestRows.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include "model/TaskModel.h"
@@ -25,8 +26,6 @@ T *W(TForm1 &form, const char *name)
 }
 TTaskListView *List(TForm1 &form);
 
-// Titles of the rows as shown, top to bottom.
-QStringList Titles(TForm1 &form);
 // The one task with that title (a failed QVERIFY in the caller when there is none).
 TTaskItem Task(const QString &title);
 bool HasTask(const QString &title);

@@ -1,4 +1,6 @@
 // The window's CalDAV sync against a local Radicale: the drawer's button, start-up and quit.
+#include "tests/common/TestLists.h"
+#include "tests/common/TestWidgets.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -19,21 +21,6 @@
 #include <QTest>
 
 namespace {
-
-template <typename T = QWidget>
-T *W(TForm1 &form, const char *name)
-{
-    return form.findChild<T *>(QLatin1String(name));
-}
-
-QStringList Titles()
-{
-    QStringList titles;
-    for (int i = 0; i < TaskList().Count(); ++i)
-        titles << TaskList().At(i).Title;
-    titles.sort();
-    return titles;
-}
 
 } // namespace
 
@@ -147,7 +134,7 @@ private slots:
                      1);
             QCOMPARE(next.CountLog(QStringLiteral("Main: quit waits for the running FTP transfer")),
                      0);
-            QCOMPARE(Titles(), (QStringList{"Brief", "Hearing"}));
+            QCOMPARE(SortedTitles(), (QStringList{"Brief", "Hearing"}));
         }
         {
             m_url += QStringLiteral("other/");
@@ -194,7 +181,7 @@ private slots:
         syncFromTheDrawer();
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting().size(), 1);
         QCOMPARE(ServerTitles(), QStringList{"Open"});
-        QCOMPARE(Titles(), QStringList{"Open"});
+        QCOMPARE(SortedTitles(), QStringList{"Open"});
     }
 
     // With automatic sync the start-up brings the server's tasks in and the quit takes a task
@@ -216,7 +203,7 @@ private slots:
                           Settings(true));
         fx.Start();
         TForm1 &form = fx.form();
-        QTRY_COMPARE_WITH_TIMEOUT(Titles(), (QStringList{"From elsewhere", "Mine"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(SortedTitles(), (QStringList{"From elsewhere", "Mine"}), 30000);
         TaskDocument().AddTask(TTaskItem::Create(4, QStringLiteral("Late task"), QString(),
                                                  TestToday().addDays(1), QDate()));
         W<QAbstractButton>(form, "btnQuit")->click();

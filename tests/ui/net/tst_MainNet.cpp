@@ -1,6 +1,8 @@
 // The window's FTP commands and update check, against a local FTP server and a local HTTPS server.
 #include "tests/common/HeldPort.h"
+#include "tests/common/TestLists.h"
 #include "tests/common/TestTiming.h"
+#include "tests/common/TestWidgets.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -36,27 +38,6 @@
 #include <QTimer>
 
 namespace {
-
-template <typename T = QWidget>
-T *W(TForm1 &form, const char *name)
-{
-    return form.findChild<T *>(QLatin1String(name));
-}
-
-QStringList Titles()
-{
-    QStringList titles;
-    for (int i = 0; i < TaskList().Count(); ++i)
-        titles << TaskList().At(i).Title;
-    return titles;
-}
-
-QStringList SortedTitles()
-{
-    QStringList titles = Titles();
-    titles.sort();
-    return titles;
-}
 
 QByteArray Tasks(const QStringList &titles)
 {
@@ -230,7 +211,7 @@ private slots:
                  qPrintable(QString::number(started.elapsed())));
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
                  QStringList{QStringLiteral("Error loading data from net  ")});
-        QCOMPARE(Titles(), (QStringList{"Local 1", "Local 2"}));
+        QCOMPARE(Titles(TaskList()), (QStringList{"Local 1", "Local 2"}));
         QCOMPARE(fx.form()
                      .findChild<TTaskListView *>(QStringLiteral("ListView1"))
                      ->Rows()
@@ -262,7 +243,7 @@ private slots:
         QVERIFY(timerSawTheIndicator);
         QVERIFY2(paints.paints >= 5, qPrintable(QString::number(paints.paints)));
         QVERIFY(!busy->isVisible());
-        QCOMPARE(Titles(), QStringList{QStringLiteral("Mine")});
+        QCOMPARE(Titles(TaskList()), QStringList{QStringLiteral("Mine")});
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(),
                  QStringList{QStringLiteral("Error loading data from net  ")});
     }

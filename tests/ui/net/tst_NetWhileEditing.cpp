@@ -1,5 +1,6 @@
 // The window while an FTP transfer runs: the list as the local file has it, commands that would
 // change it held back, and a quit that neither loses the list nor leaves a reminder behind.
+#include "tests/common/TestLists.h"
 #include "tests/common/TestTiming.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -28,15 +29,6 @@
 #include <QTimer>
 
 namespace {
-
-QStringList Titles()
-{
-    QStringList titles;
-    for (int i = 0; i < TaskList().Count(); ++i)
-        titles << TaskList().At(i).Title;
-    titles.sort();
-    return titles;
-}
 
 // Settings with the automatic load and save against a server that accepts and never answers.
 QByteArray SilentServerSettings(quint16 port)
@@ -124,7 +116,7 @@ private slots:
                  qPrintable(QString::number(sinceQuit.elapsed())));
         QCOMPARE(fx.CountLog(QStringLiteral("Main: the quit's time for the network is over")), 1);
         QCOMPARE(fx.CountLog(QStringLiteral("Settings saved on file: ")), 1);
-        QCOMPARE(Titles(), (QStringList{"Local due today", "Local later"}));
+        QCOMPARE(SortedTitles(), (QStringList{"Local due today", "Local later"}));
         QVERIFY(ReadAll(fx.dataFile(QStringLiteral("tasks.tsv"))).contains("Local later"));
         QCOMPARE(TakeAnsweredMessageBoxTextsForTesting(), QStringList());
         if (autoSave)
