@@ -18,6 +18,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -60,7 +62,20 @@ void BM_RebuildRows(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// A separate program run: from starting the process to the log line that ends its start-up.
+// The peak resident set of a running process, in kB (0 when it cannot be read).
+double PeakResidentKB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+// A separate program run: from starting the process to the log line that ends its start-up, and
+// the peak resident set of the process at that point.
 void BM_StartUpToWindow(benchmark::State &state)
 {
     FillTasks(int(state.range(0)));
@@ -76,6 +91,7 @@ void BM_StartUpToWindow(benchmark::State &state)
         wizard.write("Test;first;10");
     wizard.close();
     const QString exe = QStringLiteral(TIDORA_EXE);
+    double peakKB = 0;
     for (auto _ : state) {
         QFile::remove(data + QStringLiteral("/tidora.log"));
         QProcess app;
@@ -94,6 +110,7 @@ void BM_StartUpToWindow(benchmark::State &state)
                 QThread::msleep(2);
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        peakKB = std::max(peakKB, PeakResidentKB(app.processId()));
         app.terminate();
         app.waitForFinished(30000);
         QDir(data).removeRecursively(); // backups of each run
@@ -105,6 +122,7 @@ void BM_StartUpToWindow(benchmark::State &state)
             wizard.write("Test;first;10");
         wizard.close();
     }
+    state.counters["peak_rss_MB"] = peakKB / 1024;
 }
 
 } // namespace
@@ -114,6 +132,7 @@ BENCHMARK(BM_RebuildRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpToWindow)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(100000)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

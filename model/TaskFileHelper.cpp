@@ -33,9 +33,11 @@ QString DecodeLine(const char *data, qsizetype size)
     return line;
 }
 
-QStringList SplitLines(const QByteArray &bytes)
+// Calls `onLine` with each line of the contents, decoded: a UTF-8 byte-order mark is skipped; a
+// line ends at LF, CR or CR LF; a final line break adds no empty line.
+template <typename OnLine>
+void ForEachLine(const QByteArray &bytes, OnLine &&onLine)
 {
-    QStringList lines;
     const char *data = bytes.constData();
     qsizetype n = bytes.size();
     if (n >= 3 && static_cast<uchar>(data[0]) == 0xEF && static_cast<uchar>(data[1]) == 0xBB
@@ -48,13 +50,20 @@ QStringList SplitLines(const QByteArray &bytes)
         const char c = data[i];
         if (c != '\n' && c != '\r')
             continue;
-        lines << DecodeLine(data + start, i - start);
+        onLine(DecodeLine(data + start, i - start));
         if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines << DecodeLine(data + start, n - start);
+        onLine(DecodeLine(data + start, n - start));
+}
+
+QStringList SplitLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    lines.reserve(bytes.count('\n') + 1);
+    ForEachLine(bytes, [&lines](QString &&line) { lines << std::move(line); });
     return lines;
 }
 
@@ -259,6 +268,33 @@ QString HeaderLine(const TTaskList &list, const QString &gen, const QString &par
     return items.join(u' ');
 }
 
+// Reads the header of the contents into `text` (ReadTaskFileText) and calls `onLine` with every
+// line after it, its dates in the running form, as it is decoded. The dates of both forms in a
+// file without a header are left to the caller: finding them takes every line.
+template <typename OnLine>
+void ReadTaskFileLines(const QByteArray &bytes, TTaskFileText &text, OnLine &&onLine)
+{
+    bool first = true;
+    std::optional<TDateTextReader> reader;
+    QSet<QString> unread;
+    ForEachLine(bytes, [&](QString &&line) {
+        if (first) {
+            first = false;
+            if (IsTaskFileHeader(line)) {
+                text.HasHeader = true;
+                ReadHeaderItems(line, text);
+                reader.emplace(text.DateForm);
+                text.UnknownDateForm = !reader->Valid();
+                if (text.UnknownDateForm || reader->IsRunningForm())
+                    reader.reset(); // read as they are
+                return;
+            }
+        }
+        ApplyDateForm(line, reader ? &*reader : nullptr, unread, text.UnreadDates);
+        onLine(std::move(line));
+    });
+}
+
 std::optional<TTaskFileText> ReadTaskFile(const QString &path)
 {
     try {
@@ -271,26 +307,55 @@ std::optional<TTaskFileText> ReadTaskFile(const QString &path)
     }
 }
 
+// A date text equal to one read before takes that one's string: a list holds a few thousand
+// different days, and a large one would otherwise keep a string per date of every task.
+void ShareDateText(QString &date, QSet<QString> &seen)
+{
+    if (date.isEmpty())
+        return;
+    const auto it = seen.constFind(date);
+    if (it != seen.cend())
+        date = *it;
+    else
+        seen.insert(date);
+}
+
+// The valid tasks of the file, added to `list` as their lines are decoded (no line is kept), and
+// the header's tombstones; logged as ReadTaskFile logs. False when the file cannot be read.
+bool ReadTasks(const QString &path, TTaskList &list)
+{
+    try {
+        const QByteArray bytes = ReadWholeFile(path);
+        TTaskFileText text;
+        QSet<QString> dates;
+        ReadTaskFileLines(bytes, text, [&](QString &&line) {
+            TTaskItem task = TTaskItem::FromLine(line);
+            if (!task.IsValid())
+                return;
+            ShareDateText(task.DueDate, dates);
+            ShareDateText(task.StartDate, dates);
+            list.Add(std::move(task));
+        });
+        if (!text.HasHeader && !text.UnreadDates.isEmpty()) {
+            text.Lines = SplitLines(bytes); // unchanged by the reading: there is no header
+            FindAmbiguousDates(text);
+        }
+        LogTaskFileText(text, RightText(path, 30));
+        list.Tombstones() = std::move(text.Tombstones);
+        return true;
+    } catch (const std::exception &) {
+        WriteLog(QStringLiteral("Error loading ") + RightText(path, 30), etError);
+        return false;
+    }
+}
+
 } // namespace
 
 TTaskFileText ReadTaskFileText(const QByteArray &bytes)
 {
     TTaskFileText text;
-    text.Lines = SplitLines(bytes);
-    if (!text.Lines.isEmpty() && IsTaskFileHeader(text.Lines.first())) {
-        text.HasHeader = true;
-        ReadHeaderItems(text.Lines.takeFirst(), text);
-    }
-    std::optional<TDateTextReader> reader;
-    if (text.HasHeader) {
-        reader.emplace(text.DateForm);
-        text.UnknownDateForm = !reader->Valid();
-        if (text.UnknownDateForm || reader->IsRunningForm())
-            reader.reset(); // read as they are
-    }
-    QSet<QString> unread;
-    for (QString &line : text.Lines)
-        ApplyDateForm(line, reader ? &*reader : nullptr, unread, text.UnreadDates);
+    text.Lines.reserve(bytes.count('\n'));
+    ReadTaskFileLines(bytes, text, [&text](QString &&line) { text.Lines << std::move(line); });
     if (!text.HasHeader && !text.UnreadDates.isEmpty())
         FindAmbiguousDates(text);
     return text;
@@ -356,18 +421,10 @@ std::optional<QStringList> ReadTaskLines(const QString &path)
 bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
 {
     try {
-        std::optional<TTaskFileText> text = ReadTaskFile(path);
-        if (!text)
-            throw std::runtime_error("unreadable");
         TTaskList loaded;
-        for (const QString &line : std::as_const(text->Lines)) {
-            const TTaskItem task = TTaskItem::FromLine(line);
-            if (task.IsValid())
-                loaded.Add(task);
-        }
-        loaded.Tombstones() = std::move(text->Tombstones);
+        if (!ReadTasks(path, loaded))
+            throw std::runtime_error("unreadable");
         loaded.Tombstones().Prune(Today());
-        text.reset();
         // Lines from before identities were kept (or copied by hand) get one now, kept from the
         // next save on.
         AssignMissingStableIDs(loaded);
