@@ -4,6 +4,7 @@
 #include "dates/StringHelper.h"
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
+#include "model/StableIDCheck.h"
 #include "model/TaskFields.h"
 #include "model/TaskIdentity.h"
 #include "model/TaskList.h"
@@ -74,17 +75,20 @@ constexpr QLatin1StringView kParentItem("parent=");
 constexpr qsizetype kMaxHeaderToken = 128;
 constexpr int kMaxLoggedDates = 20;
 
-// The date part of a text (up to the first blank) reads in the running form.
-bool ReadsAsDate(QStringView text)
+// The date part of a text (up to the first blank) reads in the running form. `running` reads
+// that form (as TryStrToDate does, without looking up the locale for every date), when valid.
+bool ReadsAsDate(QStringView text, const TDateTextReader &running)
 {
     const qsizetype blank = text.indexOf(u' ');
+    const QStringView part = blank < 0 ? text : text.left(blank);
     QDate date;
-    return TryStrToDate(blank < 0 ? text : text.left(blank), date);
+    return running.Valid() ? running.TryRead(part, date) : TryStrToDate(part, date);
 }
 
 // One date field of a line: put into the running form (`reader` set), noted when it does not
 // read. True when the text changed.
-bool ApplyDateFormToDate(QString &date, const TDateTextReader *reader, QSet<QString> &unread,
+bool ApplyDateFormToDate(QString &date, const TDateTextReader *reader,
+                         const TDateTextReader &running, QSet<QString> &unread,
                          QStringList &unreadInOrder)
 {
     if (date.isEmpty())
@@ -96,7 +100,7 @@ bool ApplyDateFormToDate(QString &date, const TDateTextReader *reader, QSet<QStr
         read = reader->ToRunningForm(date);
         changed = date != before;
     } else {
-        read = ReadsAsDate(date);
+        read = ReadsAsDate(date, running);
     }
     if (!read && !unread.contains(date)) {
         unread.insert(date);
@@ -106,8 +110,8 @@ bool ApplyDateFormToDate(QString &date, const TDateTextReader *reader, QSet<QStr
 }
 
 // The same for the due and start dates of a line.
-void ApplyDateForm(QString &line, const TDateTextReader *reader, QSet<QString> &unread,
-                   QStringList &unreadInOrder)
+void ApplyDateForm(QString &line, const TDateTextReader *reader, const TDateTextReader &running,
+                   QSet<QString> &unread, QStringList &unreadInOrder)
 {
     if (!line.contains(u'"')) {
         // Fields are the text between tabs: the common line, read without splitting it. The start
@@ -123,14 +127,14 @@ void ApplyDateForm(QString &line, const TDateTextReader *reader, QSet<QString> &
             const qsizetype end = from[f + 1] < 0 ? line.size() : from[f + 1] - 1;
             if (!reader) {
                 const QStringView date = QStringView(line).mid(from[f], end - from[f]);
-                if (!date.isEmpty() && !ReadsAsDate(date)) {
+                if (!date.isEmpty() && !ReadsAsDate(date, running)) {
                     QString text = date.toString();
-                    ApplyDateFormToDate(text, nullptr, unread, unreadInOrder);
+                    ApplyDateFormToDate(text, nullptr, running, unread, unreadInOrder);
                 }
                 continue;
             }
             QString date = line.mid(from[f], end - from[f]);
-            if (ApplyDateFormToDate(date, reader, unread, unreadInOrder))
+            if (ApplyDateFormToDate(date, reader, running, unread, unreadInOrder))
                 line.replace(from[f], end - from[f], date);
         }
         return;
@@ -138,7 +142,7 @@ void ApplyDateForm(QString &line, const TDateTextReader *reader, QSet<QString> &
     QStringList fields = SplitTaskFields(line);
     bool changed = false;
     for (qsizetype i = 2; i <= 3 && i < fields.size(); ++i)
-        changed = ApplyDateFormToDate(fields[i], reader, unread, unreadInOrder) || changed;
+        changed = ApplyDateFormToDate(fields[i], reader, running, unread, unreadInOrder) || changed;
     if (!changed)
         return;
     // Rebuilt from its fields: a date never needs quoting, and each field reads back as it was.
@@ -276,6 +280,7 @@ void ReadTaskFileLines(const QByteArray &bytes, TTaskFileText &text, OnLine &&on
 {
     bool first = true;
     std::optional<TDateTextReader> reader;
+    const TDateTextReader running(ShortDateFormat());
     QSet<QString> unread;
     ForEachLine(bytes, [&](QString &&line) {
         if (first) {
@@ -290,7 +295,7 @@ void ReadTaskFileLines(const QByteArray &bytes, TTaskFileText &text, OnLine &&on
                 return;
             }
         }
-        ApplyDateForm(line, reader ? &*reader : nullptr, unread, text.UnreadDates);
+        ApplyDateForm(line, reader ? &*reader : nullptr, running, unread, text.UnreadDates);
         onLine(std::move(line));
     });
 }
@@ -321,19 +326,22 @@ void ShareDateText(QString &date, QSet<QString> &seen)
 }
 
 // The valid tasks of the file, added to `list` as their lines are decoded (no line is kept), and
-// the header's tombstones; logged as ReadTaskFile logs. False when the file cannot be read.
-bool ReadTasks(const QString &path, TTaskList &list)
+// the header's tombstones; logged as ReadTaskFile logs. False when the file cannot be read. Each
+// task's StableID is noted in `ids`.
+bool ReadTasks(const QString &path, TTaskList &list, TStableIDCheck &ids)
 {
     try {
         const QByteArray bytes = ReadWholeFile(path);
         TTaskFileText text;
         QSet<QString> dates;
+        ids.Reserve(static_cast<int>(bytes.count('\n')));
         ReadTaskFileLines(bytes, text, [&](QString &&line) {
             TTaskItem task = TTaskItem::FromLine(line);
             if (!task.IsValid())
                 return;
             ShareDateText(task.DueDate, dates);
             ShareDateText(task.StartDate, dates);
+            ids.Note(task.StableID);
             list.Add(std::move(task));
         });
         if (!text.HasHeader && !text.UnreadDates.isEmpty()) {
@@ -422,12 +430,14 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
 {
     try {
         TTaskList loaded;
-        if (!ReadTasks(path, loaded))
+        TStableIDCheck ids;
+        if (!ReadTasks(path, loaded, ids))
             throw std::runtime_error("unreadable");
         loaded.Tombstones().Prune(Today());
         // Lines from before identities were kept (or copied by hand) get one now, kept from the
         // next save on.
-        AssignMissingStableIDs(loaded);
+        if (!ids.AllValidAndDistinct())
+            AssignMissingStableIDs(loaded);
         list = std::move(loaded);
         return true;
     } catch (const std::exception &) {

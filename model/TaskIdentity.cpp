@@ -1,44 +1,10 @@
 #include "model/TaskIdentity.h"
 
+#include "model/StableIDCheck.h"
 #include "model/TaskList.h"
 
 #include <QCryptographicHash>
 #include <QSet>
-
-#include <algorithm>
-#include <utility>
-#include <vector>
-
-namespace {
-
-// Half of a StableID's 128 bits: 16 hex digits, all valid (IsStableID).
-quint64 HexValue(const ushort *digits)
-{
-    quint64 value = 0;
-    for (int i = 0; i < 16; ++i) {
-        const unsigned c = digits[i];
-        value = value << 4 | (c <= u'9' ? c - u'0' : c - u'a' + 10);
-    }
-    return value;
-}
-
-// Every task has a valid StableID and no two the same: the common list, with nothing to assign.
-// Read as numbers and sorted, which costs a fraction of a set of strings for a large list.
-bool StableIDsComplete(const TTaskList &list)
-{
-    std::vector<std::pair<quint64, quint64>> ids;
-    ids.reserve(list.Count());
-    for (int i = 0; i < list.Count(); ++i) {
-        const QString &id = list.At(i).StableID;
-        if (!IsStableID(id))
-            return false;
-        ids.emplace_back(HexValue(id.utf16()), HexValue(id.utf16() + 16));
-    }
-    std::sort(ids.begin(), ids.end());
-    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
-}
-
-} // namespace
 
 QString TDerivedStableIDs::Next(const TTaskItem &task, bool needed)
 {
@@ -55,7 +21,12 @@ QString TDerivedStableIDs::Next(const TTaskItem &task, bool needed)
 
 int AssignMissingStableIDs(TTaskList &list)
 {
-    if (StableIDsComplete(list))
+    // Nearly every list: nothing to assign, found without a set of strings.
+    TStableIDCheck check;
+    check.Reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i)
+        check.Note(list.At(i).StableID);
+    if (check.AllValidAndDistinct())
         return 0;
     QSet<QString> taken;
     taken.reserve(list.Count());
