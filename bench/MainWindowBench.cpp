@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -74,8 +76,23 @@ double PeakResidentKB(qint64 pid)
     return 0;
 }
 
+// The processor time a running process has used so far (user and system), in ms.
+double ProcessCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name in brackets: state is the first, utime the 12th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
 // A separate program run: from starting the process to the log line that ends its start-up, and
-// the peak resident set of the process at that point.
+// the peak resident set and the processor time of the process at that point (the machine is
+// shared: the processor time is the steadier figure).
 void BM_StartUpToWindow(benchmark::State &state)
 {
     FillTasks(int(state.range(0)));
@@ -92,6 +109,7 @@ void BM_StartUpToWindow(benchmark::State &state)
     wizard.close();
     const QString exe = QStringLiteral(TIDORA_EXE);
     double peakKB = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         QFile::remove(data + QStringLiteral("/tidora.log"));
         QProcess app;
@@ -111,6 +129,7 @@ void BM_StartUpToWindow(benchmark::State &state)
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         peakKB = std::max(peakKB, PeakResidentKB(app.processId()));
+        cpuMs += ProcessCpuMs(app.processId());
         app.terminate();
         app.waitForFinished(30000);
         QDir(data).removeRecursively(); // backups of each run
@@ -123,6 +142,7 @@ void BM_StartUpToWindow(benchmark::State &state)
         wizard.close();
     }
     state.counters["peak_rss_MB"] = peakKB / 1024;
+    state.counters["cpu_ms"] = cpuMs / double(state.iterations());
 }
 
 } // namespace
