@@ -18,6 +18,10 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
+
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -60,7 +64,35 @@ void BM_RebuildRows(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// A separate program run: from starting the process to the log line that ends its start-up.
+// The peak resident set of a running process, in kB (0 when it cannot be read).
+double PeakResidentKB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+// The processor time a running process has used so far (user and system), in ms.
+double ProcessCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name in brackets: state is the first, utime the 12th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+// A separate program run: from starting the process to the log line that ends its start-up, and
+// the peak resident set and the processor time of the process at that point (the machine is
+// shared: the processor time is the steadier figure).
 void BM_StartUpToWindow(benchmark::State &state)
 {
     FillTasks(int(state.range(0)));
@@ -76,6 +108,8 @@ void BM_StartUpToWindow(benchmark::State &state)
         wizard.write("Test;first;10");
     wizard.close();
     const QString exe = QStringLiteral(TIDORA_EXE);
+    double peakKB = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         QFile::remove(data + QStringLiteral("/tidora.log"));
         QProcess app;
@@ -94,6 +128,8 @@ void BM_StartUpToWindow(benchmark::State &state)
                 QThread::msleep(2);
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        peakKB = std::max(peakKB, PeakResidentKB(app.processId()));
+        cpuMs += ProcessCpuMs(app.processId());
         app.terminate();
         app.waitForFinished(30000);
         QDir(data).removeRecursively(); // backups of each run
@@ -105,6 +141,8 @@ void BM_StartUpToWindow(benchmark::State &state)
             wizard.write("Test;first;10");
         wizard.close();
     }
+    state.counters["peak_rss_MB"] = peakKB / 1024;
+    state.counters["cpu_ms"] = cpuMs / double(state.iterations());
 }
 
 } // namespace
@@ -114,6 +152,7 @@ BENCHMARK(BM_RebuildRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpToWindow)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(100000)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 QVector<qint64> IdsOf(const TTaskList &list, int from = 0)
@@ -221,12 +223,12 @@ bool TTaskDocument::Undo()
     return true;
 }
 
-void TTaskDocument::ReplaceAll(const TTaskList &loaded)
+void TTaskDocument::ReplaceAll(TTaskList loaded)
 {
     if (!m_list.IsEmpty())
         Snapshot();
     TTombstones tombstones = m_list.Tombstones();
-    m_list = loaded;
+    m_list = std::move(loaded);
     m_list.Tombstones().Merge(tombstones);
     ReviveTombstoned();
     emit Changed({});

@@ -71,8 +71,9 @@ public:
     bool Undo(); // false when there was nothing to undo
 
     // Tasks read from a file replace the list, with an undo step when it held any. The tombstones
-    // are those of both lists.
-    void ReplaceAll(const TTaskList &loaded);
+    // are those of both lists. Moved in, the loaded list keeps no second copy of the tasks alive
+    // once the first sort has put them in new order.
+    void ReplaceAll(TTaskList loaded);
 
     // A transfer's result, worked out from the list as it stands now (so nothing made while the
     // transfer ran is replaced). `merge` returns false when it leaves the list as it is. The

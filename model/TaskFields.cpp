@@ -63,7 +63,7 @@ QString EncodeTaskField(const QString &value)
     return QChar(kQuote) + quoted + QChar(kQuote);
 }
 
-int ParseColourField(const QString &field)
+int ParseColourField(QStringView field)
 {
     bool ok = false;
     const int value = field.toInt(&ok, 10);

@@ -16,7 +16,7 @@ QStringList SplitTaskFields(const QString &line);
 QString EncodeTaskField(const QString &value);
 
 // The colour field: a decimal whole number (sign allowed), else 1.
-int ParseColourField(const QString &field);
+int ParseColourField(QStringView field);
 
 // The text with each line break (CR LF, CR or LF) replaced by one space.
 QString OneLine(const QString &text);

@@ -4,6 +4,7 @@
 #include "dates/StringHelper.h"
 #include "model/BackupHelper.h"
 #include "model/FileHelper.h"
+#include "model/StableIDCheck.h"
 #include "model/TaskFields.h"
 #include "model/TaskIdentity.h"
 #include "model/TaskList.h"
@@ -33,9 +34,11 @@ QString DecodeLine(const char *data, qsizetype size)
     return line;
 }
 
-QStringList SplitLines(const QByteArray &bytes)
+// Calls `onLine` with each line of the contents, decoded: a UTF-8 byte-order mark is skipped; a
+// line ends at LF, CR or CR LF; a final line break adds no empty line.
+template <typename OnLine>
+void ForEachLine(const QByteArray &bytes, OnLine &&onLine)
 {
-    QStringList lines;
     const char *data = bytes.constData();
     qsizetype n = bytes.size();
     if (n >= 3 && static_cast<uchar>(data[0]) == 0xEF && static_cast<uchar>(data[1]) == 0xBB
@@ -48,13 +51,20 @@ QStringList SplitLines(const QByteArray &bytes)
         const char c = data[i];
         if (c != '\n' && c != '\r')
             continue;
-        lines << DecodeLine(data + start, i - start);
+        onLine(DecodeLine(data + start, i - start));
         if (c == '\r' && i + 1 < n && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines << DecodeLine(data + start, n - start);
+        onLine(DecodeLine(data + start, n - start));
+}
+
+QStringList SplitLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    lines.reserve(bytes.count('\n') + 1);
+    ForEachLine(bytes, [&lines](QString &&line) { lines << std::move(line); });
     return lines;
 }
 
@@ -65,17 +75,20 @@ constexpr QLatin1StringView kParentItem("parent=");
 constexpr qsizetype kMaxHeaderToken = 128;
 constexpr int kMaxLoggedDates = 20;
 
-// The date part of a text (up to the first blank) reads in the running form.
-bool ReadsAsDate(QStringView text)
+// The date part of a text (up to the first blank) reads in the running form. `running` reads
+// that form (as TryStrToDate does, without looking up the locale for every date), when valid.
+bool ReadsAsDate(QStringView text, const TDateTextReader &running)
 {
     const qsizetype blank = text.indexOf(u' ');
+    const QStringView part = blank < 0 ? text : text.left(blank);
     QDate date;
-    return TryStrToDate(blank < 0 ? text : text.left(blank), date);
+    return running.Valid() ? running.TryRead(part, date) : TryStrToDate(part, date);
 }
 
 // One date field of a line: put into the running form (`reader` set), noted when it does not
 // read. True when the text changed.
-bool ApplyDateFormToDate(QString &date, const TDateTextReader *reader, QSet<QString> &unread,
+bool ApplyDateFormToDate(QString &date, const TDateTextReader *reader,
+                         const TDateTextReader &running, QSet<QString> &unread,
                          QStringList &unreadInOrder)
 {
     if (date.isEmpty())
@@ -87,7 +100,7 @@ bool ApplyDateFormToDate(QString &date, const TDateTextReader *reader, QSet<QStr
         read = reader->ToRunningForm(date);
         changed = date != before;
     } else {
-        read = ReadsAsDate(date);
+        read = ReadsAsDate(date, running);
     }
     if (!read && !unread.contains(date)) {
         unread.insert(date);
@@ -97,8 +110,8 @@ bool ApplyDateFormToDate(QString &date, const TDateTextReader *reader, QSet<QStr
 }
 
 // The same for the due and start dates of a line.
-void ApplyDateForm(QString &line, const TDateTextReader *reader, QSet<QString> &unread,
-                   QStringList &unreadInOrder)
+void ApplyDateForm(QString &line, const TDateTextReader *reader, const TDateTextReader &running,
+                   QSet<QString> &unread, QStringList &unreadInOrder)
 {
     if (!line.contains(u'"')) {
         // Fields are the text between tabs: the common line, read without splitting it. The start
@@ -114,14 +127,14 @@ void ApplyDateForm(QString &line, const TDateTextReader *reader, QSet<QString> &
             const qsizetype end = from[f + 1] < 0 ? line.size() : from[f + 1] - 1;
             if (!reader) {
                 const QStringView date = QStringView(line).mid(from[f], end - from[f]);
-                if (!date.isEmpty() && !ReadsAsDate(date)) {
+                if (!date.isEmpty() && !ReadsAsDate(date, running)) {
                     QString text = date.toString();
-                    ApplyDateFormToDate(text, nullptr, unread, unreadInOrder);
+                    ApplyDateFormToDate(text, nullptr, running, unread, unreadInOrder);
                 }
                 continue;
             }
             QString date = line.mid(from[f], end - from[f]);
-            if (ApplyDateFormToDate(date, reader, unread, unreadInOrder))
+            if (ApplyDateFormToDate(date, reader, running, unread, unreadInOrder))
                 line.replace(from[f], end - from[f], date);
         }
         return;
@@ -129,7 +142,7 @@ void ApplyDateForm(QString &line, const TDateTextReader *reader, QSet<QString> &
     QStringList fields = SplitTaskFields(line);
     bool changed = false;
     for (qsizetype i = 2; i <= 3 && i < fields.size(); ++i)
-        changed = ApplyDateFormToDate(fields[i], reader, unread, unreadInOrder) || changed;
+        changed = ApplyDateFormToDate(fields[i], reader, running, unread, unreadInOrder) || changed;
     if (!changed)
         return;
     // Rebuilt from its fields: a date never needs quoting, and each field reads back as it was.
@@ -259,6 +272,34 @@ QString HeaderLine(const TTaskList &list, const QString &gen, const QString &par
     return items.join(u' ');
 }
 
+// Reads the header of the contents into `text` (ReadTaskFileText) and calls `onLine` with every
+// line after it, its dates in the running form, as it is decoded. The dates of both forms in a
+// file without a header are left to the caller: finding them takes every line.
+template <typename OnLine>
+void ReadTaskFileLines(const QByteArray &bytes, TTaskFileText &text, OnLine &&onLine)
+{
+    bool first = true;
+    std::optional<TDateTextReader> reader;
+    const TDateTextReader running(ShortDateFormat());
+    QSet<QString> unread;
+    ForEachLine(bytes, [&](QString &&line) {
+        if (first) {
+            first = false;
+            if (IsTaskFileHeader(line)) {
+                text.HasHeader = true;
+                ReadHeaderItems(line, text);
+                reader.emplace(text.DateForm);
+                text.UnknownDateForm = !reader->Valid();
+                if (text.UnknownDateForm || reader->IsRunningForm())
+                    reader.reset(); // read as they are
+                return;
+            }
+        }
+        ApplyDateForm(line, reader ? &*reader : nullptr, running, unread, text.UnreadDates);
+        onLine(std::move(line));
+    });
+}
+
 std::optional<TTaskFileText> ReadTaskFile(const QString &path)
 {
     try {
@@ -271,26 +312,58 @@ std::optional<TTaskFileText> ReadTaskFile(const QString &path)
     }
 }
 
+// A date text equal to one read before takes that one's string: a list holds a few thousand
+// different days, and a large one would otherwise keep a string per date of every task.
+void ShareDateText(QString &date, QSet<QString> &seen)
+{
+    if (date.isEmpty())
+        return;
+    const auto it = seen.constFind(date);
+    if (it != seen.cend())
+        date = *it;
+    else
+        seen.insert(date);
+}
+
+// The valid tasks of the file, added to `list` as their lines are decoded (no line is kept), and
+// the header's tombstones; logged as ReadTaskFile logs. False when the file cannot be read. Each
+// task's StableID is noted in `ids`.
+bool ReadTasks(const QString &path, TTaskList &list, TStableIDCheck &ids)
+{
+    try {
+        const QByteArray bytes = ReadWholeFile(path);
+        TTaskFileText text;
+        QSet<QString> dates;
+        ids.Reserve(static_cast<int>(bytes.count('\n')));
+        ReadTaskFileLines(bytes, text, [&](QString &&line) {
+            TTaskItem task = TTaskItem::FromLine(line);
+            if (!task.IsValid())
+                return;
+            ShareDateText(task.DueDate, dates);
+            ShareDateText(task.StartDate, dates);
+            ids.Note(task.StableID);
+            list.Add(std::move(task));
+        });
+        if (!text.HasHeader && !text.UnreadDates.isEmpty()) {
+            text.Lines = SplitLines(bytes); // unchanged by the reading: there is no header
+            FindAmbiguousDates(text);
+        }
+        LogTaskFileText(text, RightText(path, 30));
+        list.Tombstones() = std::move(text.Tombstones);
+        return true;
+    } catch (const std::exception &) {
+        WriteLog(QStringLiteral("Error loading ") + RightText(path, 30), etError);
+        return false;
+    }
+}
+
 } // namespace
 
 TTaskFileText ReadTaskFileText(const QByteArray &bytes)
 {
     TTaskFileText text;
-    text.Lines = SplitLines(bytes);
-    if (!text.Lines.isEmpty() && IsTaskFileHeader(text.Lines.first())) {
-        text.HasHeader = true;
-        ReadHeaderItems(text.Lines.takeFirst(), text);
-    }
-    std::optional<TDateTextReader> reader;
-    if (text.HasHeader) {
-        reader.emplace(text.DateForm);
-        text.UnknownDateForm = !reader->Valid();
-        if (text.UnknownDateForm || reader->IsRunningForm())
-            reader.reset(); // read as they are
-    }
-    QSet<QString> unread;
-    for (QString &line : text.Lines)
-        ApplyDateForm(line, reader ? &*reader : nullptr, unread, text.UnreadDates);
+    text.Lines.reserve(bytes.count('\n'));
+    ReadTaskFileLines(bytes, text, [&text](QString &&line) { text.Lines << std::move(line); });
     if (!text.HasHeader && !text.UnreadDates.isEmpty())
         FindAmbiguousDates(text);
     return text;
@@ -356,21 +429,15 @@ std::optional<QStringList> ReadTaskLines(const QString &path)
 bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
 {
     try {
-        std::optional<TTaskFileText> text = ReadTaskFile(path);
-        if (!text)
-            throw std::runtime_error("unreadable");
         TTaskList loaded;
-        for (const QString &line : std::as_const(text->Lines)) {
-            const TTaskItem task = TTaskItem::FromLine(line);
-            if (task.IsValid())
-                loaded.Add(task);
-        }
-        loaded.Tombstones() = std::move(text->Tombstones);
+        TStableIDCheck ids;
+        if (!ReadTasks(path, loaded, ids))
+            throw std::runtime_error("unreadable");
         loaded.Tombstones().Prune(Today());
-        text.reset();
         // Lines from before identities were kept (or copied by hand) get one now, kept from the
         // next save on.
-        AssignMissingStableIDs(loaded);
+        if (!ids.AllValidAndDistinct())
+            AssignMissingStableIDs(loaded);
         list = std::move(loaded);
         return true;
     } catch (const std::exception &) {

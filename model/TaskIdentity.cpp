@@ -1,5 +1,6 @@
 #include "model/TaskIdentity.h"
 
+#include "model/StableIDCheck.h"
 #include "model/TaskList.h"
 
 #include <QCryptographicHash>
@@ -20,6 +21,13 @@ QString TDerivedStableIDs::Next(const TTaskItem &task, bool needed)
 
 int AssignMissingStableIDs(TTaskList &list)
 {
+    // Nearly every list: nothing to assign, found without a set of strings.
+    TStableIDCheck check;
+    check.Reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i)
+        check.Note(list.At(i).StableID);
+    if (check.AllValidAndDistinct())
+        return 0;
     QSet<QString> taken;
     taken.reserve(list.Count());
     for (int i = 0; i < list.Count(); ++i)

@@ -128,11 +128,18 @@ void TTaskList::SetItem(int index, const TTaskItem &task)
 
 void TTaskList::Add(const TTaskItem &task)
 {
+    Add(TTaskItem(task));
+}
+
+void TTaskList::Add(TTaskItem &&task)
+{
     if (m_chunks.empty() || static_cast<int>(m_chunks.back()->items.size()) >= kMaxChunk) {
+        // Filled up to its size as a list is read: no growing step by step.
         m_chunks.push_back(std::make_shared<Chunk>());
+        m_chunks.back()->items.reserve(kMaxChunk);
         m_starts.push_back(m_count);
     }
-    Writable(static_cast<int>(m_chunks.size()) - 1).items.push_back(task);
+    Writable(static_cast<int>(m_chunks.size()) - 1).items.push_back(std::move(task));
     ++m_count;
 }
 

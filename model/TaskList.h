@@ -34,6 +34,7 @@ public:
     const TTaskItem &At(int index) const;           // valid until the next change
     void SetItem(int index, const TTaskItem &task); // throws std::out_of_range
     void Add(const TTaskItem &task);
+    void Add(TTaskItem &&task);
     void Delete(int index); // throws std::out_of_range
     void Clear();           // the tasks; the tombstones stay
 

@@ -115,6 +115,34 @@ TTaskItem TTaskItem::FromLine(const QString &line)
 {
     TTaskItem task;
     task.InternalID = NewTaskID();
+    if (!line.contains(u'"')) {
+        // No quoted field (nearly every line): the fields are the text between the tabs, read in
+        // place (SplitTaskFields gives the same fields, each as a string of its own).
+        QStringView fields[6];
+        int count = 0;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype tab = line.indexOf(u'\t', from);
+            if (count < 6)
+                fields[count] = QStringView(line).mid(from, (tab < 0 ? line.size() : tab) - from);
+            ++count;
+            if (tab < 0)
+                break;
+            from = tab + 1;
+        }
+        if (line.isEmpty() || count < 3)
+            return task;
+        task.ImageIndex = ParseColourField(fields[0]);
+        task.Title = fields[1].toString();
+        task.DueDate = fields[2].toString();
+        if (count >= 4)
+            task.StartDate = fields[3].toString();
+        if (count >= 5)
+            task.Recurring = fields[4].toString();
+        if (count >= 6 && IsStableID(fields[5]))
+            task.StableID = fields[5].toString();
+        return task;
+    }
     const QStringList fields = SplitTaskFields(line);
     if (fields.size() < 3)
         return task;

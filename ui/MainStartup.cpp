@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <exception>
+#include <utility>
 
 void TForm1::FormShow()
 {
@@ -79,7 +80,7 @@ void TForm1::StartUpListView()
     // Sort, rows, title, reminder and feed, once: through the change of the list, or for the
     // empty list a load that failed leaves.
     if (read)
-        TaskDocument().ReplaceAll(loaded);
+        TaskDocument().ReplaceAll(std::move(loaded));
     else
         OnTasksChanged();
     // From here on every change is written within a second (a file that failed to load is backed

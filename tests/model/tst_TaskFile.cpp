@@ -252,6 +252,14 @@ private slots:
         for (int i = 0; i < list.Count(); ++i)
             QCOMPARE(again.At(i).StableID, list.At(i).StableID);
         QCOMPARE(EncodeTaskLines(again), ReadAll(GetTasksFilePath()));
+
+        // Every line with an identity, one of them copied: the copy still gets one of its own.
+        WriteAll(GetTasksFilePath(),
+                 "2\tKept\t06/04/2026\t\t\t" + id + "\n2\tCopied\t06/04/2026\t\t\t" + id + "\n");
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), again));
+        QCOMPARE(again.At(0).StableID, QString::fromLatin1(id));
+        QVERIFY(IsStableID(again.At(1).StableID));
+        QVERIFY(again.At(1).StableID != again.At(0).StableID);
     }
 
     void emptyListWritesTheHeaderAloneAfterABackup()

@@ -144,6 +144,23 @@ private slots:
         capture.logged.clear();
         DecodeTaskLines("1\tHearing\t12/02/2027\t\t\n2\tCall\t02/23/2027\t03/04/2027\t\n");
         QCOMPARE(capture.logged, QStringList());
+
+        // Loaded from the file (whose lines are not kept as it is read), the same is logged.
+        TempHome home;
+        QVERIFY(WriteAll(GetTasksFilePath(),
+                         "1\tHearing\t12/02/2027\t\t\n"
+                         "2\tDeposit\t26/12/2026\t26/12/2026\t\n"));
+        capture.logged.clear();
+        TTaskList list;
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
+        QCOMPARE(list.Count(), 2);
+        const QString name = RightText(GetTasksFilePath(), 30);
+        QCOMPARE(capture.logged,
+                 (QStringList{name + ": \"26/12/2026\" is not a date in the form MM/dd/yyyy",
+                              name
+                                  + ": \"12/02/2027\" is read in the form MM/dd/yyyy, but the "
+                                    "file also holds dates in the form dd/MM/yyyy, where it is "
+                                    "another day"}));
     }
 
     // A header naming a form this program cannot read: a local file is read in the running form

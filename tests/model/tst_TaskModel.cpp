@@ -242,6 +242,12 @@ private slots:
         ids.removeDuplicates();
         QCOMPARE(ids.size(), 4);
         QCOMPARE(AssignMissingStableIDs(list), 0);
+        // Every task with a valid identity, one of them a copy: the copy alone gets a new one.
+        list.Add(TTaskItem::FromLine(QStringLiteral("1\tcopy again") + tail + id));
+        QCOMPARE(AssignMissingStableIDs(list), 1);
+        QCOMPARE(list.At(0).StableID, id);
+        QVERIFY(IsStableID(list.At(4).StableID));
+        QVERIFY(list.At(4).StableID != id);
     }
 
     void taskDateValue_data()
