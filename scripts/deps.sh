@@ -13,7 +13,7 @@ PKGS=(
   poppler-utils fonts-dejavu-core qpdf
   xdg-utils file
   desktop-file-utils appstream
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 missing=()
 for p in "${PKGS[@]}"; do
