@@ -13,7 +13,7 @@ PKGS=(
   poppler-utils fonts-dejavu-core qpdf
   xdg-utils file
   desktop-file-utils appstream
-  clang libclang-rt-14-dev clang-format-14
+  clang libclang-rt-14-dev clang-format-14 lld
   qt6-translations-l10n
 )
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two sanitizer runs, each ending with ctest's summary line; non-zero when either fails.
 #  1. build-asan: the whole project with AddressSanitizer + UndefinedBehaviorSanitizer
-#     (-DTIDORA_SANITIZE=ON) and every test inside scripts/in-test-session.sh, leaks checked.
+#     (-DTIDORA_SANITIZE=ON) and every test that runs native code of ours (all but the ones
+#     labelled "script") inside scripts/in-test-session.sh, leaks checked, two at a time.
 #  2. build-tsan: the core and the thread tests with ThreadSanitizer: the thread test (log from
 #     several threads, update-check workers, the writer) and the FTP and CalDAV sync tests (each
 #     step's network part on a worker, its result back on the event loop). die_after_fork=0: the
@@ -32,7 +33,7 @@ if [ "$only" != tsan ]; then
   export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   set +e
-  ./scripts/in-test-session.sh ctest --test-dir build-asan --output-on-failure -j 2 | tee build-asan/ctest.log
+  ./scripts/in-test-session.sh ctest --test-dir build-asan --output-on-failure -j 2 -LE script --no-label-summary | tee build-asan/ctest.log
   asan_rc=${PIPESTATUS[0]}
   set -e
   echo "sanitize.sh asan: build $((built - start)) s, tests $((SECONDS - built)) s"
@@ -49,6 +50,7 @@ if [ "$only" != asan ]; then
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$here/scripts/tsan.supp" \
     ./scripts/in-test-session.sh ctest --test-dir build-tsan \
     -R '^(tst_reliability_threads|tst_net_ftp_sync|tst_net_caldav_sync)$' --output-on-failure \
+    --no-label-summary \
     | tee build-tsan/ctest.log
   tsan_rc=${PIPESTATUS[0]}
   set -e

@@ -219,7 +219,7 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
         LoadEnglishMessages(); // the questions' texts are compared
-        // The second build of this test runs the main cases against Xandikos.
+        // A second run of this test (tst_net_caldav_xandikos) has the main cases against Xandikos.
         m_xandikos = qEnvironmentVariable("TIDORA_CALDAV_SERVER") == QLatin1String("xandikos");
         QStringList args{m_storage.path()};
         if (m_xandikos)

@@ -42,14 +42,13 @@ private slots:
         QVERIFY(WriteAll(taskFile, GenerationBytes(0)));
         const QDir dir(folder);
 
-        const int maxRounds = EnvInt("TIDORA_CRASH_ROUNDS", 300);
-        // A time budget too: sanitizer builds start and save many times slower.
-        const qint64 budgetMs = 1000LL * EnvInt("TIDORA_CRASH_SECONDS", 60);
+        // A fixed number of kills, the same work in every build: a sanitizer build only takes
+        // longer over it.
+        const int rounds = EnvInt("TIDORA_CRASH_ROUNDS", 300);
         const quint32 seed = quint32(
             EnvInt("TIDORA_CRASH_SEED", int(QRandomGenerator::global()->generate() >> 1)));
         QRandomGenerator random(seed);
-        qInfo("up to %d rounds in %lld s, seed %u (TIDORA_CRASH_SEED repeats a run)", maxRounds,
-              budgetMs / 1000, seed);
+        qInfo("%d rounds, seed %u (TIDORA_CRASH_SEED repeats a run)", rounds, seed);
 
         int lastGeneration = 0;
         int killsInSave = 0;
@@ -57,8 +56,7 @@ private slots:
         QSet<QString> backupsSeen;
         QElapsedTimer clock;
         clock.start();
-        int rounds = 0;
-        for (int round = 0; round < maxRounds && clock.elapsed() < budgetMs; ++round, ++rounds) {
+        for (int round = 0; round < rounds; ++round) {
             QProcess saver;
             saver.setProgram(QStringLiteral(TIDORA_SAVE_LOOP));
             saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -106,7 +104,6 @@ private slots:
               rounds, killsInSave, lastGeneration, leftovers, qint64(backupsSeen.size()),
               clock.elapsed());
         // The kills must have landed in the middle of saves for the test to mean anything.
-        QVERIFY2(rounds >= 50, "too few rounds in the time budget");
         QVERIFY2(lastGeneration >= rounds / 10, "too few saves between the kills");
         QVERIFY2(killsInSave >= rounds / 3, "too few kills landed inside a save");
     }

@@ -56,6 +56,10 @@ private slots:
         PinClockAndLocale();
         LoadEnglishMessages();
         QApplication::setQuitOnLastWindowClosed(false);
+        // One server for every row: each row starts from an empty folder of its own.
+        QVERIFY(m_root.isValid());
+        QVERIFY2(m_ftp.Start(QStringLiteral("ftp_server.py"), {m_root.path()}),
+                 qPrintable(m_ftp.errors()));
     }
 
     void init() { TakeAnsweredMessageBoxTextsForTesting(); }
@@ -75,11 +79,9 @@ private slots:
     void aQuitDuringATricklingLoadEndsInBoundedTime()
     {
         QFETCH(bool, autoSave);
-        QTemporaryDir root;
-        TPythonServer ftp;
-        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
-                 qPrintable(ftp.errors()));
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
+        QVERIFY(ResetSharedFolder());
+        const QTemporaryDir &root = m_root;
+        TPythonServer &ftp = m_ftp;
         QByteArray remote;
         for (int i = 0; i < 300; ++i)
             remote += TaskLine(1, QStringLiteral("Remote %1").arg(i), TestToday().addDays(i % 30));
@@ -143,11 +145,9 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(bool, load);
-        QTemporaryDir root;
-        TPythonServer ftp;
-        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
-                 qPrintable(ftp.errors()));
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
+        QVERIFY(ResetSharedFolder());
+        const QTemporaryDir &root = m_root;
+        TPythonServer &ftp = m_ftp;
         // The completed task with its identity on both sides: without a base the transfer joins
         // the lists by it, so deleting it meanwhile holds (an ID-less line would come back).
         const QByteArray done = TaskLine(0, QStringLiteral("Done"), TestToday().addDays(-2));
@@ -273,11 +273,9 @@ private slots:
     void aQuitKeepsWhatWasMadeDuringATransfer()
     {
         QFETCH(QString, during);
-        QTemporaryDir root;
-        TPythonServer ftp;
-        QVERIFY2(ftp.Start(QStringLiteral("ftp_server.py"), {root.path()}),
-                 qPrintable(ftp.errors()));
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("shared")));
+        QVERIFY(ResetSharedFolder());
+        const QTemporaryDir &root = m_root;
+        TPythonServer &ftp = m_ftp;
         QVERIFY(WriteAll(root.filePath(QStringLiteral("shared/tasks.tsv")),
                          TaskLine(1, QStringLiteral("Remote"), TestToday())));
         TForm1::SetQuitNetBudgetForTesting(2000);
@@ -346,6 +344,18 @@ private slots:
         QCOMPARE(fx.presenter.calls.last(), QStringLiteral("clear"));
         QCOMPARE(fx.CountLog(QStringLiteral("Main: quit waits for the running FTP transfer")), 1);
     }
+
+private:
+    // The server's folder holds only an empty "shared", as a fresh server's would.
+    bool ResetSharedFolder()
+    {
+        QDir shared(m_root.filePath(QStringLiteral("shared")));
+        return (!shared.exists() || shared.removeRecursively())
+            && QDir(m_root.path()).mkpath(QStringLiteral("shared"));
+    }
+
+    QTemporaryDir m_root;
+    TPythonServer m_ftp;
 };
 
 QTEST_MAIN(TestNetWhileEditing)
