@@ -23,6 +23,29 @@ QString Fields(const TTaskItem &t)
              t.Recurring);
 }
 
+// A task's date text as a moment: a date alone is its midnight.
+QDateTime Moment(const QString &text)
+{
+    const QDateTime withTime = QDateTime::fromString(text, QStringLiteral("dd/MM/yyyy HH:mm"));
+    return withTime.isValid()
+        ? withTime
+        : QDateTime(QDate::fromString(text, QStringLiteral("dd/MM/yyyy")), QTime(0, 0));
+}
+
+// What the start may become on its way through a VTODO: its DTSTART takes the value type of DUE
+// (a date alone beside a due time reads back at midnight), and it is left out when it is not
+// before the due moment (DUE is later than DTSTART), so such a start reads back empty.
+void AllowStartRules(TTaskItem &expected, const TTaskItem &again)
+{
+    const QDateTime start = Moment(expected.StartDate);
+    const QDateTime due = Moment(expected.DueDate);
+    if (again.StartDate.isEmpty() && start.isValid() && due.isValid() && start >= due)
+        expected.StartDate.clear();
+    else if (expected.DueDate.contains(u' ') && !expected.StartDate.contains(u' ')
+             && again.StartDate == expected.StartDate + QStringLiteral(" 00:00"))
+        expected.StartDate = again.StartDate;
+}
+
 // A control character inside a line: anything below a blank but a tab and the CR LF or LF that
 // ends a line.
 bool HasControlCharacter(const QByteArray &ics)
@@ -47,6 +70,7 @@ void CheckReadsBack(TVTodoRead read, const QByteArray &ics, const char *how,
     // write, so the recurrence is lost (input under fuzz/findings/fuzz_vtodo).
     if (TaskAsVTodoShows(read.Task).Recurring != read.Task.Recurring)
         read.Task.Recurring = again.Task.Recurring;
+    AllowStartRules(read.Task, again.Task);
     FUZZ_CHECK(again.Kind == TVTodoKind::Task,
                QString::fromLatin1(how) + u' ' + again.Reason + u'\n' + QString::fromUtf8(ics));
     FUZZ_CHECK(SameFields(again.Task, read.Task),
