@@ -68,20 +68,26 @@ QMessageBox::StandardButton AskYesNo(QWidget *parent, const QString &text)
                QMessageBox::No);
 }
 
-void AskYesNoCancelLater(QWidget *parent, const QString &text,
-                         std::function<void(QMessageBox::StandardButton)> answer)
+namespace {
+
+// Answers a queued test answer at once (true), recording the text; otherwise false.
+bool AnswerFromQueue(const QString &text,
+                     const std::function<void(QMessageBox::StandardButton)> &answer)
 {
-    if (!Answers().isEmpty()) {
-        AnsweredTexts().append(text);
-        answer(Answers().dequeue());
-        return;
-    }
-    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Tidora..."), text,
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    if (Answers().isEmpty())
+        return false;
+    AnsweredTexts().append(text);
+    answer(Answers().dequeue());
+    return true;
+}
+
+// Opens `box` without blocking and answers once, from the event loop: the button pressed, or
+// `closedWithout` when the box was closed (or destroyed) without one.
+void OpenAnsweringOnce(QMessageBox *box, QMessageBox::StandardButton closedWithout,
+                       std::function<void(QMessageBox::StandardButton)> answer)
+{
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
-    box->setDefaultButton(QMessageBox::No);
-    // Once: a box closed without a button (a quit closing it) answers Cancel.
     auto given = std::make_shared<bool>(false);
     const auto reply = [given, answer](QMessageBox::StandardButton button) {
         if (*given)
@@ -89,67 +95,49 @@ void AskYesNoCancelLater(QWidget *parent, const QString &text,
         *given = true;
         answer(button);
     };
-    QObject::connect(box, &QMessageBox::finished, box, [box, reply](int) {
-        reply(box->clickedButton() ? box->standardButton(box->clickedButton())
-                                   : QMessageBox::Cancel);
+    QObject::connect(box, &QMessageBox::finished, box, [box, reply, closedWithout](int) {
+        reply(box->clickedButton() ? box->standardButton(box->clickedButton()) : closedWithout);
     });
-    QObject::connect(box, &QObject::destroyed, [reply] { reply(QMessageBox::Cancel); });
+    QObject::connect(box, &QObject::destroyed, [reply, closedWithout] { reply(closedWithout); });
     box->open();
+}
+
+} // namespace
+
+void AskYesNoCancelLater(QWidget *parent, const QString &text,
+                         std::function<void(QMessageBox::StandardButton)> answer)
+{
+    if (AnswerFromQueue(text, answer))
+        return;
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Tidora..."), text,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box->setDefaultButton(QMessageBox::No);
+    // A box closed without a button (a quit closing it) answers Cancel.
+    OpenAnsweringOnce(box, QMessageBox::Cancel, std::move(answer));
 }
 
 void AskRetryOrQuitAnywayLater(QWidget *parent, const QString &text,
                                std::function<void(QMessageBox::StandardButton)> answer)
 {
-    if (!Answers().isEmpty()) {
-        AnsweredTexts().append(text);
-        answer(Answers().dequeue());
+    if (AnswerFromQueue(text, answer))
         return;
-    }
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tidora..."), text,
                                 QMessageBox::Retry | QMessageBox::Discard, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
     box->button(QMessageBox::Retry)->setText(Cat().sQuitRetry);
     box->button(QMessageBox::Discard)->setText(Cat().sQuitAnyway);
     box->setDefaultButton(QMessageBox::Retry);
     box->setEscapeButton(QMessageBox::Retry);
-    auto given = std::make_shared<bool>(false);
-    const auto reply = [given, answer](QMessageBox::StandardButton button) {
-        if (*given)
-            return;
-        *given = true;
-        answer(button);
-    };
-    QObject::connect(box, &QMessageBox::finished, box, [box, reply](int) {
-        reply(box->clickedButton() ? box->standardButton(box->clickedButton())
-                                   : QMessageBox::Retry);
-    });
-    QObject::connect(box, &QObject::destroyed, [reply] { reply(QMessageBox::Retry); });
-    box->open();
+    OpenAnsweringOnce(box, QMessageBox::Retry, std::move(answer));
 }
 
 void ShowMessageLater(QWidget *parent, const QString &text, QMessageBox::Icon icon,
                       std::function<void()> closed)
 {
-    if (!Answers().isEmpty()) {
-        AnsweredTexts().append(text);
-        Answers().dequeue();
-        closed();
+    const auto answer = [closed = std::move(closed)](QMessageBox::StandardButton) { closed(); };
+    if (AnswerFromQueue(text, answer))
         return;
-    }
     auto *box = new QMessageBox(icon, QStringLiteral("Tidora..."), text, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    auto given = std::make_shared<bool>(false);
-    const auto reply = [given, closed] {
-        if (!*given) {
-            *given = true;
-            closed();
-        }
-    };
-    QObject::connect(box, &QMessageBox::finished, box, [reply](int) { reply(); });
-    QObject::connect(box, &QObject::destroyed, [reply] { reply(); });
-    box->open();
+    OpenAnsweringOnce(box, QMessageBox::Ok, answer);
 }
 
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer)
