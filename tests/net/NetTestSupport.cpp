@@ -47,6 +47,30 @@ bool TTestPki::MakeServer(const QString &name, const QString &commonName, const 
                 "-CAcreateserial", "-out", name + ".pem", "-days", "2", "-extfile", ext});
 }
 
+bool THttpsServers::Start(QString *error)
+{
+    if (!pki.Generate()) {
+        *error = pki.error();
+        return false;
+    }
+    if (!root.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const auto start = [this, error](TPythonServer &server, const QStringList &args) {
+        if (server.Start(QStringLiteral("https_server.py"), QStringList{root.path()} + args))
+            return true;
+        *error = server.errors();
+        return false;
+    };
+    return start(good,
+                 {pki.certFile(QStringLiteral("server")), pki.keyFile(QStringLiteral("server"))})
+        && start(wrongName,
+                 {pki.certFile(QStringLiteral("wrongname")),
+                  pki.keyFile(QStringLiteral("wrongname"))})
+        && start(plain, {QStringLiteral("--plain")});
+}
+
 bool TTestPki::Generate()
 {
     return m_dir.isValid() && MakeAuthority(QStringLiteral("ca"), QStringLiteral("Tidora Test CA"))

@@ -59,6 +59,16 @@ private:
     int m_port = 0;
 };
 
+// The local HTTPS test servers over one folder: one with a certificate for 127.0.0.1 signed by
+// the test authority, one with a certificate for another name, and one over plain HTTP.
+struct THttpsServers {
+    TTestPki pki;
+    QTemporaryDir root;
+    TPythonServer good, wrongName, plain;
+    // False with the reason in `error` when one does not start.
+    bool Start(QString *error);
+};
+
 // The sync coordinator's questions answered from a queue (Later when it runs dry), each recorded;
 // installed on the coordinator while it lives. A question asked where none may be (`forbidden`)
 // fails the test.

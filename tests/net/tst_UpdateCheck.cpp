@@ -21,26 +21,15 @@ private slots:
     void initTestCase()
     {
         LoadEnglishMessages();
-        QVERIFY2(m_pki.Generate(), qPrintable(m_pki.error()));
-        QVERIFY(m_root.isValid());
-        QVERIFY2(m_good.Start(QStringLiteral("https_server.py"),
-                              {m_root.path(), m_pki.certFile(QStringLiteral("server")),
-                               m_pki.keyFile(QStringLiteral("server"))}),
-                 qPrintable(m_good.errors()));
-        QVERIFY2(m_wrongName.Start(QStringLiteral("https_server.py"),
-                                   {m_root.path(), m_pki.certFile(QStringLiteral("wrongname")),
-                                    m_pki.keyFile(QStringLiteral("wrongname"))}),
-                 qPrintable(m_wrongName.errors()));
-        QVERIFY2(m_plain.Start(QStringLiteral("https_server.py"),
-                               {m_root.path(), QStringLiteral("--plain")}),
-                 qPrintable(m_plain.errors()));
+        QString error;
+        QVERIFY2(m_https.Start(&error), qPrintable(error));
     }
 
     void init()
     {
         m_home = std::make_unique<TempHome>();
-        SetTrustedCaFileForTesting(m_pki.caFile());
-        SetUpdateVersionsUrlForTesting(VersionsUrl(m_good));
+        SetTrustedCaFileForTesting(m_https.pki.caFile());
+        SetUpdateVersionsUrlForTesting(VersionsUrl(m_https.good));
     }
 
     void cleanup()
@@ -128,7 +117,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, version);
         QFETCH(bool, newer);
-        const QString file = m_root.filePath(QStringLiteral("versions/tidora.latest"));
+        const QString file = m_https.root.filePath(QStringLiteral("versions/tidora.latest"));
         QFile::remove(file);
         if (!body.isEmpty())
             QVERIFY(WriteAll(file, body));
@@ -146,7 +135,7 @@ private slots:
         else
             QCOMPARE(LogCount("[ERROR]"), 0);
 
-        const TVersion info = GetLatestVersion(VersionsUrl(m_good)
+        const TVersion info = GetLatestVersion(VersionsUrl(m_https.good)
                                                    + QStringLiteral("tidora.latest"),
                                                QStringLiteral("1.0.0"));
         QCOMPARE(info.Version, version);
@@ -172,11 +161,12 @@ private slots:
     {
         QFETCH(bool, wrongName);
         QFETCH(QByteArray, rejection);
-        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0"));
+        QVERIFY(
+            WriteAll(m_https.root.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0"));
         if (wrongName)
-            SetUpdateVersionsUrlForTesting(VersionsUrl(m_wrongName));
+            SetUpdateVersionsUrlForTesting(VersionsUrl(m_https.wrongName));
         else
-            SetTrustedCaFileForTesting(m_pki.otherCaFile());
+            SetTrustedCaFileForTesting(m_https.pki.otherCaFile());
 
         QStringList offered;
         QVERIFY(!CheckForUpdate(true, TUpdateTexts::FromCatalogue(),
@@ -206,7 +196,8 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(QStringList, launched);
-        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0\r\n"));
+        QVERIFY(WriteAll(m_https.root.filePath(QStringLiteral("versions/tidora.latest")),
+                         "99.0.0\r\n"));
         QStringList asked, opened;
         QThread *askedOn = nullptr;
         TUpdateUi ui;
@@ -259,7 +250,8 @@ private slots:
         QFETCH(int, draw);
         QFETCH(bool, force);
         QFETCH(bool, asksServer);
-        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0"));
+        QVERIFY(
+            WriteAll(m_https.root.filePath(QStringLiteral("versions/tidora.latest")), "99.0.0"));
         SetUpdateDrawForTesting([draw] { return draw; });
         QStringList offered;
         CheckForUpdate(force, TUpdateTexts::FromCatalogue(),
@@ -282,7 +274,7 @@ private slots:
     void versionFileWithoutAPlainVersion()
     {
         QFETCH(QByteArray, body);
-        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), body));
+        QVERIFY(WriteAll(m_https.root.filePath(QStringLiteral("versions/tidora.latest")), body));
         QStringList offered;
         QVERIFY(!CheckForUpdate(true, TUpdateTexts::FromCatalogue(),
                                 [&](const QString &v) { offered << v; }));
@@ -303,17 +295,17 @@ private slots:
     void redirectsStayOnHttps()
     {
         QFETCH(bool, toPlain);
-        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest.redirect")),
-                         (toPlain ? VersionsUrl(m_plain).replace(QStringLiteral("https:"),
-                                                                 QStringLiteral("http:"))
-                                  : VersionsUrl(m_good))
+        QVERIFY(WriteAll(m_https.root.filePath(QStringLiteral("versions/tidora.latest.redirect")),
+                         (toPlain ? VersionsUrl(m_https.plain)
+                                        .replace(QStringLiteral("https:"), QStringLiteral("http:"))
+                                  : VersionsUrl(m_https.good))
                                  .toUtf8()
                              + "moved.latest"));
-        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/moved.latest")), "99.2.0"));
+        QVERIFY(WriteAll(m_https.root.filePath(QStringLiteral("versions/moved.latest")), "99.2.0"));
         QStringList offered;
         const bool found = CheckForUpdate(true, TUpdateTexts::FromCatalogue(),
                                           [&](const QString &v) { offered << v; });
-        QFile::remove(m_root.filePath(QStringLiteral("versions/tidora.latest.redirect")));
+        QFile::remove(m_https.root.filePath(QStringLiteral("versions/tidora.latest.redirect")));
         QCOMPARE(found, !toPlain);
         QCOMPARE(offered, toPlain ? QStringList() : QStringList{QStringLiteral("99.2.0")});
         if (toPlain)
@@ -324,7 +316,7 @@ private slots:
     // A finished check gives its thread back without waiting for the checker's end.
     void finishedChecksReleaseTheirThreads()
     {
-        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("versions/tidora.latest")), "0.0.1"));
+        QVERIFY(WriteAll(m_https.root.filePath(QStringLiteral("versions/tidora.latest")), "0.0.1"));
         TUpdateChecker checker(TUpdateUi{});
         for (int i = 0; i < 5; ++i)
             checker.RunUpdateCheck(true);
@@ -338,9 +330,7 @@ private:
         return QStringLiteral("https://127.0.0.1:%1/versions/").arg(server.port());
     }
 
-    TTestPki m_pki;
-    QTemporaryDir m_root;
-    TPythonServer m_good, m_wrongName, m_plain;
+    THttpsServers m_https;
     std::unique_ptr<TempHome> m_home;
 };
 

@@ -26,25 +26,14 @@ class TestWizardDownload : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_pki.Generate(), qPrintable(m_pki.error()));
-        QVERIFY(m_root.isValid());
-        QVERIFY2(m_server.Start(QStringLiteral("https_server.py"),
-                                {m_root.path(), m_pki.certFile(QStringLiteral("server")),
-                                 m_pki.keyFile(QStringLiteral("server"))}),
-                 qPrintable(m_server.errors()));
-        QVERIFY2(m_wrongName.Start(QStringLiteral("https_server.py"),
-                                   {m_root.path(), m_pki.certFile(QStringLiteral("wrongname")),
-                                    m_pki.keyFile(QStringLiteral("wrongname"))}),
-                 qPrintable(m_wrongName.errors()));
-        QVERIFY2(m_plain.Start(QStringLiteral("https_server.py"),
-                               {m_root.path(), QStringLiteral("--plain")}),
-                 qPrintable(m_plain.errors()));
+        QString error;
+        QVERIFY2(m_https.Start(&error), qPrintable(error));
     }
 
     void init()
     {
         m_home = std::make_unique<TempHome>();
-        SetTrustedCaFileForTesting(m_pki.caFile());
+        SetTrustedCaFileForTesting(m_https.pki.caFile());
     }
 
     void cleanup()
@@ -71,15 +60,15 @@ private slots:
     void downloadIsStoredByteForByte()
     {
         QFETCH(QByteArray, body);
-        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("wizard.csv")), body));
-        SetWizardDownloadUrlForTesting(Url(m_server, QStringLiteral("wizard.csv")));
+        QVERIFY(WriteAll(m_https.root.filePath(QStringLiteral("wizard.csv")), body));
+        SetWizardDownloadUrlForTesting(Url(m_https.good, QStringLiteral("wizard.csv")));
 
         EnsureWizardFile();
 
         QCOMPARE(ReadAll(GetWizardFilePath()), body);
         QVERIFY(!LogText().contains("HTTP download error"));
         QVERIFY(LogText().contains(
-            ("Wizard table downloaded from " + Url(m_server, QStringLiteral("wizard.csv")))
+            ("Wizard table downloaded from " + Url(m_https.good, QStringLiteral("wizard.csv")))
                 .toUtf8()));
     }
 
@@ -105,12 +94,12 @@ private slots:
         QFETCH(QString, server);
         QFETCH(QByteArray, body);
         QFETCH(QString, reason);
-        QVERIFY(WriteAll(m_root.filePath(QStringLiteral("wizard.csv")), body));
+        QVERIFY(WriteAll(m_https.root.filePath(QStringLiteral("wizard.csv")), body));
         const QString name = QStringLiteral("wizard.csv");
         SetWizardDownloadUrlForTesting(
             server == QLatin1String("plain")
-                ? QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(m_plain.port())
-                : Url(server == QLatin1String("good") ? m_server : m_wrongName, name));
+                ? QStringLiteral("http://127.0.0.1:%1/wizard.csv").arg(m_https.plain.port())
+                : Url(server == QLatin1String("good") ? m_https.good : m_https.wrongName, name));
 
         EnsureWizardFile();
 
@@ -140,13 +129,13 @@ private slots:
         QTcpServer silent; // listens, so connections complete, but never reads or answers
         THeldPort refused; // bound, never listening
         if (kind == QLatin1String("404")) {
-            SetWizardDownloadUrlForTesting(Url(m_server, QStringLiteral("missing.csv")));
+            SetWizardDownloadUrlForTesting(Url(m_https.good, QStringLiteral("missing.csv")));
         } else if (kind == QLatin1String("huge")) {
-            QVERIFY(WriteAll(m_root.filePath(QStringLiteral("huge.csv")),
+            QVERIFY(WriteAll(m_https.root.filePath(QStringLiteral("huge.csv")),
                              QByteArray(1024 * 1024 + 1, 'x')));
-            SetWizardDownloadUrlForTesting(Url(m_server, QStringLiteral("huge.csv")));
+            SetWizardDownloadUrlForTesting(Url(m_https.good, QStringLiteral("huge.csv")));
         } else if (kind == QLatin1String("stream")) {
-            SetWizardDownloadUrlForTesting(Url(m_server, QStringLiteral("stream")));
+            SetWizardDownloadUrlForTesting(Url(m_https.good, QStringLiteral("stream")));
         } else if (kind == QLatin1String("refused")) {
             QVERIFY(refused.isHeld());
             SetWizardDownloadUrlForTesting(
@@ -193,9 +182,7 @@ private:
         return QStringLiteral("https://127.0.0.1:%1/%2").arg(server.port()).arg(name);
     }
 
-    TTestPki m_pki;
-    QTemporaryDir m_root;
-    TPythonServer m_server, m_wrongName, m_plain;
+    THttpsServers m_https;
     std::unique_ptr<TempHome> m_home;
 };
 
