@@ -170,6 +170,8 @@ struct TSortEntry {
     QStringView title; // read here rather than through the task: fewer cache misses
     const TTaskItem *task;
     int index;
+    int chunk; // where the task is now: its chunk and its place in it
+    int offset;
 };
 
 int CompareTitleViews(QStringView a, QStringView b)
@@ -236,10 +238,13 @@ void TTaskList::Sort(const TTaskComparer &comparer)
         return;
     std::vector<TSortEntry> entries;
     entries.reserve(m_count);
-    for (const ChunkPtr &chunk : m_chunks)
-        for (const TTaskItem &task : chunk->items)
-            entries.push_back(
-                {0, QStringView(task.Title), &task, static_cast<int>(entries.size())});
+    for (size_t c = 0; c < m_chunks.size(); ++c) {
+        const auto &items = m_chunks[c]->items;
+        for (size_t o = 0; o < items.size(); ++o)
+            entries.push_back({0, QStringView(items[o].Title), &items[o],
+                               static_cast<int>(entries.size()), static_cast<int>(c),
+                               static_cast<int>(o)});
+    }
     SortEntries(entries, comparer);
 
     // Rebuild the chunks, keeping every old chunk whose tasks stay together in their order, so a
@@ -260,8 +265,8 @@ void TTaskList::Sort(const TTaskComparer &comparer)
     int p = 0;
     while (p < n) {
         const int k = entries[p].index;
-        int chunk = 0, offset = 0;
-        Locate(k, &chunk, &offset);
+        const int chunk = entries[p].chunk;
+        const int offset = entries[p].offset;
         const int size = static_cast<int>(m_chunks[chunk]->items.size());
         bool intact = offset == 0 && p + size <= n;
         for (int i = 1; intact && i < size; ++i)
@@ -282,7 +287,13 @@ void TTaskList::Sort(const TTaskComparer &comparer)
             p += size;
             continue;
         }
-        pending.push_back(*entries[p].task);
+        // A chunk no snapshot shares gives its tasks up: each task is taken once, and a chunk
+        // that lost one can no longer be kept whole.
+        ChunkPtr &from = m_chunks[chunk];
+        if (from.use_count() == 1)
+            pending.push_back(std::move(from->items[offset]));
+        else
+            pending.push_back(*entries[p].task);
         if (static_cast<int>(pending.size()) == kMaxChunk) {
             addChunk(std::move(pending));
             pending.clear();

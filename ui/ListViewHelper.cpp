@@ -73,19 +73,33 @@ void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, b
     const QDate today = Today();
     // As StrToDateOrNow, but with "now" read once: a local time per task costs a time-zone
     // lookup each, which on a large list outweighs the rest of the refill.
-    const auto dayOrToday = [&today](const QString &text) {
-        QDate day;
-        return (TryStrToDate(text, day) ? day : today).startOfDay(Qt::UTC);
+    // Tasks of one day share one date string as a list is read, and a sorted list holds them
+    // side by side: the day read for the last string is reused while the string is the same.
+    struct TLastDay {
+        const QChar *text = nullptr;
+        qsizetype size = -1;
+        QDateTime day;
     };
+    const auto dayOrToday = [&today](const QString &text, TLastDay &last) {
+        if (text.constData() == last.text && text.size() == last.size)
+            return last.day;
+        QDate day;
+        last.day = (TryStrToDate(text, day) ? day : today).startOfDay(Qt::UTC);
+        last.text = text.constData();
+        last.size = text.size();
+        return last.day;
+    };
+    TLastDay lastStart, lastDue;
     for (int i = 0; i < count; ++i) {
         const TTaskItem &t = list.At(i);
-        const QDateTime start = dayOrToday(t.StartDate);
+        const QDateTime start = dayOrToday(t.StartDate, lastStart);
         if (!IsTaskShown(t, start.date(), showCompleted, showNotStarted, filter, today))
             continue;
         TTaskRow row = AddTaskRow(t);
         row.Tag = i + 1;
         row.TaskID = t.InternalID;
-        StyleTaskRow(row, textColour, t.ImageIndex == 0, dayOrToday(t.DueDate), start, today);
+        StyleTaskRow(row, textColour, t.ImageIndex == 0, dayOrToday(t.DueDate, lastDue), start,
+                     today);
         rows.push_back(std::move(row));
     }
     view.SetRows(std::move(rows));

@@ -159,11 +159,20 @@ private slots:
                 const TTaskComparer
                     &c = *comparers[rng.bounded(static_cast<int>(comparers.size()))];
                 list.Sort(c);
-                // The order itself is checked elsewhere; here the model takes it over.
+                // The order itself is checked elsewhere; here the model takes it over, once the
+                // sort is seen to hold the same tasks (none lost, none given twice).
+                const auto lines = [](std::vector<TTaskItem> tasks) {
+                    QStringList out;
+                    for (const TTaskItem &t : tasks)
+                        out << QString::number(t.InternalID) + u' ' + t.ToLine();
+                    out.sort();
+                    return out;
+                };
+                const QStringList before = lines(model);
                 model.clear();
                 for (int i = 0; i < list.Count(); ++i)
                     model.push_back(list.At(i));
-                QCOMPARE(static_cast<int>(model.size()), n);
+                QCOMPARE(lines(model), before);
             } else if (op < 98) {
                 list.Clear();
                 model.clear();
