@@ -63,6 +63,11 @@ void LoadItalianMessages()
     c.sNoticeDueDateKept = QStringLiteral("\"%1\" non è una data: la scadenza resta %2.");
     c.sNoticeStartDateKept = QStringLiteral("\"%1\" non è una data: l'inizio resta %2.");
     c.sNoticeDuplicateToday = QStringLiteral("\"%1\" non è una data: la copia scade oggi, %2.");
+    c.sNoticeWizardHidden = QStringLiteral(
+        "%1 scadenze aggiunte; %2 sono nascoste dai filtri della lista");
+    c.sNoticeWizardHiddenOne = QStringLiteral(
+        "%1 scadenze aggiunte; 1 è nascosta dai filtri della lista");
+    c.sNoticeShowForNow = QStringLiteral("Mostrale per ora");
     c.sQuitAnyway = QStringLiteral("Esci comunque");
     c.sEmergencyCopyWritten = QStringLiteral(
         "L'elenco delle attività è stato scritto in:\n%1\n\nCopialo su tasks.tsv prima di riaprire "
@@ -208,6 +213,11 @@ void LoadEnglishMessages()
     c.sNoticeDueDateKept = QStringLiteral("\"%1\" is not a date: the due date stays %2.");
     c.sNoticeStartDateKept = QStringLiteral("\"%1\" is not a date: the start date stays %2.");
     c.sNoticeDuplicateToday = QStringLiteral("\"%1\" is not a date: the copy is due today, %2.");
+    c.sNoticeWizardHidden = QStringLiteral(
+        "%1 deadlines added; %2 are hidden by the list's filters");
+    c.sNoticeWizardHiddenOne = QStringLiteral(
+        "%1 deadlines added; 1 is hidden by the list's filters");
+    c.sNoticeShowForNow = QStringLiteral("Show them for now");
     c.sQuitAnyway = QStringLiteral("Quit anyway");
     c.sEmergencyCopyWritten = QStringLiteral(
         "The task list was written to:\n%1\n\nCopy it over tasks.tsv before starting Tidora again "

@@ -29,6 +29,9 @@ struct TCatalogue {
     QString sNoticeDueDateKept;
     QString sNoticeStartDateKept;
     QString sNoticeDuplicateToday;
+    QString sNoticeWizardHidden;    // %1 added, %2 of them hidden
+    QString sNoticeWizardHiddenOne; // %1 added, one of them hidden
+    QString sNoticeShowForNow;
     // The quit's last write failed: "%1" the task file, "%2" the reason; Retry or Quit anyway.
     QString sQuitSaveFailed;
     QString sQuitRetry;

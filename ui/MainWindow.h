@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPointF>
 #include <QRgb>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -229,6 +230,8 @@ private:
     // The deadline wizard (MainWizard.cpp).
     void cmbWizardClosePopup();
     void OnInputQueryAddWizard_Close(bool ok, const QStringList &values);
+    void NoticeWizardHidden(const QSet<qint64> &before);
+    void ShowHiddenTasksForNow();
 
     // The deadline calculator and the local holidays (MainDeadlines.cpp).
     void btnDeadlineCalculatorClick();

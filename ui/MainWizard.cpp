@@ -3,6 +3,9 @@
 #include "ui/MainWindow.h"
 
 #include "ui/InputQueryDialog.h"
+#include "ui/NoticeArea.h"
+#include "ui/TaskListView.h"
+#include "ui/TaskRowModel.h"
 
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
@@ -14,6 +17,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QLineEdit>
+#include <QSet>
 #include <memory>
 
 void TForm1::cmbWizardClosePopup()
@@ -38,12 +43,54 @@ void TForm1::cmbWizardClosePopup()
 void TForm1::OnInputQueryAddWizard_Close(bool ok, const QStringList &values)
 {
     if (ok && !values.isEmpty() && !values.first().isEmpty()) {
+        QSet<qint64> before;
+        const TTaskList &list = TaskList();
+        before.reserve(list.Count());
+        for (int i = 0; i < list.Count(); ++i)
+            before.insert(list.At(i).InternalID);
         try {
             TaskDocument().AddWizardPlan(values.first(), FWizardSelectedText, DateEdit1->date());
         } catch (const std::exception &error) {
             ShowErrorMessage(error); // the tasks added so far stay
         }
+        NoticeWizardHidden(before);
     }
+}
+
+// Deadlines the plan added that the list does not show (not yet started, another colour, not
+// matching the search) are said at once, with a way to see them that changes no stored setting.
+void TForm1::NoticeWizardHidden(const QSet<qint64> &before)
+{
+    QSet<qint64> added;
+    const TTaskList &list = TaskList();
+    for (int i = 0; i < list.Count(); ++i)
+        if (!before.contains(list.At(i).InternalID))
+            added.insert(list.At(i).InternalID);
+    int shown = 0;
+    const TTaskRowModel &rows = *ListView1->Rows();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        shown += added.contains(rows.Row(r).TaskID) ? 1 : 0;
+    const int hidden = int(added.size()) - shown;
+    const QString key = QStringLiteral("wizardHidden");
+    if (hidden <= 0) {
+        FNotices->Dismiss(key);
+        return;
+    }
+    const QString text = hidden == 1 ? Cat().sNoticeWizardHiddenOne.arg(added.size())
+                                     : Cat().sNoticeWizardHidden.arg(added.size()).arg(hidden);
+    FNotices->Show(key, text, TNoticeArea::TKind::Information, Cat().sNoticeShowForNow,
+                   [this] { ShowHiddenTasksForNow(); });
+}
+
+void TForm1::ShowHiddenTasksForNow()
+{
+    // For this session only: the check box, the setting it stands for, stays as it is.
+    ShowNotStartedTasks = true;
+    ResetColourFilter();
+    if (QLineEdit *search = FindSearchBox(ListView1))
+        search->clear();
+    ListView1->Rows()->SetSearchText(QString());
+    RebuildListViewFromData();
 }
 
 // The wizard starts when cmbWizard's list closes with a line picked in it (the combo takes the

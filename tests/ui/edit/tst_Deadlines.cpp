@@ -14,8 +14,10 @@
 #include "ui/DeadlineCalculator.h"
 #include "ui/InputQueryDialog.h"
 #include "ui/MainWindowTesting.h"
+#include "ui/NoticeArea.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
+#include "ui/TaskRowModel.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -136,6 +138,52 @@ private slots:
         List(form)->setFocus();
         Key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(TaskList().Count(), 0);
+    }
+
+    // Deadlines of a plan that the list's filters hide are said at once; the notice's button
+    // shows them for now and leaves the stored settings as they are.
+    void wizardHiddenDeadlinesNoticed_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("notice");
+        // The hearing a year ahead: the steps with a start date have not started yet.
+        QTest::newRow("not started yet") << QString()
+                                         << QStringLiteral("5 deadlines added; 4 are hidden by the "
+                                                           "list's filters");
+        QTest::newRow("search text") << QStringLiteral("zzz")
+                                     << QStringLiteral("5 deadlines added; 5 are hidden by the "
+                                                       "list's filters");
+    }
+    void wizardHiddenDeadlinesNoticed()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, notice);
+        TWindowFixture fx(QByteArrayLiteral(""));
+        WriteAll(fx.dataFile(QStringLiteral("wizard.csv")), BuiltInWizardTable());
+        StartActive(fx);
+        TForm1 &form = fx.form();
+        W<QDateEdit>(form, "DateEdit1")->setDate(TestToday().addYears(1));
+        auto *rows = List(form)->Rows();
+        rows->SetSearchText(search);
+        QueueInputQueryAnswerForTesting(true, {QStringLiteral("Rossi")});
+        PickWizardLine(form, 2);
+        TakeInputQueriesForTesting();
+        QCOMPARE(TaskList().Count(), 5);
+        auto *notices = W<TNoticeArea>(form, "NoticeArea");
+        QCOMPARE(notices->Text(QStringLiteral("wizardHidden")), notice);
+
+        QTest::mouseClick(notices->findChild<QPushButton *>(QStringLiteral("btnNoticeAction")),
+                          Qt::LeftButton);
+        QCOMPARE(rows->rowCount(), 5);
+        QCOMPARE(notices->Text(QStringLiteral("wizardHidden")), QString());
+        QVERIFY(!W<QCheckBox>(form, "chkShowNotStarted")->isChecked()); // the stored setting
+
+        // A plan the list shows whole says nothing.
+        QueueInputQueryAnswerForTesting(true, {QStringLiteral("Bianchi")});
+        PickWizardLine(form, 2);
+        TakeInputQueriesForTesting();
+        QCOMPARE(TaskList().Count(), 10);
+        QCOMPARE(notices->Text(QStringLiteral("wizardHidden")), QString());
     }
 
     // The real dialog: the plan follows the typed title and is read-only and selectable.
