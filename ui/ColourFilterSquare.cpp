@@ -2,6 +2,7 @@
 
 #include "ui/ImageLists.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,6 +13,7 @@ constexpr int kOutline = 2;
 TColourFilterSquare::TColourFilterSquare(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TColourFilterSquare::SetFilter(int filter)
@@ -38,6 +40,21 @@ void TColourFilterSquare::paintEvent(QPaintEvent *)
     painter.setPen(QPen(OutlineColour(), kOutline));
     painter.setBrush(m_filter < 0 ? QBrush(Qt::NoBrush) : QBrush(FillColour()));
     painter.drawRect(r);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void TColourFilterSquare::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: emit clicked(); return;
+    default: QWidget::keyPressEvent(event);
+    }
 }
 
 void TColourFilterSquare::mouseReleaseEvent(QMouseEvent *event)

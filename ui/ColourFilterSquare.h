@@ -3,7 +3,8 @@
 #include <QWidget>
 
 // The colour-filter square: empty with a gray outline while every colour is shown, filled with
-// the filtered colour and outlined in white otherwise. A click asks for the next filter.
+// the filtered colour and outlined in white otherwise. A click asks for the next filter; so does
+// Space or Return once Tab has brought the focus here (shown by a dotted frame around it).
 class TColourFilterSquare final : public QWidget
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override; // Space or Return: as a click
 
 private:
     int m_filter = -1;

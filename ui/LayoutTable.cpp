@@ -338,9 +338,18 @@ void ApplyDesignDetails(QWidget *form)
 
     for (const char *name : {"Label8", "Label9", "Label10", "Label11", "Label12"})
         form->findChild<QLabel *>(QLatin1String(name))->setAlignment(Qt::AlignCenter);
-    for (const char *name :
-         {"btnHamburger", "btnToday", "btnShowPass", "btnAdd", "btnHideShowCompleted", "btnUndo"})
+    for (const char *name : {"btnHamburger", "btnToday"})
         form->findChild<QAbstractButton *>(QLatin1String(name))->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, but a click leaves the focus where it was (on the list, most often).
+    for (const char *name : {"btnShowPass", "btnAdd", "btnHideShowCompleted", "btnUndo"})
+        form->findChild<QAbstractButton *>(QLatin1String(name))->setFocusPolicy(Qt::TabFocus);
+    // The colour squares fill their buttons, hiding the style's own focus mark: a ring instead.
+    for (const char *name : {"btnGray", "btnBlue", "btnYellow", "btnOrange", "btnRed", "btnGreen"})
+        form->findChild<QAbstractButton *>(QLatin1String(name))
+            ->setStyleSheet(QStringLiteral(
+                "QPushButton:focus { border: 2px solid palette(highlight); border-radius: 4px;"
+                " background: palette(button); }"
+                "QPushButton:focus:checked { background: palette(dark); }"));
 
     auto *siteLink = form->findChild<QToolButton *>(QStringLiteral("btnSiteLink"));
     siteLink->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -280,6 +281,66 @@ private slots:
                         && button->toolButtonStyle() == Qt::ToolButtonIconOnly);
             button->click();
         }
+    }
+
+    // Tab walks every control of the tab shown in the design's reading order, the tab bar first;
+    // btnToday and the drawer's button take no focus.
+    void tabOrder_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("tasks") << 0 << QStringList{"TabControl1",
+                                                   "cmbWizard",
+                                                   "DateEdit1",
+                                                   "btnAdd",
+                                                   "btnHideShowCompleted",
+                                                   "btnTasks",
+                                                   "btnDue",
+                                                   "btnStart",
+                                                   "btnUndo",
+                                                   "ListView1",
+                                                   "SearchBox",
+                                                   "FColorFilterRect"};
+        QTest::newRow("options") << 1
+                                 << QStringList{"TabControl1",       "cmbLang",
+                                                "chkShowNotStarted", "chkShowCompleted",
+                                                "edtFTPServr",       "edtFTPDir",
+                                                "edtFTPUser",        "edtFTPPass",
+                                                "btnShowPass",       "chkAutoNetLoadSave",
+                                                "edtTimeout",        "chkCalendarSync",
+                                                "chkCalendarUpload", "edtLocalHolidays"};
+        QTest::newRow("information") << 2
+                                     << QStringList{"TabControl1", "chkShowLog", "btnCheckUpdate",
+                                                    "btnSiteLink", "Memo1"};
+    }
+    void tabOrder()
+    {
+        QFETCH(int, tab);
+        QFETCH(QStringList, order);
+        TWindowFixture fx(QByteArrayLiteral(""));
+        fx.Start();
+        TForm1 &form = fx.form();
+        form.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &form);
+        auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("TabControl1"));
+        tabs->setCurrentIndex(tab);
+        tabs->tabBar()->setFocus();
+        QStringList seen;
+        for (int i = 0; i < 40; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QString name = focus->objectName();
+            if (qobject_cast<QTabBar *>(focus))
+                name = QStringLiteral("TabControl1");
+            for (QWidget *w = focus; name.isEmpty() && w; w = w->parentWidget())
+                name = w->objectName();
+            if (!seen.isEmpty() && name == seen.first())
+                break;
+            if (seen.isEmpty() || seen.last() != name) // the date box's Tab walks its fields first
+                seen << name;
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QCOMPARE(seen.join(u','), order.join(u','));
     }
 
     void drawerSlidesInAndOut()

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -240,6 +241,24 @@ private slots:
         Press(form, "btnOKpopup");
         QCOMPARE(Task(QStringLiteral("Gamma")).ImageIndex, 4);
         QCOMPARE(Task(QStringLiteral("Gamma")).Recurring, QStringLiteral("2w"));
+    }
+
+    // Tab reaches each colour button, and the one with the focus looks different, checked or not.
+    void colourButtonsShowTheFocus()
+    {
+        TWindowFixture fx(ThreeTasks());
+        StartActive(fx);
+        TForm1 &form = fx.form();
+        OpenFor(form, QStringLiteral("Gamma"));
+        for (const char *name : kColourButtons) {
+            auto *button = W<QPushButton>(form, name);
+            QVERIFY2(button->focusPolicy() & Qt::TabFocus, name);
+            form.setFocus();
+            const QImage unfocused = button->grab().toImage();
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(button->hasFocus());
+            QVERIFY2(button->grab().toImage() != unfocused, name);
+        }
     }
 
     void cancelDeleteAndPostponeFromThePopup()
