@@ -148,6 +148,9 @@ void TOutsideEdits::OnOutsideChange(bool now)
     // A question about the last change is open: its answer brings the file in.
     if (m_busy && !now)
         return;
+    // Reported by the worker, then dealt with by the quit's write before this came.
+    if (!now && !m_writer.OutsideChangeHeld())
+        return;
     m_busy = true;
     const QString folder = GetDataFolder();
     const QString path = folder + QStringLiteral("/tasks.tsv");

@@ -164,8 +164,8 @@ private slots:
         QCOMPARE(SortedTitles(), QStringList({"Alpha", "Beta", "Gamma"}));
         QCOMPARE(Task(QStringLiteral("Alpha")).ImageIndex, 2);
         QCOMPARE(Task(QStringLiteral("Beta")).ImageIndex, 3);
-        QTRY_VERIFY(TaskWriter().WritesFinished() > written);
-        QCOMPARE(FileLines(path), LinesOf(TaskList()));
+        QTRY_COMPARE(FileLines(path), LinesOf(TaskList()));
+        QVERIFY(TaskWriter().WritesFinished() > written);
         QVERIFY(!TaskWriter().OutsideChangeHeld());
     }
 };
