@@ -255,9 +255,12 @@ void TSyncCoordinator::Reconcile(const TReconcileRequest &request,
         askThereThenApply(TMergeOptions());
         return;
     }
-    Ask(TSyncQuestion{TSyncQuestionKind::DeleteLocalTasks,
-                      Cat().sSyncDeleteLocal.arg(removedHere).arg(here)},
+    const QString question = request.DeleteLocalQuestion.isEmpty() ? Cat().sSyncDeleteLocal
+                                                                   : request.DeleteLocalQuestion;
+    Ask(TSyncQuestion{TSyncQuestionKind::DeleteLocalTasks, question.arg(removedHere).arg(here)},
         request.MayAsk, [request, defer, askThereThenApply, removedHere, here](TSyncAnswer answer) {
+            if (answer == TSyncAnswer::Later && request.KeepWhenUnasked && !request.MayAsk)
+                answer = TSyncAnswer::No;
             if (answer == TSyncAnswer::Later) {
                 defer(QStringLiteral("the merge would delete %1 of %2 tasks")
                           .arg(removedHere)
@@ -292,7 +295,8 @@ void TSyncCoordinator::Apply(const TReconcileRequest &request, const TMergeOptio
                 return false;
             LogDatesMovedByServer(request.Who, current, merged);
             return true;
-        });
+        },
+        request.UndoStep);
     result.Counts = merge.Counts;
     result.ServerMatched = std::move(merge.ServerMatched);
     then(result);

@@ -81,6 +81,15 @@ struct TReconcileRequest {
     bool MayAsk = true;
     // A deferred question leaves the mark that makes the next FTP load a whole synchronisation.
     bool MarkPending = false;
+    // Where nobody may be asked, deletions from elsewhere are declined (the tasks stay) instead
+    // of deferring the run.
+    bool KeepWhenUnasked = false;
+    // The merge is one undo step and the history stays (an outside edit of the task file);
+    // otherwise the history is cleared (undoing a transfer's merge would delete its tasks
+    // everywhere).
+    bool UndoStep = false;
+    // The bulk-deletion question about tasks here ("%1" of "%2"); empty: the sync's.
+    QString DeleteLocalQuestion;
     // The list as the server can hold it (a CalDAV task shows fewer details); empty: as it is.
     std::function<TTaskItem(const TTaskItem &)> Shown;
     // True when the task here stays as it is although the merge gave `merged` (it differs only

@@ -235,12 +235,15 @@ void TTaskDocument::ReplaceAll(TTaskList loaded)
 }
 
 bool TTaskDocument::ApplyTransferResult(
-    const std::function<bool(const TTaskList &current, TTaskList &result)> &merge)
+    const std::function<bool(const TTaskList &current, TTaskList &result)> &merge, bool undoStep)
 {
     TTaskList result;
     if (!merge(m_list, result))
         return false;
-    m_undo.Clear();
+    if (undoStep)
+        Snapshot();
+    else
+        m_undo.Clear();
     TTombstones tombstones = m_list.Tombstones();
     m_list = std::move(result);
     m_list.Tombstones().Merge(tombstones);

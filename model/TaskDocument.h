@@ -77,9 +77,11 @@ public:
 
     // A transfer's result, worked out from the list as it stands now (so nothing made while the
     // transfer ran is replaced). `merge` returns false when it leaves the list as it is. The
-    // tombstones are the result's and the list's.
+    // tombstones are the result's and the list's. `undoStep`: the result is one undo step and the
+    // history stays (an outside edit of the task file, which only this installation undoes).
     bool ApplyTransferResult(
-        const std::function<bool(const TTaskList &current, TTaskList &result)> &merge);
+        const std::function<bool(const TTaskList &current, TTaskList &result)> &merge,
+        bool undoStep = false);
 
     // The display order; not a change of the tasks, so no snapshot and no signal.
     void Sort(const TTaskComparer &comparer) { m_list.Sort(comparer); }

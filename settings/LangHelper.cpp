@@ -77,6 +77,17 @@ void LoadItalianMessages()
     c.sSaveFailedNotice = QStringLiteral(
         "Salvataggio non riuscito: le ultime modifiche non sono ancora su disco. "
         "Nuovo tentativo tra pochi secondi.");
+    c.sOutsideEditMerged = QStringLiteral(
+        "tasks.tsv è stato modificato da un altro programma; le sue modifiche sono nell'elenco");
+    c.sOutsideEditRestored = QStringLiteral(
+        "tasks.tsv è stato sostituito dal backup %1: l'elenco ora è quello del backup, con le "
+        "modifiche fatte qui dopo l'ultimo salvataggio (Annulla riporta l'elenco di prima)");
+    c.sOutsideEditNotTaskFile = QStringLiteral(
+        "tasks.tsv è stato modificato da un altro programma ma non è un elenco di scadenze: è "
+        "conservato come %1 e l'elenco è stato scritto di nuovo");
+    c.sOutsideEditDeleteLocal = QStringLiteral(
+        "tasks.tsv, modificato da un altro programma, non contiene più %1 delle %2 scadenze di "
+        "questo elenco. Eliminarle anche qui? No le mantiene.");
     c.sUndoSnapshotAdded = QStringLiteral("Aggiungo un undo snapshot");
     c.sNextWorkingDay = QStringLiteral(" : il primo giorno successivo non festivo è ");
     c.sPreviousWorkingDay = QStringLiteral(" :\til primo giorno precedente non festivo è ");
@@ -225,6 +236,17 @@ void LoadEnglishMessages()
     c.sEmergencyCopyFailed = QStringLiteral("Even the emergency copy could not be written (%1).");
     c.sSaveFailedNotice = QStringLiteral(
         "Saving failed: the latest changes are not on disk yet. Trying again in a few seconds.");
+    c.sOutsideEditMerged = QStringLiteral(
+        "tasks.tsv was changed by another program; its changes are in the list");
+    c.sOutsideEditRestored = QStringLiteral(
+        "tasks.tsv was replaced by the backup %1: the list is now that backup's, with the changes "
+        "made here since the last save (Undo brings back the list before it)");
+    c.sOutsideEditNotTaskFile = QStringLiteral(
+        "tasks.tsv was changed by another program but is not a task list: it is kept as %1 and "
+        "the list was written again");
+    c.sOutsideEditDeleteLocal = QStringLiteral(
+        "tasks.tsv, changed by another program, no longer holds %1 of the %2 tasks of this list. "
+        "Delete them here too? No keeps them.");
     c.sUndoSnapshotAdded = QStringLiteral("Added an undo snapshot");
     c.sNextWorkingDay = QStringLiteral(" : first next day not-holiday is ");
     c.sPreviousWorkingDay = QStringLiteral(" : first previous day not-holiday is ");

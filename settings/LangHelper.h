@@ -41,6 +41,13 @@ struct TCatalogue {
     QString sEmergencyCopyFailed;
     // The notice in the tasks tab while saves fail.
     QString sSaveFailedNotice;
+    // Another program changed "tasks.tsv": its changes merged into the list; the file was a
+    // backup ("%1") and replaced the list; the file is no task list, kept as the backup "%1".
+    QString sOutsideEditMerged;
+    QString sOutsideEditRestored;
+    QString sOutsideEditNotTaskFile;
+    // "%1" tasks of "%2" the changed file no longer holds: delete them here too?
+    QString sOutsideEditDeleteLocal;
     QString sUndoSnapshotAdded;
     QString sNextWorkingDay;
     QString sPreviousWorkingDay;

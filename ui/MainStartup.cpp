@@ -2,6 +2,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/MessageBoxes.h"
+#include "ui/NoticeArea.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
@@ -10,10 +11,12 @@
 #include "model/AutoSave.h"
 #include "model/EmergencyCopy.h"
 #include "model/FileHelper.h"
+#include "model/OutsideEdits.h"
 #include "model/SyncCoordinator.h"
 #include "model/TaskCommands.h"
 #include "model/TaskDocument.h"
 #include "model/TaskFileHelper.h"
+#include "model/TaskFileStamp.h"
 #include "model/TaskList.h"
 #include "model/TaskWriter.h"
 #include "net/CalDavSync.h"
@@ -73,7 +76,14 @@ void TForm1::StartUpListView()
     // The local file first, always: a server load that fails, or that the user outlasts, then
     // leaves the list as the file had it.
     TTaskList loaded;
+    // The file as it is before the load: a change made while it is read is found at the first
+    // write, never taken as ours.
+    const TTaskFileStamp stamp = TTaskFileStamp::OfFile(GetTasksFilePath());
     const bool read = LoadTasks(loaded, firstStart);
+    if (read)
+        TaskWriter().NoteRead(stamp, loaded);
+    else if (stamp.IsMissing())
+        TaskWriter().NoteRead(stamp, TTaskList());
     FirstShow = false;
 
     WriteLog(Cat().sStartupSorting, etInfo);
@@ -86,6 +96,16 @@ void TForm1::StartUpListView()
     // From here on every change is written within a second (a file that failed to load is backed
     // up by the first write over it).
     FAutoSave = new TAutoSave(TaskDocument(), TaskWriter(), this);
+    FOutsideEdits = new TOutsideEdits(TaskDocument(), TaskWriter(), SyncCoordinator(), this);
+    connect(FOutsideEdits, &TOutsideEdits::Handled, this,
+            [this](TOutsideEdits::TOutcome outcome, const QString &notice) {
+                if (notice.isEmpty())
+                    return;
+                FNotices->Show(QStringLiteral("outsideEdit"), notice,
+                               outcome == TOutsideEdits::TOutcome::NotATaskFile
+                                   ? TNoticeArea::TKind::Warning
+                                   : TNoticeArea::TKind::Information);
+            });
     // The start-up's network needs the passwords: it starts once the credential store has
     // answered (or given up). The window is live meanwhile; a close waits for that end.
     FStartUpAwaitsPasswords = true;

@@ -27,6 +27,7 @@ class QLabel;
 class TAutoSave;
 class TColourFilterSquare;
 class TNoticeArea;
+class TOutsideEdits;
 class TUpdateChecker;
 
 // The main window. Its controls carry their form names (TMainControls, listed once in
@@ -358,7 +359,10 @@ private:
     // Saving after every change, from the start-up's load on; a failed save's notice (no box:
     // it would come up from a timer over whatever dialog is open) stays until a save succeeds.
     void OnTasksWritten(bool ok);
-    TAutoSave *FAutoSave = nullptr;      // owned as a child
+    TAutoSave *FAutoSave = nullptr; // owned as a child
+    // What another program writes into the task file, brought in (owned as a child; from the
+    // start-up's load on).
+    TOutsideEdits *FOutsideEdits = nullptr;
     QLabel *FSaveFailedNotice = nullptr; // "lblSaveFailed", owned by TabItem1
     TNoticeArea *FNotices = nullptr;     // "NoticeArea" over the list, owned by TabItem1
 };

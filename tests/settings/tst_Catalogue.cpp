@@ -23,6 +23,8 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sRecurringTask), TIDORA_ENTRY(sRecurrenceAmount), TIDORA_ENTRY(sRecurrenceUnit),
     TIDORA_ENTRY(sAskDownloadNewVersion), TIDORA_ENTRY(sUnableToOpenFile), TIDORA_ENTRY(sNoPdfViewer),
     TIDORA_ENTRY(sErrorSavingFile), TIDORA_ENTRY(sSaveFailedNotice),
+    TIDORA_ENTRY(sOutsideEditMerged), TIDORA_ENTRY(sOutsideEditRestored),
+    TIDORA_ENTRY(sOutsideEditNotTaskFile), TIDORA_ENTRY(sOutsideEditDeleteLocal),
     TIDORA_ENTRY(sUndoSnapshotAdded), TIDORA_ENTRY(sNextWorkingDay),
     TIDORA_ENTRY(sPreviousWorkingDay), TIDORA_ENTRY(sAppVersion), TIDORA_ENTRY(sVersionOnSite),
     TIDORA_ENTRY(sErrorBackup), TIDORA_ENTRY(sErrorLoadingSettings), TIDORA_ENTRY(sSettingsLoaded),
@@ -134,6 +136,12 @@ void TestCatalogue::exactTexts_data()
         << "it" << "sWizardRowSkipped"
         << QString::fromUtf8(" non mostrato perch\xC3\xA9 non contine >= 3 substring");
     QTest::newRow("en backup error") << "en" << "sErrorBackup" << "ERROR backuping file ";
+    QTest::newRow("en outside edit merged")
+        << "en" << "sOutsideEditMerged"
+        << "tasks.tsv was changed by another program; its changes are in the list";
+    QTest::newRow("it outside edit merged")
+        << "it" << "sOutsideEditMerged"
+        << QString::fromUtf8("tasks.tsv \xC3\xA8 stato modificato da un altro programma; le sue modifiche sono nell'elenco");
     QTest::newRow("it missing FTP login") << "it" << "sErrorMissingFTPLogin" << "Mancano FTP host, user e/o pass";
     QTest::newRow("it notifications")
         << "it" << "sErrorNotifications"
