@@ -2,6 +2,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/MessageBoxes.h"
+#include "ui/NoticeArea.h"
 #include "ui/SlideDrawer.h"
 #include "ui/TaskListView.h"
 #include "ui/TaskRowModel.h"
@@ -73,8 +74,10 @@ void TForm1::StartUpListView()
     // The local file first, always: a server load that fails, or that the user outlasts, then
     // leaves the list as the file had it.
     TTaskList loaded;
-    const bool read = LoadTasks(loaded, firstStart);
+    TTaskFileLoad found;
+    const bool read = LoadTasks(loaded, firstStart, &found);
     FirstShow = false;
+    ShowTaskFileNotices(found);
 
     WriteLog(Cat().sStartupSorting, etInfo);
     // Sort, rows, title, reminder and feed, once: through the change of the list, or for the
@@ -91,6 +94,20 @@ void TForm1::StartUpListView()
     FStartUpAwaitsPasswords = true;
     if (!FReadingPasswords)
         FinishStartUp();
+}
+
+void TForm1::ShowTaskFileNotices(const TTaskFileLoad &found)
+{
+    if (found.UnreadableDateForm)
+        FNotices->Show(QStringLiteral("taskFileDateForm"),
+                       Cat().sNoticeDateFormUnreadable.arg(found.DateForm),
+                       TNoticeArea::TKind::Warning);
+    if (found.DroppedLines > 0)
+        FNotices->Show(QStringLiteral("taskFileLines"),
+                       found.Backup.isEmpty()
+                           ? Cat().sNoticeLinesDroppedNoBackup.arg(found.DroppedLines)
+                           : Cat().sNoticeLinesDropped.arg(found.DroppedLines).arg(found.Backup),
+                       TNoticeArea::TKind::Warning);
 }
 
 void TForm1::FinishStartUp()

@@ -51,6 +51,8 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sQuitSaveFailed), TIDORA_ENTRY(sQuitRetry), TIDORA_ENTRY(sQuitAnyway),
     TIDORA_ENTRY(sEmergencyCopyWritten), TIDORA_ENTRY(sEmergencyCopyFailed),
     TIDORA_ENTRY(sNoticeDueDateKept), TIDORA_ENTRY(sNoticeStartDateKept), TIDORA_ENTRY(sNoticeDuplicateToday),
+    TIDORA_ENTRY(sNoticeLinesDropped), TIDORA_ENTRY(sNoticeLinesDroppedNoBackup),
+    TIDORA_ENTRY(sNoticeDateFormUnreadable),
     TIDORA_ENTRY(sCalDAVChoose),
 };
 // clang-format on
