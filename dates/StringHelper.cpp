@@ -209,37 +209,124 @@ bool IsValidDateText(const QString &text)
     return TryStrToDate(text, date);
 }
 
+namespace {
+
+bool IsTimeLetter(QChar c)
+{
+    return QStringView(u"HhmszaApPt").contains(c);
+}
+
+// The run of one letter at `i` in a form.
+qsizetype RunAt(const QString &form, qsizetype i)
+{
+    qsizetype run = 1;
+    while (i + run < form.size() && form.at(i + run) == form.at(i))
+        ++run;
+    return run;
+}
+
+// The time of day after a date: Qt time letters and literal text, at least one letter.
+bool IsTimeFormat(const QString &form)
+{
+    bool inQuote = false;
+    bool letter = false;
+    for (const QChar c : form) {
+        if (c == u'\'')
+            inQuote = !inQuote;
+        else if (!inQuote && c.isLetter()) {
+            if (!IsTimeLetter(c))
+                return false;
+            letter = true;
+        }
+    }
+    return letter && !inQuote;
+}
+
+} // namespace
+
 TDateTextReader::TDateTextReader(const QString &format) : m_format(format)
 {
-    // Exactly what DeriveForm writes: three fields of 2, 2 and 4 characters and two separators.
-    if (format.size() != 10)
-        return;
-    QChar separator;
-    qsizetype pos = 0;
-    for (int k = 0; k < 3; ++k) {
-        if (k > 0) {
-            const QChar c = format.at(pos++);
-            if (!IsSeparatorCandidate(c) || (k == 2 && c != separator))
-                return;
-            separator = c;
+    std::vector<TToken> tokens;
+    const auto addLiteral = [&tokens](QChar c) {
+        if (tokens.empty() || tokens.back().Field != 0)
+            tokens.push_back(TToken{});
+        tokens.back().Literal += c;
+    };
+    int fields = 0;
+    qsizetype widths[3] = {0, 0, 0};
+    qsizetype i = 0;
+    while (i < format.size() && fields < 3) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            qsizetype j = i + 1;
+            if (j < format.size() && format.at(j) == u'\'') {
+                addLiteral(c); // '' stands for a quote
+                i = j + 1;
+                continue;
+            }
+            for (; j < format.size() && format.at(j) != u'\''; ++j) {
+                if (format.at(j).isDigit())
+                    return;
+                addLiteral(format.at(j));
+            }
+            if (j >= format.size())
+                return; // an unclosed quote
+            i = j + 1;
+            continue;
         }
-        if (pos >= format.size())
-            return;
-        const QChar c = format.at(pos);
-        const qsizetype width = c == QLatin1Char('y') ? 4 : 2;
-        if (c != QLatin1Char('d') && c != QLatin1Char('M') && c != QLatin1Char('y'))
-            return;
-        for (qsizetype i = 0; i < width; ++i)
-            if (pos + i >= format.size() || format.at(pos + i) != c)
+        if (c.isDigit())
+            return; // a digit beside the numbers would make them ambiguous
+        if (!c.isLetter()) {
+            addLiteral(c);
+            ++i;
+            continue;
+        }
+        const qsizetype run = RunAt(format, i);
+        char field = 0;
+        if (c == u'd' && run <= 2)
+            field = 'd';
+        else if (c == u'M' && run <= 2)
+            field = 'M';
+        else if (c == u'y' && run == 4)
+            field = 'y';
+        else if (c == u'y' && run == 2)
+            field = 'Y';
+        else
+            return; // names of months or weekdays, or a time before the date
+        for (const TToken &token : tokens)
+            if (token.Field == field || (token.Field == 'y' && field == 'Y')
+                || (token.Field == 'Y' && field == 'y'))
                 return;
-        for (int j = 0; j < k; ++j)
-            if (m_order[j] == c.toLatin1())
-                return;
-        m_order[k] = c.toLatin1();
-        pos += width;
+        tokens.push_back(TToken{field, QString()});
+        widths[fields++] = run;
+        i += run;
     }
-    m_separator = separator;
-    m_valid = pos == format.size();
+    if (fields < 3)
+        return;
+    // Punctuation right after the last field ("dd.MM.yyyy.") belongs to the date.
+    while (i < format.size() && !format.at(i).isLetterOrNumber() && !format.at(i).isSpace()
+           && format.at(i) != u'\'')
+        addLiteral(format.at(i++));
+    m_timeFormat = format.mid(i);
+    if (m_timeFormat.trimmed().isEmpty())
+        m_timeFormat.clear();
+    else if (!IsTimeFormat(m_timeFormat))
+        return;
+
+    // The shape the running form always has: three fields, "dd", "MM", "yyyy", between two equal
+    // separators of one character.
+    m_simple = m_timeFormat.isEmpty() && tokens.size() == 5 && tokens[0].Field != 0
+        && tokens[1].Literal.size() == 1 && tokens[3].Literal == tokens[1].Literal
+        && IsSeparatorCandidate(tokens[1].Literal.at(0));
+    for (int k = 0; k < 3 && m_simple; ++k) {
+        const char field = tokens[size_t(2 * k)].Field;
+        m_simple = widths[k] == (field == 'y' ? 4 : 2);
+        m_order[k] = field;
+    }
+    if (m_simple)
+        m_separator = tokens[1].Literal.at(0);
+    m_tokens = std::move(tokens);
+    m_valid = true;
 }
 
 bool TDateTextReader::IsRunningForm() const
@@ -247,28 +334,90 @@ bool TDateTextReader::IsRunningForm() const
     return m_valid && m_format == CurrentForm().format;
 }
 
+bool TDateTextReader::ReadDatePart(QStringView text, QDate &date, qsizetype &end) const
+{
+    int day = 0, month = 0, year = 0;
+    qsizetype pos = 0;
+    for (const TToken &token : m_tokens) {
+        bool ok = false;
+        switch (token.Field) {
+        case 0:
+            ok = text.mid(pos).startsWith(token.Literal);
+            pos += token.Literal.size();
+            break;
+        case 'd': ok = ReadNumber(text, pos, 2, false, day); break;
+        case 'M': ok = ReadNumber(text, pos, 2, false, month); break;
+        case 'y': ok = ReadNumber(text, pos, 4, true, year); break;
+        case 'Y':
+            ok = ReadNumber(text, pos, 2, true, year);
+            year += 2000;
+            break;
+        }
+        if (!ok)
+            return false;
+    }
+    if (year < 1 || !QDate::isValid(year, month, day))
+        return false;
+    date = QDate(year, month, day);
+    end = pos;
+    return true;
+}
+
 bool TDateTextReader::TryRead(QStringView text, QDate &date) const
 {
     if (!m_valid)
         return false;
-    const TDateField order[3] = {static_cast<TDateField>(m_order[0]),
-                                 static_cast<TDateField>(m_order[1]),
-                                 static_cast<TDateField>(m_order[2])};
-    return ReadDate(text, order, m_separator, date);
+    if (m_simple) {
+        const TDateField order[3] = {static_cast<TDateField>(m_order[0]),
+                                     static_cast<TDateField>(m_order[1]),
+                                     static_cast<TDateField>(m_order[2])};
+        return ReadDate(text, order, m_separator, date);
+    }
+    QDate read;
+    qsizetype end = 0;
+    if (!ReadDatePart(text, read, end) || end != text.size())
+        return false;
+    date = read;
+    return true;
 }
 
 bool TDateTextReader::ToRunningForm(QString &text) const
 {
-    const qsizetype blank = text.indexOf(u' ');
-    const QStringView datePart = blank < 0 ? QStringView(text) : QStringView(text).left(blank);
-    QDate date;
-    if (!TryRead(datePart, date))
+    if (!m_valid)
         return false;
-    if (IsRunningForm())
+    if (m_simple) {
+        const qsizetype blank = text.indexOf(u' ');
+        const QStringView datePart = blank < 0 ? QStringView(text) : QStringView(text).left(blank);
+        QDate date;
+        if (!TryRead(datePart, date))
+            return false;
+        if (IsRunningForm())
+            return true;
+        QString converted = DateToText(date);
+        if (blank >= 0)
+            converted += QStringView(text).mid(blank);
+        text = std::move(converted);
         return true;
+    }
+    QDate date;
+    qsizetype end = 0;
+    if (!ReadDatePart(text, date, end))
+        return false;
+    const QStringView rest = QStringView(text).mid(end);
     QString converted = DateToText(date);
-    if (blank >= 0)
-        converted += QStringView(text).mid(blank);
+    if (!rest.isEmpty()) {
+        const QTime time = m_timeFormat.isEmpty()
+            ? QTime()
+            : QTime::fromString(rest.toString(), m_timeFormat);
+        if (time.isValid())
+            converted += u' '
+                + time.toString(time.second() != 0 ? QStringLiteral("HH:mm:ss")
+                                                   : QStringLiteral("HH:mm"));
+        else if (rest.startsWith(u' '))
+            converted += rest;
+        else
+            return false;
+    }
     text = std::move(converted);
     return true;
 }

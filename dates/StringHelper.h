@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <stdexcept>
+#include <vector>
 
 // Despite its name, this module is the date-text module: the text form of dates, its strict and
 // lenient parsing, and a right-hand substring for shortening paths in log lines.
@@ -43,9 +44,12 @@ bool IsValidDateText(const QString &text);
 class TDateTextReader
 {
 public:
-    // `format` as ShortDateFormat gives it in some locale: "dd", "MM" and "yyyy" once each, joined
-    // twice by the same separator (no letter, digit, blank or quote). Any other text makes a
-    // reader that is not Valid() and reads nothing.
+    // `format` in Qt's date-format letters: "d" or "dd", "M" or "MM", and "yy" or "yyyy" once
+    // each, in any order, between any literal text without digits ('quoted' text too); then,
+    // optionally, a time of day in Qt's time letters (H, h, m, s, z, AP, t), as in
+    // "dd/MM/yyyy HH:mm". Day and month read with or without a leading zero, "yy" as 2000-2099.
+    // Anything else (month or weekday names, a field twice, a time first) makes a reader that is
+    // not Valid() and reads nothing.
     explicit TDateTextReader(const QString &format);
 
     bool Valid() const { return m_valid; }
@@ -53,15 +57,28 @@ public:
     bool IsRunningForm() const;
     // Strict parse of a date (no time after it) in this form, like TryStrToDate.
     bool TryRead(QStringView text, QDate &date) const;
-    // `text` with its date part (up to the first blank) rewritten in the running form and the
-    // rest (a time of day) kept as it is. False, `text` unchanged, when the date part does not
-    // read in this form.
+    // `text` with its date rewritten in the running form and what follows it (a time of day)
+    // kept: as "HH:mm" (or "HH:mm:ss") after a blank when it reads in the form's time part,
+    // otherwise as it is, when it begins with a blank. False, `text` unchanged, when the date
+    // does not read in this form.
     bool ToRunningForm(QString &text) const;
 
 private:
+    struct TToken {
+        char Field = 0; // 'd', 'M', 'y' (four digits), 'Y' (two digits); 0 for literal text
+        QString Literal;
+    };
+    // Reads the date at the start of `text`; `end` is where the date's text ends.
+    bool ReadDatePart(QStringView text, QDate &date, qsizetype &end) const;
+
     bool m_valid = false;
+    // The running form's shape ("dd", "MM", "yyyy" joined by one character, no time): read by
+    // the same code as TryStrToDate, the fast way.
+    bool m_simple = false;
     char m_order[3] = {'d', 'M', 'y'};
     QChar m_separator;
+    std::vector<TToken> m_tokens;
+    QString m_timeFormat; // the form after the date ("' 'HH:mm"); empty when it has no time
     QString m_format;
 };
 

@@ -67,8 +67,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     TTaskList loaded;
     loaded.Add(TTaskItem::FromLine(QStringLiteral("1\tkept on failure\t05/04/2026")));
-    FUZZ_CHECK(LoadTasksFromFile(path, loaded), path);
-    const TTaskList expected = ValidTasks(DecodeTaskLines(bytes));
+    TTaskFileLoad found;
+    const bool ok = LoadTasksFromFile(path, loaded, true, &found);
+    const TTaskFileText text = ReadTaskFileText(bytes);
+    if (text.UnknownDateForm) {
+        // Nothing is read from a file whose dates cannot be placed, and nothing is written over
+        // it: the list stays, and so do the file's bytes.
+        FUZZ_CHECK(!ok && found.UnreadableDateForm && found.DateForm == text.DateForm, path);
+        FUZZ_CHECK(loaded.Count() == 1 && loaded.At(0).Title == QStringLiteral("kept on failure"),
+                   QString::number(loaded.Count()));
+        FUZZ_CHECK(IsTaskFileHeld(path), path);
+        FUZZ_CHECK(!WriteTasksInFolder(GetDataFolder(), loaded), path);
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::ReadOnly) && file.readAll() == bytes, path);
+        return 0;
+    }
+    FUZZ_CHECK(ok, path);
+    FUZZ_CHECK(!IsTaskFileHeld(path), path);
+    // Every line that is neither blank nor a task is counted, and then the file as it was is in
+    // a backup.
+    int dropped = 0;
+    for (const QString &line : text.Lines)
+        if (!TTaskItem::FromLine(line).IsValid() && !line.trimmed().isEmpty())
+            ++dropped;
+    FUZZ_CHECK(found.DroppedLines == dropped, QString::number(found.DroppedLines));
+    if (dropped > 0) {
+        QFile backup(found.Backup);
+        FUZZ_CHECK(backup.open(QIODevice::ReadOnly) && backup.readAll() == bytes, found.Backup);
+    }
+    const TTaskList expected = ValidTasks(text.Lines);
     FUZZ_CHECK(SameTasks(expected, loaded), QString::number(loaded.Count()));
     for (int i = 0; i < loaded.Count(); ++i)
         FUZZ_CHECK(loaded.At(i).IsValid(), loaded.At(i).ToLine());

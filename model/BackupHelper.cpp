@@ -163,21 +163,22 @@ void ThinBackups(const QString &folder, const QString &keep)
     }
 }
 
-void CreateBackup(const QString &source, const QString &folder)
+QString CreateBackup(const QString &source, const QString &folder)
 {
     const QDir dir = ListableFolder(folder);
     const std::vector<TBackup> backups = ListBackups(dir);
     if (!backups.empty() && SameBytes(source, dir.filePath(backups.back().name)))
-        return; // the newest backup already holds it
+        return dir.filePath(backups.back().name); // the newest backup already holds it
     const QString name = BackupFileName(Now());
     try {
         CopyFile(source, dir.filePath(name));
     } catch (const std::exception &e) {
         WriteLog(Cat().sErrorBackup + QString::fromStdString(e.what()), etInfo);
         ThinBackups(folder);
-        return;
+        return QString();
     }
     ThinBackups(folder, name);
+    return dir.filePath(name);
 }
 
 void BackupTaskFile(const QString &source, const QString &folder)

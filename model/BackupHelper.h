@@ -22,8 +22,9 @@ void BackupTaskFile(const QString &source, const QString &folder);
 
 // Copies Source to a backup named after the current local time (Now()), replacing one of the
 // same name, unless it is byte for byte the newest backup; then thins the set (ThinBackups). A
-// failed copy is logged. Throws std::runtime_error when the folder cannot be listed.
-void CreateBackup(const QString &source, const QString &folder);
+// failed copy is logged. Gives the path of the backup that holds Source's bytes (empty when the
+// copy failed). Throws std::runtime_error when the folder cannot be listed.
+QString CreateBackup(const QString &source, const QString &folder);
 
 // Deletes the backups the rule above does not keep, by the time in their names (by Now()); a name
 // with a time after Now() (the clock was set back) counts as made now. Keep, when not empty, names

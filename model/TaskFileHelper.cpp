@@ -14,12 +14,15 @@
 #include "system/UserMessage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -210,12 +213,26 @@ bool IsTaskFileHeader(const QString &line)
     return line.startsWith(kHeaderStart);
 }
 
+namespace {
+
+// The value of the "dates=" item at `at`: a form with a time ("dd/MM/yyyy HH:mm") goes on over
+// the items after it that are not "name=value" items.
+QString DateFormItem(const QStringList &items, qsizetype at)
+{
+    QString form = items.at(at).mid(kDatesItem.size());
+    for (qsizetype i = at + 1; i < items.size() && !items.at(i).contains(u'='); ++i)
+        form += u' ' + items.at(i);
+    return form;
+}
+
+} // namespace
+
 QString TaskFileHeaderDateForm(const QString &header)
 {
     const QStringList items = header.mid(kHeaderStart.size()).split(u' ', Qt::SkipEmptyParts);
-    for (const QString &item : items)
-        if (item.startsWith(kDatesItem))
-            return item.mid(kDatesItem.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items.at(i).startsWith(kDatesItem))
+            return DateFormItem(items, i);
     return QString();
 }
 
@@ -243,12 +260,15 @@ void ReadHeaderItems(const QString &header, TTaskFileText &text)
 {
     bool datesSeen = false;
     const QStringList items = header.mid(kHeaderStart.size()).split(u' ', Qt::SkipEmptyParts);
-    for (const QString &item : items) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString &item = items.at(i);
         const QStringView view(item);
         if (view.startsWith(kDatesItem)) {
             if (!datesSeen)
-                text.DateForm = item.mid(kDatesItem.size());
+                text.DateForm = DateFormItem(items, i);
             datesSeen = true;
+        } else if (datesSeen && !item.contains(u'=')) {
+            // the rest of the date form (DateFormItem)
         } else if (view.startsWith(kGenItem)) {
             if (text.Gen.isEmpty() && IsHeaderToken(view.mid(kGenItem.size())))
                 text.Gen = item.mid(kGenItem.size());
@@ -273,18 +293,22 @@ QString HeaderLine(const TTaskList &list, const QString &gen, const QString &par
 }
 
 // Reads the header of the contents into `text` (ReadTaskFileText) and calls `onLine` with every
-// line after it, its dates in the running form, as it is decoded. The dates of both forms in a
-// file without a header are left to the caller: finding them takes every line.
+// line after it, its dates in the running form, as it is decoded, with its number in the file
+// (from 1, the header's included) and its text as it was found. The dates of both forms in a
+// file without a header are left to the caller: finding them takes every line. A header whose
+// date form cannot be read ends the reading there: lines whose dates cannot be placed are no
+// tasks of the list.
 template <typename OnLine>
 void ReadTaskFileLines(const QByteArray &bytes, TTaskFileText &text, OnLine &&onLine)
 {
-    bool first = true;
+    int number = 0;
     std::optional<TDateTextReader> reader;
     const TDateTextReader running(ShortDateFormat());
     QSet<QString> unread;
     ForEachLine(bytes, [&](QString &&line) {
-        if (first) {
-            first = false;
+        if (text.UnknownDateForm)
+            return;
+        if (++number == 1) {
             if (IsTaskFileHeader(line)) {
                 text.HasHeader = true;
                 ReadHeaderItems(line, text);
@@ -295,8 +319,9 @@ void ReadTaskFileLines(const QByteArray &bytes, TTaskFileText &text, OnLine &&on
                 return;
             }
         }
+        const QString found = line; // shares the text until the dates change it
         ApplyDateForm(line, reader ? &*reader : nullptr, running, unread, text.UnreadDates);
-        onLine(std::move(line));
+        onLine(std::move(line), number, found);
     });
 }
 
@@ -325,25 +350,50 @@ void ShareDateText(QString &date, QSet<QString> &seen)
         seen.insert(date);
 }
 
+// A line dropped by the reader: its number in the file and its text as it was found.
+struct TDroppedLine {
+    int Number = 0;
+    QString Text;
+};
+
+// What ReadTasks found besides the tasks.
+struct TReadTasks {
+    std::vector<TDroppedLine> Dropped;
+    bool UnknownDateForm = false;
+    QString DateForm;
+};
+
+bool IsBlank(const QString &line)
+{
+    return std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); });
+}
+
 // The valid tasks of the file, added to `list` as their lines are decoded (no line is kept), and
 // the header's tombstones; logged as ReadTaskFile logs. False when the file cannot be read. Each
-// task's StableID is noted in `ids`.
-bool ReadTasks(const QString &path, TTaskList &list, TStableIDCheck &ids)
+// task's StableID is noted in `ids`; the lines that are no task (blank lines aside) in `found`.
+bool ReadTasks(const QString &path, TTaskList &list, TStableIDCheck &ids, TReadTasks &found)
 {
     try {
         const QByteArray bytes = ReadWholeFile(path);
         TTaskFileText text;
         QSet<QString> dates;
         ids.Reserve(static_cast<int>(bytes.count('\n')));
-        ReadTaskFileLines(bytes, text, [&](QString &&line) {
+        ReadTaskFileLines(bytes, text, [&](QString &&line, int number, const QString &asFound) {
             TTaskItem task = TTaskItem::FromLine(line);
-            if (!task.IsValid())
+            if (!task.IsValid()) {
+                if (!IsBlank(asFound))
+                    found.Dropped.push_back({number, asFound});
                 return;
+            }
             ShareDateText(task.DueDate, dates);
             ShareDateText(task.StartDate, dates);
             ids.Note(task.StableID);
             list.Add(std::move(task));
         });
+        found.UnknownDateForm = text.UnknownDateForm;
+        found.DateForm = text.DateForm;
+        if (text.UnknownDateForm)
+            return true; // nothing was read; the caller says why
         if (!text.HasHeader && !text.UnreadDates.isEmpty()) {
             text.Lines = SplitLines(bytes); // unchanged by the reading: there is no header
             FindAmbiguousDates(text);
@@ -357,13 +407,72 @@ bool ReadTasks(const QString &path, TTaskList &list, TStableIDCheck &ids)
     }
 }
 
+// Files whose header names a date form this program cannot read (TTaskFileLoad), by absolute
+// path. Any thread writes through WriteTasksInFolder, hence the lock.
+std::mutex g_heldMutex;
+QSet<QString> g_held;
+QSet<QString> g_heldRefusalLogged;
+
+QString HoldKey(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+void SetHeld(const QString &path, bool held)
+{
+    const std::lock_guard<std::mutex> lock(g_heldMutex);
+    if (held) {
+        g_held.insert(HoldKey(path));
+    } else {
+        g_held.remove(HoldKey(path));
+        g_heldRefusalLogged.remove(HoldKey(path));
+    }
+}
+
+constexpr int kMaxLoggedLines = 1000;
+
+// Names every dropped line in the log and keeps the file as it was found in a backup: the next
+// write leaves those lines out.
+void ReportDroppedLines(const QString &path, const std::vector<TDroppedLine> &dropped,
+                        TTaskFileLoad &report)
+{
+    const QString name = RightText(path, 30);
+    for (size_t i = 0; i < dropped.size() && i < size_t(kMaxLoggedLines); ++i)
+        WriteLog(name
+                     + QStringLiteral(": line %1 is no task and is left out: ")
+                           .arg(dropped[i].Number)
+                     + dropped[i].Text,
+                 etWarning);
+    if (dropped.size() > size_t(kMaxLoggedLines))
+        WriteLog(name
+                     + QStringLiteral(": %1 more lines are no tasks and are left out")
+                           .arg(dropped.size() - size_t(kMaxLoggedLines)),
+                 etWarning);
+    report.DroppedLines = int(dropped.size());
+    try {
+        report.Backup = CreateBackup(path, QFileInfo(path).absolutePath());
+    } catch (const std::exception &e) {
+        WriteLog(Cat().sErrorBackup + QString::fromUtf8(e.what()), etInfo);
+    }
+    WriteLog(report.Backup.isEmpty() ? name
+                     + QStringLiteral(": %1 lines left out; no backup holds them")
+                           .arg(dropped.size())
+                                     : name
+                     + QStringLiteral(": %1 lines left out; the file as it was is kept in ")
+                           .arg(dropped.size())
+                     + report.Backup,
+             etWarning);
+}
+
 } // namespace
 
 TTaskFileText ReadTaskFileText(const QByteArray &bytes)
 {
     TTaskFileText text;
     text.Lines.reserve(bytes.count('\n'));
-    ReadTaskFileLines(bytes, text, [&text](QString &&line) { text.Lines << std::move(line); });
+    ReadTaskFileLines(bytes, text, [&text](QString &&line, int, const QString &) {
+        text.Lines << std::move(line);
+    });
     if (!text.HasHeader && !text.UnreadDates.isEmpty())
         FindAmbiguousDates(text);
     return text;
@@ -426,19 +535,45 @@ std::optional<QStringList> ReadTaskLines(const QString &path)
     return std::move(text->Lines);
 }
 
-bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
+bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure,
+                       TTaskFileLoad *report)
 {
+    TTaskFileLoad found;
     try {
         TTaskList loaded;
         TStableIDCheck ids;
-        if (!ReadTasks(path, loaded, ids))
+        TReadTasks read;
+        if (!ReadTasks(path, loaded, ids, read))
             throw std::runtime_error("unreadable");
+        if (read.UnknownDateForm) {
+            // Read in any other form its dates would be other days, and written back under this
+            // program's header they would stay so: the file is left alone.
+            SetHeld(path, true);
+            found.UnreadableDateForm = true;
+            found.DateForm = read.DateForm;
+            WriteLog(RightText(path, 30) + QStringLiteral(": the header names the date form \"")
+                         + read.DateForm
+                         + QStringLiteral("\", which this program cannot read; the file is kept "
+                                          "as it is, and nothing is written to it"),
+                     etError);
+            WriteLog(QStringLiteral("Error loading from ") + path
+                         + QStringLiteral(" - previous list kept"),
+                     etError);
+            if (report)
+                *report = found;
+            return false;
+        }
+        if (!read.Dropped.empty())
+            ReportDroppedLines(path, read.Dropped, found);
         loaded.Tombstones().Prune(Today());
         // Lines from before identities were kept (or copied by hand) get one now, kept from the
         // next save on.
         if (!ids.AllValidAndDistinct())
             AssignMissingStableIDs(loaded);
         list = std::move(loaded);
+        SetHeld(path, false);
+        if (report)
+            *report = found;
         return true;
     } catch (const std::exception &) {
         if (showFailure)
@@ -446,12 +581,51 @@ bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure)
         WriteLog(QStringLiteral("Error loading from ") + path
                      + QStringLiteral(" - previous list kept"),
                  etError);
+        if (report)
+            *report = found;
         return false;
     }
 }
 
+bool IsTaskFileHeld(const QString &path)
+{
+    const std::lock_guard<std::mutex> lock(g_heldMutex);
+    return g_held.contains(HoldKey(path));
+}
+
+namespace {
+
+const QString kHeldReason = QStringLiteral(
+    "its header names a date form this program cannot read; it is kept as it is");
+
+// A write over a held file: refused, unless the list holds nothing to keep (nothing was loaded
+// and nothing made since). The refusal is logged once per hold; the autosave retries it.
+bool RefuseHeldWrite(const QString &path, const TTaskList &list, bool *written)
+{
+    if (!IsTaskFileHeld(path))
+        return false;
+    *written = list.IsEmpty() && list.Tombstones().IsEmpty();
+    bool log = false;
+    {
+        const std::lock_guard<std::mutex> lock(g_heldMutex);
+        log = !g_heldRefusalLogged.contains(HoldKey(path));
+        g_heldRefusalLogged.insert(HoldKey(path));
+    }
+    if (log)
+        WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + kHeldReason, etError);
+    return true;
+}
+
+} // namespace
+
 void SaveTasksToFile(const QString &path, const TTaskList &list)
 {
+    bool written = false;
+    if (RefuseHeldWrite(path, list, &written)) {
+        if (!written)
+            ShowUserMessage(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + kHeldReason);
+        return;
+    }
     BackupBeforeWrite(GetTasksFilePath(), GetDataFolder());
     const QByteArray bytes = EncodeTaskLines(list);
     QString reason;
@@ -473,6 +647,12 @@ bool WriteTasksInFolder(const QString &folder, const TTaskList &list, QString *e
         return fail(Cat().sErrorSavingFile + kTasksFileName + QStringLiteral(" - no data folder"),
                     QStringLiteral("no data folder"), etError);
     const QString path = folder + u'/' + kTasksFileName;
+    bool written = false;
+    if (RefuseHeldWrite(path, list, &written)) {
+        if (!written && error)
+            *error = kHeldReason;
+        return written;
+    }
     try {
         BackupBeforeWrite(path, folder);
     } catch (const std::exception &e) {
@@ -489,11 +669,11 @@ bool IsFirstStart()
     return !QFile::exists(GetTasksFilePath()) && !QFile::exists(GetSettingsFilePath());
 }
 
-bool LoadTasks(TTaskList &list, bool firstStart)
+bool LoadTasks(TTaskList &list, bool firstStart, TTaskFileLoad *report)
 {
     const QString path = GetTasksFilePath();
     const bool missingAtFirstStart = firstStart && !QFile::exists(path);
-    if (LoadTasksFromFile(path, list, !missingAtFirstStart))
+    if (LoadTasksFromFile(path, list, !missingAtFirstStart, report))
         return true;
     WriteLog(Cat().sUnableToOpenFile + path, etError);
     return false;

@@ -80,12 +80,34 @@ bool IsHeaderToken(QStringView text);
 QByteArray EncodeTaskLines(const TTaskList &list, const QString &gen = QString(),
                            const QString &parent = QString());
 
+// What a load found that the user is told of (not by a message box).
+struct TTaskFileLoad {
+    // Lines that are no task (blank lines and the header do not count): each is logged with its
+    // number and text, and the file as it was found is kept in a backup, Backup (its path; empty
+    // when the backup failed).
+    int DroppedLines = 0;
+    QString Backup;
+    // The header names a date form this program cannot read (DateForm): nothing is loaded, and
+    // the file is held (IsTaskFileHeld).
+    bool UnreadableDateForm = false;
+    QString DateForm;
+};
+
 // Replaces the list by the valid tasks of the file, each with a StableID (AssignMissingStableIDs;
 // the task document takes the undo step), and its tombstones by the header's, less those older
-// than kTombstoneKeepDays; true on success. On failure logs the error, shows it
-// when `showFailure`, and leaves the list
-// as it was.
-bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure = true);
+// than kTombstoneKeepDays; true on success. Dates in another form than the running one (the
+// header names it) are rewritten in the running form. On failure logs the error, shows it
+// when `showFailure`, and leaves the list as it was; a header whose date form cannot be read is
+// such a failure, not shown but reported in `report`.
+bool LoadTasksFromFile(const QString &path, TTaskList &list, bool showFailure = true,
+                       TTaskFileLoad *report = nullptr);
+
+// A file whose header named a date form this program cannot read, at its last load: the program
+// never writes its own header over dates it could not convert, so every write to that path is
+// refused (logged once, the reason given) until a load of it succeeds, for instance at the next
+// start once the header has been corrected. A write of a list that holds nothing (no task, no
+// deletion) leaves the file alone and counts as done.
+bool IsTaskFileHeld(const QString &path);
 
 // Backs up the default task file when the backup rule asks for it (BackupBeforeWrite on
 // GetTasksFilePath, whatever `path` is), then writes the list to `path` through a temporary file
@@ -104,7 +126,7 @@ bool IsFirstStart();
 
 // The same with the task file of the data folder; errors are logged, and shown unless this is
 // the first start (`firstStart`, from IsFirstStart before anything was written).
-bool LoadTasks(TTaskList &list, bool firstStart = false);
+bool LoadTasks(TTaskList &list, bool firstStart = false, TTaskFileLoad *report = nullptr);
 // Writes on the calling thread; the program's writes go through the task writer (TaskWriter.h).
 // A data folder that cannot be found writes nothing (never "/tasks.tsv"): logged and shown.
 void SaveTasks(const TTaskList &list);

@@ -68,6 +68,16 @@ void LoadItalianMessages()
     c.sNoticeWizardHiddenOne = QStringLiteral(
         "%1 scadenze aggiunte; 1 è nascosta dai filtri della lista");
     c.sNoticeShowForNow = QStringLiteral("Mostrale per ora");
+    c.sNoticeLinesDropped = QStringLiteral(
+        "Righe di tasks.tsv che non è stato possibile leggere: %1 (sono nel log). Il file com'era "
+        "è conservato nel backup %2.");
+    c.sNoticeLinesDroppedNoBackup = QStringLiteral(
+        "Righe di tasks.tsv che non è stato possibile leggere: %1 (sono nel log). Non è stato "
+        "possibile farne un backup.");
+    c.sNoticeDateFormUnreadable = QStringLiteral(
+        "La prima riga di tasks.tsv indica il formato di data \"%1\", che Tidora non sa leggere: "
+        "l'elenco non è stato caricato e il file resta com'è, senza salvataggi. Correggi quella "
+        "riga (per esempio \"#tidora dates=dd/MM/yyyy\") e riavvia Tidora.");
     c.sQuitAnyway = QStringLiteral("Esci comunque");
     c.sEmergencyCopyWritten = QStringLiteral(
         "L'elenco delle attività è stato scritto in:\n%1\n\nCopialo su tasks.tsv prima di riaprire "
@@ -229,6 +239,16 @@ void LoadEnglishMessages()
     c.sNoticeWizardHiddenOne = QStringLiteral(
         "%1 deadlines added; 1 is hidden by the list's filters");
     c.sNoticeShowForNow = QStringLiteral("Show them for now");
+    c.sNoticeLinesDropped = QStringLiteral(
+        "Lines of tasks.tsv that could not be read: %1 (they are in the log). The file as it was "
+        "is kept in the backup %2.");
+    c.sNoticeLinesDroppedNoBackup = QStringLiteral(
+        "Lines of tasks.tsv that could not be read: %1 (they are in the log). No backup of the "
+        "file could be made.");
+    c.sNoticeDateFormUnreadable = QStringLiteral(
+        "The first line of tasks.tsv names the date form \"%1\", which Tidora cannot read: the "
+        "list was not loaded and the file is kept as it is, with nothing saved to it. Correct that "
+        "line (for example \"#tidora dates=dd/MM/yyyy\") and start Tidora again.");
     c.sQuitAnyway = QStringLiteral("Quit anyway");
     c.sEmergencyCopyWritten = QStringLiteral(
         "The task list was written to:\n%1\n\nCopy it over tasks.tsv before starting Tidora again "

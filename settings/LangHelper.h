@@ -32,6 +32,12 @@ struct TCatalogue {
     QString sNoticeWizardHidden;    // %1 added, %2 of them hidden
     QString sNoticeWizardHiddenOne; // %1 added, one of them hidden
     QString sNoticeShowForNow;
+    // Notices of the task file's load. "%1": how many lines could not be read, "%2": the backup
+    // that holds the file as it was; without a backup when that failed.
+    QString sNoticeLinesDropped;
+    QString sNoticeLinesDroppedNoBackup;
+    // "%1": the date form the task file's header names, which cannot be read.
+    QString sNoticeDateFormUnreadable;
     // The quit's last write failed: "%1" the task file, "%2" the reason; Retry or Quit anyway.
     QString sQuitSaveFailed;
     QString sQuitRetry;

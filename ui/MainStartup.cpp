@@ -79,12 +79,14 @@ void TForm1::StartUpListView()
     // The file as it is before the load: a change made while it is read is found at the first
     // write, never taken as ours.
     const TTaskFileStamp stamp = TTaskFileStamp::OfFile(GetTasksFilePath());
-    const bool read = LoadTasks(loaded, firstStart);
+    TTaskFileLoad found;
+    const bool read = LoadTasks(loaded, firstStart, &found);
     if (read)
         TaskWriter().NoteRead(stamp, loaded);
     else if (stamp.IsMissing())
         TaskWriter().NoteRead(stamp, TTaskList());
     FirstShow = false;
+    ShowTaskFileNotices(found);
 
     WriteLog(Cat().sStartupSorting, etInfo);
     // Sort, rows, title, reminder and feed, once: through the change of the list, or for the
@@ -111,6 +113,20 @@ void TForm1::StartUpListView()
     FStartUpAwaitsPasswords = true;
     if (!FReadingPasswords)
         FinishStartUp();
+}
+
+void TForm1::ShowTaskFileNotices(const TTaskFileLoad &found)
+{
+    if (found.UnreadableDateForm)
+        FNotices->Show(QStringLiteral("taskFileDateForm"),
+                       Cat().sNoticeDateFormUnreadable.arg(found.DateForm),
+                       TNoticeArea::TKind::Warning);
+    if (found.DroppedLines > 0)
+        FNotices->Show(QStringLiteral("taskFileLines"),
+                       found.Backup.isEmpty()
+                           ? Cat().sNoticeLinesDroppedNoBackup.arg(found.DroppedLines)
+                           : Cat().sNoticeLinesDropped.arg(found.DroppedLines).arg(found.Backup),
+                       TNoticeArea::TKind::Warning);
 }
 
 void TForm1::FinishStartUp()

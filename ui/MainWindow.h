@@ -28,6 +28,7 @@ class TAutoSave;
 class TColourFilterSquare;
 class TNoticeArea;
 class TOutsideEdits;
+struct TTaskFileLoad;
 class TUpdateChecker;
 
 // The main window. Its controls carry their form names (TMainControls, listed once in
@@ -131,6 +132,8 @@ private:
     static constexpr int QuitWriteTriesBySignal = 3;
     static constexpr int QuitWriteRetryMs = 500;
     void StartUpListView();
+    // What the load of the task file found that the user must know of, as notices.
+    void ShowTaskFileNotices(const TTaskFileLoad &found);
     void FinishStartUp(); // once the list is in and the credential store has answered
     void PrepareStorageFiles();
     void btnQuitClick();

@@ -99,6 +99,52 @@ private slots:
         QCOMPARE(NewTaskID(), 5); // four lines, four identifiers
     }
 
+    // Lines that are no task are named in the log by number and text, and the file as it was
+    // found is kept in a backup, made once for the same bytes; blank lines and the header are
+    // not counted. A file without such lines makes no backup.
+    void droppedLinesAreLoggedAndKeptInABackup()
+    {
+        TempHome home;
+        TMessageCapture capture;
+        const QByteArray bytes = "#tidora dates=dd/MM/yyyy\n"
+                                 "1\tFirst\t05/04/2026\t\t\n"
+                                 "\n"
+                                 "1\tNo due date\t\t\t\n"
+                                 "1 Spaces instead of tabs 06/04/2026\n"
+                                 "   \n"
+                                 "2\tLast\t07/04/2026\t\t\n";
+        WriteAll(GetTasksFilePath(), bytes);
+        TTaskList list;
+        TTaskFileLoad found;
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list, true, &found));
+        QCOMPARE(Titles(list), (QStringList{"First", "Last"}));
+        const QString name = RightText(GetTasksFilePath(), 30);
+        QCOMPARE(capture.logged.mid(0, 2),
+                 (QStringList{name + ": line 4 is no task and is left out: 1\tNo due date\t\t\t",
+                              name
+                                  + ": line 5 is no task and is left out: 1 Spaces instead of "
+                                    "tabs 06/04/2026"}));
+        QCOMPARE(found.DroppedLines, 2);
+        QCOMPARE(BackupNames(home.dataFolder()).size(), 1);
+        QCOMPARE(found.Backup, home.dataFolder() + "/" + BackupNames(home.dataFolder()).first());
+        QCOMPARE(ReadAll(found.Backup), bytes);
+        QCOMPARE(capture.logged.value(2),
+                 name + ": 2 lines left out; the file as it was is kept in " + found.Backup);
+        QCOMPARE(capture.shown, QStringList()); // the window shows the notice
+
+        TTaskFileLoad again;
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list, true, &again));
+        QCOMPARE(again.Backup, found.Backup);
+        QCOMPARE(BackupNames(home.dataFolder()).size(), 1);
+
+        WriteAll(GetTasksFilePath(), "1\tFirst\t05/04/2026\t\t\n\n \n");
+        TTaskFileLoad clean;
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list, true, &clean));
+        QCOMPARE(clean.DroppedLines, 0);
+        QCOMPARE(clean.Backup, QString());
+        QCOMPARE(BackupNames(home.dataFolder()).size(), 1);
+    }
+
     void tenLinesThenTheEleventhIdentifier()
     {
         TempHome home;

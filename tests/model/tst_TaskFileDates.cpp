@@ -10,6 +10,7 @@
 #include "tests/common/TestEnv.h"
 #include "tests/model/ModelTestSupport.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QTest>
 
@@ -163,27 +164,189 @@ private slots:
                                     "another day"}));
     }
 
-    // A header naming a form this program cannot read: a local file is read in the running form
-    // and the header is logged; the reading tells the caller, so a server's file can be refused.
-    void unknownDateFormReadsInTheRunningForm()
+    // A header may name any numeric date form: its dates are read in it under every locale and
+    // come out in the running form, a time after them as HH:mm; saved again, the file names the
+    // running form and reads back as the same days.
+    void headerFormsReadInEveryLocale_data()
     {
+        QTest::addColumn<QLocale>("reader");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QDateTime>("due");
+        QTest::addColumn<QDate>("start");
+        const QList<std::pair<const char *, QLocale>> locales{{"it_IT", kItalian},
+                                                              {"en_US", kUS},
+                                                              {"de_DE", kGerman},
+                                                              {"sv_SE", kSwedish}};
+        // Day and month at most 12 where they could swap, so a form read the wrong way round
+        // gives another day rather than no day.
+        const struct {
+            const char *form;
+            QByteArray due, start;
+            QDateTime dueMoment;
+        } forms[] = {
+            {"M/d/yyyy", "3/4/2027", "12/25/2026", QDateTime(QDate(2027, 3, 4), QTime(0, 0))},
+            {"d.M.yyyy", "3.4.2027", "25.12.2026", QDateTime(QDate(2027, 4, 3), QTime(0, 0))},
+            {"M/d/yy", "3/4/27", "12/25/26", QDateTime(QDate(2027, 3, 4), QTime(0, 0))},
+            {"yyyy-MM-dd", "2027-03-04", "2026-12-25", QDateTime(QDate(2027, 3, 4), QTime(0, 0))},
+            {"M/d/yyyy h:mm AP", "3/4/2027 2:30 PM", "12/25/2026",
+             QDateTime(QDate(2027, 3, 4), QTime(14, 30))},
+            {"dd/MM/yyyy HH:mm", "04/03/2027 14:30", "25/12/2026",
+             QDateTime(QDate(2027, 3, 4), QTime(14, 30))},
+        };
+        for (const auto &form : forms)
+            for (const auto &[name, locale] : locales)
+                QTest::addRow("%s under %s", form.form, name)
+                    << locale
+                    << "#tidora dates=" + QByteArray(form.form) + "\n1\tHearing\t" + form.due + "\t"
+                        + form.start + "\t\n"
+                    << form.dueMoment << QDate(2026, 12, 25);
+    }
+    void headerFormsReadInEveryLocale()
+    {
+        QFETCH(QLocale, reader);
+        QFETCH(QByteArray, file);
+        QFETCH(QDateTime, due);
+        QFETCH(QDate, start);
         TempHome home;
-        QLocale::setDefault(kItalian);
-        QVERIFY(WriteAll(GetTasksFilePath(), "#tidora dates=d MMMM yyyy\n1\tA\t05/04/2026\t\t\n"));
+        QLocale::setDefault(reader);
+        QVERIFY(WriteAll(GetTasksFilePath(), file));
         TMessageCapture capture;
         TTaskList list;
         QVERIFY(LoadTasksFromFile(GetTasksFilePath(), list));
         QCOMPARE(list.Count(), 1);
-        QCOMPARE(list.At(0).DueDate, QStringLiteral("05/04/2026"));
-        QCOMPARE(capture.logged.size(), 1);
-        QVERIFY2(capture.logged.at(0).contains("the header names the date form \"d\""),
-                 qPrintable(capture.logged.at(0)));
+        const QString dueText = DateToText(due.date())
+            + (due.time() != QTime(0, 0) ? due.time().toString(QStringLiteral(" HH:mm"))
+                                         : QString());
+        QCOMPARE(list.At(0).DueDate, dueText);
+        QCOMPARE(list.At(0).StartDate, DateToText(start));
+        QCOMPARE(capture.logged, QStringList());
 
-        const TTaskFileText text = ReadTaskFileText("#tidora dates=dd/MM/yy\n");
-        QVERIFY(text.HasHeader);
-        QVERIFY(text.UnknownDateForm);
-        QCOMPARE(text.Lines, QStringList());
-        QVERIFY(!ReadTaskFileText("#tidora dates=MM/dd/yyyy\n").UnknownDateForm);
+        SaveTasks(list);
+        TTaskList again;
+        QVERIFY(LoadTasksFromFile(GetTasksFilePath(), again));
+        QVERIFY(ReadAll(GetTasksFilePath())
+                    .startsWith("#tidora dates=" + ShortDateFormat().toUtf8() + '\n'));
+        QCOMPARE(again.At(0).DueDate, dueText);
+        QCOMPARE(again.At(0).StartDate, DateToText(start));
+    }
+
+    // A header naming a form that cannot be read: nothing is loaded (its dates would be other
+    // days), the caller is told, and the file is held: a write of a list with tasks is refused
+    // and leaves it byte for byte, one with nothing in it leaves it too. A corrected header
+    // loads, and the writes go on.
+    void unreadableHeaderHoldsTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("month names") << QByteArray("#tidora dates=d MMMM yyyy") << "d MMMM yyyy";
+        QTest::newRow("no year") << QByteArray("#tidora dates=dd/MM") << "dd/MM";
+        QTest::newRow("a field twice") << QByteArray("#tidora dates=dd/MM/dd") << "dd/MM/dd";
+        QTest::newRow("time first")
+            << QByteArray("#tidora dates=HH:mm dd/MM/yyyy") << "HH:mm dd/MM/yyyy";
+        QTest::newRow("digits as separators")
+            << QByteArray("#tidora dates=dd0MM0yyyy") << "dd0MM0yyyy";
+        QTest::newRow("no date form") << QByteArray("#tidora gen=g1") << "";
+    }
+    void unreadableHeaderHoldsTheFile()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QString, form);
+        TempHome home;
+        QLocale::setDefault(kItalian);
+        const QByteArray bytes = header + "\n1\tA\t3 aprile 2027\t\t\n";
+        QVERIFY(WriteAll(GetTasksFilePath(), bytes));
+        TMessageCapture capture;
+        TTaskList list;
+        list.Add(MakeTask(QStringLiteral("kept"), QStringLiteral("05/04/2026")));
+        TTaskFileLoad found;
+        QVERIFY(!LoadTasks(list, false, &found));
+        QCOMPARE(Titles(list), QStringList{"kept"});
+        QVERIFY(found.UnreadableDateForm);
+        QCOMPARE(found.DateForm, form);
+        QCOMPARE(capture.shown, QStringList()); // the window shows a notice instead
+        QVERIFY(IsTaskFileHeld(GetTasksFilePath()));
+
+        QString error;
+        QVERIFY(!WriteTasksInFolder(home.dataFolder(), list, &error));
+        QVERIFY2(error.contains("date form"), qPrintable(error));
+        SaveTasks(list);
+        QCOMPARE(capture.shown.size(), 1);
+        QVERIFY(WriteTasksInFolder(home.dataFolder(), TTaskList()));
+        QCOMPARE(ReadAll(GetTasksFilePath()), bytes);
+        QCOMPARE(QDir(home.dataFolder()).entryList({"tasks_*.tsv"}), QStringList());
+
+        QVERIFY(WriteAll(GetTasksFilePath(), "#tidora dates=dd/MM/yyyy\n1\tA\t03/04/2027\t\t\n"));
+        QVERIFY(LoadTasks(list));
+        QVERIFY(!IsTaskFileHeld(GetTasksFilePath()));
+        QVERIFY(WriteTasksInFolder(home.dataFolder(), list));
+    }
+
+    // The reader of a form: what it takes and what it refuses, a time after the date kept.
+    void readerOfAForm_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("running"); // in dd/MM/yyyy; empty when refused
+        QTest::newRow("leading zeros in a form without") << "d/M/yyyy"
+                                                         << "03/04/2027"
+                                                         << "03/04/2027";
+        QTest::newRow("none in a form with") << "MM/dd/yyyy"
+                                             << "3/4/2027"
+                                             << "04/03/2027";
+        QTest::newRow("two-digit year 00") << "d.M.yy"
+                                           << "1.2.00"
+                                           << "01/02/2000";
+        QTest::newRow("two-digit year 99") << "d.M.yy"
+                                           << "1.2.99"
+                                           << "01/02/2099";
+        QTest::newRow("four digits for yy") << "d.M.yy"
+                                            << "1.2.2027"
+                                            << "";
+        QTest::newRow("two digits for yyyy") << "d.M.yyyy"
+                                             << "1.2.27"
+                                             << "";
+        QTest::newRow("year first, no separators") << "yyyyMMdd"
+                                                   << "20270304"
+                                                   << "04/03/2027";
+        QTest::newRow("separator of several characters") << "d. M. yyyy"
+                                                         << "4. 3. 2027"
+                                                         << "04/03/2027";
+        QTest::newRow("quoted text and a trailing dot") << "'le 'd.M.yyyy."
+                                                        << "le 4.3.2027."
+                                                        << "04/03/2027";
+        QTest::newRow("other separator") << "d.M.yyyy"
+                                         << "4/3/2027"
+                                         << "";
+        QTest::newRow("no such day") << "M/d/yyyy"
+                                     << "2/30/2027"
+                                     << "";
+        QTest::newRow("time with seconds") << "yyyy-MM-dd HH:mm:ss"
+                                           << "2027-03-04 09:05:07"
+                                           << "04/03/2027 09:05:07";
+        QTest::newRow("12-hour time") << "M/d/yyyy h:mm AP"
+                                      << "3/4/2027 2:30 PM"
+                                      << "04/03/2027 14:30";
+        QTest::newRow("a time in a form without") << "M/d/yyyy"
+                                                  << "3/4/2027 09:30"
+                                                  << "04/03/2027 09:30";
+        QTest::newRow("date alone in a form with time") << "dd/MM/yyyy HH:mm"
+                                                        << "04/03/2027"
+                                                        << "04/03/2027";
+        QTest::newRow("text glued to the date") << "M/d/yyyy"
+                                                << "3/4/2027x"
+                                                << "";
+    }
+    void readerOfAForm()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, text);
+        QFETCH(QString, running);
+        QLocale::setDefault(kItalian);
+        const TDateTextReader reader(form);
+        QVERIFY(reader.Valid());
+        QString converted = text;
+        QCOMPARE(reader.ToRunningForm(converted), !running.isEmpty());
+        QCOMPARE(converted, running.isEmpty() ? text : running);
     }
 
     // A reader that follows the five fields alone sees the header as a line to drop and reads

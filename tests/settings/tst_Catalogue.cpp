@@ -54,6 +54,8 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sEmergencyCopyWritten), TIDORA_ENTRY(sEmergencyCopyFailed),
     TIDORA_ENTRY(sNoticeDueDateKept), TIDORA_ENTRY(sNoticeStartDateKept), TIDORA_ENTRY(sNoticeDuplicateToday),
     TIDORA_ENTRY(sNoticeWizardHidden), TIDORA_ENTRY(sNoticeWizardHiddenOne), TIDORA_ENTRY(sNoticeShowForNow),
+    TIDORA_ENTRY(sNoticeLinesDropped), TIDORA_ENTRY(sNoticeLinesDroppedNoBackup),
+    TIDORA_ENTRY(sNoticeDateFormUnreadable),
     TIDORA_ENTRY(sCalDAVChoose),
 };
 // clang-format on
