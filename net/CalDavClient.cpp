@@ -206,10 +206,11 @@ void TCalDavClient::CheckTarget(const TCalDavTarget &target)
     const QString scheme = url.scheme().toLower();
     const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
     if (!url.isValid() || url.host().isEmpty() || !web) {
-        // "example.org/dav" reads as a path, "example.org:8443/dav" as a scheme: both name what
-        // was typed, without a password written into it.
-        const QString typed = web || url.scheme().isEmpty() ? CalDavUrlForDisplay(target.Url)
-                                                            : target.Url.section(u'@', -1);
+        // "example.org/dav" reads as a path, "example.org:8443/dav" as a scheme or not at all:
+        // each names what was typed, without a user name or password written into it.
+        const QString typed = url.isValid() && !url.host().isEmpty()
+            ? CalDavUrlForDisplay(target.Url)
+            : target.Url.trimmed().section(u'@', -1);
         throw ECalDavError(QStringLiteral("not a calendar address: \"%1\"").arg(typed),
                            TCalDavProblem{TCalDavProblemKind::NoScheme, typed});
     }

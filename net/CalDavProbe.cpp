@@ -33,7 +33,7 @@ TCalDavProbe Probe(const TCalDavSettings &settings, const TCalDavLimits &limits)
         const TCalDavFound found = discovery.Discover();
         probe.Calendars = found.Calendars;
         probe.Home = found.Home;
-        if (found.Calendars.isEmpty() && found.Home.isEmpty())
+        if (found.Calendars.isEmpty())
             probe.Problem = address.MovedTo.isEmpty()
                 ? TCalDavProblem{TCalDavProblemKind::NotTaskCalendar,
                                  CalDavUrlForDisplay(settings.Url), address.WhatKind}

@@ -14,7 +14,7 @@ struct TCalDavProbe {
     QVector<TCalDavCalendar> Calendars; // otherwise: the account's task calendars found from it
     QString Home;                       // the calendar home found (empty: none)
     TCalDavWhat What = TCalDavWhat::Unknown; // what the address is, when no task calendar
-    TCalDavProblem Problem; // set when the address cannot be used and nothing was found from it
+    TCalDavProblem Problem; // set when the address cannot be used and no task calendar was found
 };
 
 // Tries the address of the settings the way a manual sync starts (is it a task calendar; if

@@ -142,8 +142,6 @@ void LoadItalianMessages()
         "%1 non è un calendario di attività; l'account ne ha uno: \"%2\" (%3). Usarlo?");
     c.sCalDAVFoundSeveral = QStringLiteral(
         "%1 non è un calendario di attività. Calendari di attività dell'account (Sincronizza ora chiede quale usare):\n%2");
-    c.sCalDAVFoundNone = QStringLiteral(
-        "L'account di %1 non ha calendari di attività: Sincronizza ora propone di crearne uno.");
     c.sCalDAVNotSet = QStringLiteral("Inserisci l'indirizzo del calendario e il nome utente.");
     c.sCalDAVNoScheme = QStringLiteral(
         "\"%1\" non è un indirizzo web: deve cominciare con https://");
@@ -320,8 +318,6 @@ void LoadEnglishMessages()
         "%1 is not a task calendar; the account has one: \"%2\" (%3). Use it?");
     c.sCalDAVFoundSeveral = QStringLiteral(
         "%1 is not a task calendar. The account's task calendars (Sync now asks which one to use):\n%2");
-    c.sCalDAVFoundNone = QStringLiteral(
-        "The account at %1 has no task calendar: Sync now offers to create one.");
     c.sCalDAVNotSet = QStringLiteral("Enter the calendar's address and the user name.");
     c.sCalDAVNoScheme = QStringLiteral("\"%1\" is not a web address: it must begin with https://");
     c.sCalDAVNotHttps = QStringLiteral(

@@ -97,8 +97,6 @@ struct TCatalogue {
     QString sCalDAVFoundOne;
     // "%1" the address typed, "%2" the calendars, one a line.
     QString sCalDAVFoundSeveral;
-    // "%1" the address typed.
-    QString sCalDAVFoundNone;
     // Why a CalDAV address cannot be used; each names what was found.
     QString sCalDAVNotSet;
     QString sCalDAVNoScheme;

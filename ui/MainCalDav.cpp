@@ -215,16 +215,11 @@ void TForm1::btnCalDAVTryClick()
                               });
                 return;
             }
-            if (!probe.Calendars.isEmpty()) {
-                QStringList lines;
-                for (const TCalDavCalendar &c : probe.Calendars)
-                    lines << c.Name + QStringLiteral(" - ") + c.Url;
-                window->SetCalDavStatusNote([typed, lines] {
-                    return Cat().sCalDAVFoundSeveral.arg(typed, lines.join(u'\n'));
-                });
-                return;
-            }
-            window->SetCalDavStatusNote([typed] { return Cat().sCalDAVFoundNone.arg(typed); });
+            QStringList lines;
+            for (const TCalDavCalendar &c : probe.Calendars)
+                lines << c.Name + QStringLiteral(" - ") + c.Url;
+            window->SetCalDavStatusNote(
+                [typed, lines] { return Cat().sCalDAVFoundSeveral.arg(typed, lines.join(u'\n')); });
         },
         this);
     FCalDavProbe->Start();

@@ -62,7 +62,6 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sCalDAVIsTaskCalendar),
     TIDORA_ENTRY(sCalDAVFoundOne),
     TIDORA_ENTRY(sCalDAVFoundSeveral),
-    TIDORA_ENTRY(sCalDAVFoundNone),
     TIDORA_ENTRY(sCalDAVNotSet),
     TIDORA_ENTRY(sCalDAVNoScheme),
     TIDORA_ENTRY(sCalDAVNotHttps),
