@@ -203,16 +203,25 @@ void TCalDavClient::HideSyncCollectionForTesting(bool hide)
 void TCalDavClient::CheckTarget(const TCalDavTarget &target)
 {
     const QUrl url(target.Url, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        throw ECalDavError(QStringLiteral("not a calendar address: ")
-                           + CalDavUrlForDisplay(target.Url));
     const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("https") || scheme == QLatin1String("http");
+    if (!url.isValid() || url.host().isEmpty() || !web) {
+        // "example.org/dav" reads as a path, "example.org:8443/dav" as a scheme or not at all:
+        // each names what was typed, without a user name or password written into it.
+        const QString typed = url.isValid() && !url.host().isEmpty()
+            ? CalDavUrlForDisplay(target.Url)
+            : target.Url.trimmed().section(u'@', -1);
+        throw ECalDavError(QStringLiteral("not a calendar address: \"%1\"").arg(typed),
+                           TCalDavProblem{TCalDavProblemKind::NoScheme, typed});
+    }
     if (scheme == QLatin1String("https"))
         return;
-    if (scheme == QLatin1String("http") && IsLoopback(url.host()))
+    if (IsLoopback(url.host()))
         return;
     throw ECalDavError(QStringLiteral("the calendar address must begin with https:// (the "
-                                      "password would travel in clear)"));
+                                      "password would travel in clear)"),
+                       TCalDavProblem{TCalDavProblemKind::NotHttps,
+                                      CalDavUrlForDisplay(target.Url)});
 }
 
 TCalDavClient::TCalDavClient(const TCalDavTarget &target, const TCalDavLimits &limits)
@@ -234,19 +243,32 @@ QString TCalDavClient::UrlOf(const QString &href) const
     return base.resolved(QUrl(href)).toString(QUrl::FullyEncoded);
 }
 
+QString TCalDavClient::Server() const
+{
+    const QUrl url(m_target.Url);
+    return url.port() > 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
+}
+
+TCalDavProblem TCalDavClient::StatusProblem(const TAnswer &answer, const QString &href) const
+{
+    return CalDavStatusProblem(answer.Status, UrlOf(href), answer.Location);
+}
+
 TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QString &href,
                                               const QByteArray &body,
                                               const QList<QByteArray> &headers, bool loginAsAnswer)
 {
     if (m_limits.Cancel && *m_limits.Cancel)
-        throw ECalDavError(QStringLiteral("cancelled"));
+        throw ECalDavError(QStringLiteral("cancelled"),
+                           TCalDavProblem{TCalDavProblemKind::Cancelled});
     long timeoutMs = m_limits.RequestTimeoutMs;
     if (m_limits.Deadline != std::chrono::steady_clock::time_point::max()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               m_limits.Deadline - std::chrono::steady_clock::now())
                               .count();
         if (left <= 0)
-            throw ECalDavError(QStringLiteral("time-out: the sync did not end in time"));
+            throw ECalDavError(QStringLiteral("time-out: the sync did not end in time"),
+                               TCalDavProblem{TCalDavProblemKind::TimedOut, Server()});
         timeoutMs = std::min<long>(timeoutMs, long(left));
     }
     ++m_requests;
@@ -307,7 +329,8 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
     if (rc != CURLE_OK) {
         const QString reason = errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed()
                                               : QString::fromUtf8(curl_easy_strerror(rc));
-        throw ECalDavError(QString::fromLatin1(method) + QStringLiteral(": ") + reason);
+        throw ECalDavError(QString::fromLatin1(method) + QStringLiteral(": ") + reason,
+                           CalDavTransportProblem(int(rc), reason, Server()));
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.Status);
     answer.Body = std::move(sink.bytes);
@@ -319,6 +342,7 @@ TCalDavClient::TAnswer TCalDavClient::Request(const QByteArray &method, const QS
         throw ECalDavError(QStringLiteral("the calendar server refused the user name or password "
                                           "(HTTP %1)")
                                .arg(answer.Status),
+                           CalDavStatusProblem(answer.Status, UrlOf(href), QString()),
                            answer.Status);
     return answer;
 }
@@ -346,7 +370,8 @@ bool TCalDavClient::CollectionExists()
     if (a.Status == 404)
         return false;
     if (a.Status != 207)
-        throw ECalDavError(QStringLiteral("PROPFIND: HTTP %1").arg(a.Status), a.Status);
+        throw ECalDavError(QStringLiteral("PROPFIND: HTTP %1").arg(a.Status),
+                           StatusProblem(a, QString()), a.Status);
     return !SaysMissing(ParseMultiStatus(a.Body), m_collectionPath);
 }
 
@@ -374,7 +399,8 @@ void TCalDavClient::MakeCalendar(const QString &displayName)
     const TAnswer a = Request("MKCALENDAR", QString(), MkCalendarBody(displayName),
                               {"Content-Type: application/xml; charset=utf-8"});
     if (a.Status < 200 || a.Status > 299)
-        throw ECalDavError(QStringLiteral("MKCALENDAR: HTTP %1").arg(a.Status), a.Status);
+        throw ECalDavError(QStringLiteral("MKCALENDAR: HTTP %1").arg(a.Status),
+                           StatusProblem(a, QString()), a.Status);
 }
 
 TCalDavListing TCalDavClient::ListByPropfind()
@@ -382,12 +408,15 @@ TCalDavListing TCalDavClient::ListByPropfind()
     const TAnswer a = Request("PROPFIND", QString(), PropfindBody(),
                               {"Depth: 1", "Content-Type: application/xml; charset=utf-8"});
     if (a.Status == 404)
-        throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"), 404);
+        throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"),
+                             StatusProblem(TAnswer{404, {}, {}, {}}, QString()), 404);
     if (a.Status != 207)
-        throw ECalDavError(QStringLiteral("PROPFIND: HTTP %1").arg(a.Status), a.Status);
+        throw ECalDavError(QStringLiteral("PROPFIND: HTTP %1").arg(a.Status),
+                           StatusProblem(a, QString()), a.Status);
     const TMultiStatus status = ParseMultiStatus(a.Body);
     if (SaysMissing(status, m_collectionPath))
-        throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"), 404);
+        throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"),
+                             StatusProblem(TAnswer{404, {}, {}, {}}, QString()), 404);
     TCalDavListing listing;
     const QString self = PathOf(m_collectionPath);
     for (const TDavResponse &r : status.Responses) {
@@ -417,7 +446,8 @@ std::optional<TCalDavListing> TCalDavClient::SyncCollection(const QString &token
     const TAnswer a = Request("REPORT", QString(), SyncCollectionBody(token),
                               {"Depth: 1", "Content-Type: application/xml; charset=utf-8"});
     if (a.Status == 404)
-        throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"), 404);
+        throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"),
+                             StatusProblem(TAnswer{404, {}, {}, {}}, QString()), 404);
     if (a.Status != 207) {
         // A token this server gave is no longer taken, whatever the answer says (some servers
         // answer an unknown token with a 500): the listing starts again from none.
@@ -462,10 +492,11 @@ QVector<TCalDavResource> TCalDavClient::MultiGet(const QStringList &hrefs)
         const TAnswer a = Request("REPORT", QString(), MultiGetBody(batch),
                                   {"Depth: 1", "Content-Type: application/xml; charset=utf-8"});
         if (a.Status == 404)
-            throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"), 404);
+            throw ECalDavMissing(QStringLiteral("the calendar collection does not exist"),
+                                 StatusProblem(TAnswer{404, {}, {}, {}}, QString()), 404);
         if (a.Status != 207)
             throw ECalDavError(QStringLiteral("calendar-multiget: HTTP %1").arg(a.Status),
-                               a.Status);
+                               StatusProblem(a, QString()), a.Status);
         for (const TDavResponse &r : ParseMultiStatus(a.Body).Responses) {
             if (r.Status == 404 || r.ETag.isEmpty())
                 continue;
@@ -487,7 +518,8 @@ TCalDavPut TCalDavClient::Put(const QString &href, const QByteArray &ics, const 
         return put;
     }
     if (a.Status < 200 || a.Status > 299)
-        throw ECalDavError(QStringLiteral("PUT %1: HTTP %2").arg(href).arg(a.Status), a.Status);
+        throw ECalDavError(QStringLiteral("PUT %1: HTTP %2").arg(href).arg(a.Status),
+                           StatusProblem(a, href), a.Status);
     put.ETag = a.ETag;
     return put;
 }
@@ -500,6 +532,7 @@ TCalDavWriteResult TCalDavClient::Delete(const QString &href, const QString &eta
     if (a.Status == 404)
         return TCalDavWriteResult::Gone;
     if (a.Status < 200 || a.Status > 299)
-        throw ECalDavError(QStringLiteral("DELETE %1: HTTP %2").arg(href).arg(a.Status), a.Status);
+        throw ECalDavError(QStringLiteral("DELETE %1: HTTP %2").arg(href).arg(a.Status),
+                           StatusProblem(a, href), a.Status);
     return TCalDavWriteResult::Done;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/CalDavProblem.h"
 #include "net/CurlHandle.h"
 #include "net/Multistatus.h"
 
@@ -14,16 +15,23 @@
 #include <stdexcept>
 
 // A failed CalDAV request: no connection, a time-out, a refused login, an unexpected status.
+// The message is for the log; problem() is what the user is told.
 class ECalDavError : public std::runtime_error
 {
 public:
     explicit ECalDavError(const QString &message, long status = 0)
-        : std::runtime_error(message.toStdString()), m_status(status)
+        : ECalDavError(message, TCalDavProblem{TCalDavProblemKind::Other, message}, status)
+    {
+    }
+    ECalDavError(const QString &message, const TCalDavProblem &problem, long status = 0)
+        : std::runtime_error(message.toStdString()), m_problem(problem), m_status(status)
     {
     }
     QString message() const { return QString::fromUtf8(what()); }
+    const TCalDavProblem &problem() const { return m_problem; }
     long status() const { return m_status; } // the HTTP status, 0 when none came
 private:
+    TCalDavProblem m_problem;
     long m_status;
 };
 
@@ -156,6 +164,9 @@ private:
     TAnswer Request(const QByteArray &method, const QString &href, const QByteArray &body,
                     const QList<QByteArray> &headers, bool loginAsAnswer = false);
     QString UrlOf(const QString &href) const;
+    // "host:port" of the address, for messages.
+    QString Server() const;
+    TCalDavProblem StatusProblem(const TAnswer &answer, const QString &href) const;
 
     TCalDavTarget m_target;
     TCalDavLimits m_limits;

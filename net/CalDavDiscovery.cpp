@@ -27,14 +27,15 @@ QString LastPart(const QString &path)
 
 ECalDavError Refused(long status, const QString &url)
 {
+    const TCalDavProblem problem = CalDavStatusProblem(status, url, QString());
     if (status == 401)
         return ECalDavError(QStringLiteral("the calendar server refused the user name or password "
                                            "(HTTP 401)"),
-                            401);
+                            problem, 401);
     return ECalDavError(QStringLiteral("the calendar server refused access to %1 (HTTP %2)")
                             .arg(CalDavUrlForDisplay(url))
                             .arg(status),
-                        status);
+                        problem, status);
 }
 
 } // namespace
@@ -45,6 +46,20 @@ bool CalDavTakesTasks(const TDavResponse &response)
         return false;
     return !response.HasComponentSet
         || response.Components.contains(QStringLiteral("VTODO"), Qt::CaseInsensitive);
+}
+
+TCalDavWhat CalDavWhatKindOf(const TDavResponse &response)
+{
+    const QStringList &types = response.Types;
+    if (types.contains(QStringLiteral("calendar")))
+        return TCalDavWhat::EventCalendar;
+    if (types.contains(QStringLiteral("addressbook")))
+        return TCalDavWhat::AddressBook;
+    if (types.contains(QStringLiteral("principal")))
+        return TCalDavWhat::Account;
+    if (types.contains(QStringLiteral("collection")))
+        return TCalDavWhat::Collection;
+    return TCalDavWhat::WebPage;
 }
 
 QString CalDavWhatItIs(const TDavResponse &response)
@@ -94,22 +109,21 @@ TCalDavAddress TCalDavDiscovery::Check(bool loginAsOther)
     }
     if (d.Status == 401 || d.Status == 403) {
         Remember(d.Status);
-        if (!loginAsOther) {
-            if (d.Status == 403)
-                throw ECalDavError(QStringLiteral("the calendar server refused the user name or "
-                                                  "password (HTTP 403)"),
-                                   403);
+        if (!loginAsOther)
             throw Refused(d.Status, m_target.Url);
-        }
         address.What = QStringLiteral("an address the server refuses (HTTP %1)").arg(d.Status);
+        address.Refused = d.Status;
         return address;
     }
     if (d.Status >= 300 && d.Status < 400) {
         address.What = QStringLiteral("a redirect to ") + d.Location;
+        address.MovedTo = CalDavUrlForDisplay(
+            QUrl(m_client.AddressOf(TypedPath())).resolved(QUrl(d.Location)).toString());
         return address;
     }
     if (d.Status != 207 || d.Responses.isEmpty()) {
         address.What = QStringLiteral("not a WebDAV collection (HTTP %1)").arg(d.Status);
+        address.WhatKind = TCalDavWhat::WebPage;
         return address;
     }
     const TDavResponse &self = d.Responses.first();
@@ -118,6 +132,7 @@ TCalDavAddress TCalDavDiscovery::Check(bool loginAsOther)
         return address;
     }
     address.What = CalDavWhatItIs(self);
+    address.WhatKind = CalDavWhatKindOf(self);
     return address;
 }
 

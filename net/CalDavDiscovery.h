@@ -20,6 +20,9 @@ struct TCalDavAddress {
     };
     TKind Kind = Other;
     QString What; // for Other: "an address book", "an account (principal) address", ...
+    TCalDavWhat WhatKind = TCalDavWhat::Unknown; // for Other: the same for the user
+    QString MovedTo;  // for Other: the whole address a redirect points to
+    long Refused = 0; // for Other: 401 or 403 when the server refused the login here
 };
 
 // What discovery found from an address.
@@ -62,5 +65,6 @@ private:
 
 // What a PROPFIND response says a resource is, for messages ("an address book", ...).
 QString CalDavWhatItIs(const TDavResponse &response);
+TCalDavWhat CalDavWhatKindOf(const TDavResponse &response);
 // A calendar collection that takes VTODO (no component set: every component).
 bool CalDavTakesTasks(const TDavResponse &response);

@@ -16,7 +16,6 @@
 #include "net/WorkerSteps.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
-#include "system/UserMessage.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -83,6 +82,7 @@ struct TWritten {
     QVector<TWrite> Deleted;
     int Conflicts = 0;
     QString Error; // the write that failed and why; the ones before it stand
+    TCalDavProblem Problem;
 };
 
 class TCalDavRun final : public TWorkerSteps, public INetRun
@@ -136,8 +136,11 @@ private:
     {
         try {
             step();
+        } catch (const ECalDavError &e) {
+            Fail(e.message(), e.problem());
         } catch (const std::exception &e) {
-            Fail(QString::fromUtf8(e.what()));
+            const QString reason = QString::fromUtf8(e.what());
+            Fail(reason, TCalDavProblem{TCalDavProblemKind::Other, reason});
         }
         if (m_finished)
             Complete();
@@ -279,8 +282,12 @@ private:
                 const QString refused = QStringLiteral("not a task calendar: ") + address.What
                     + QStringLiteral(" (") + CalDavUrlForDisplay(m_settings.Url)
                     + QStringLiteral(")");
+                m_notTasks = !address.MovedTo.isEmpty()
+                    ? TCalDavProblem{TCalDavProblemKind::Moved, address.MovedTo}
+                    : TCalDavProblem{TCalDavProblemKind::NotTaskCalendar,
+                                     CalDavUrlForDisplay(m_settings.Url), address.WhatKind};
                 if (!m_options.Manual || NetRunCancelled())
-                    throw ECalDavError(refused);
+                    throw ECalDavError(refused, m_notTasks);
                 WriteLog(QStringLiteral("CalDAV: ") + refused
                              + QStringLiteral("; looking for the account's task calendars"),
                          etInfo);
@@ -309,7 +316,8 @@ private:
                 } else if (!found.Home.isEmpty()) {
                     OfferCalendar(found.Home, refused);
                 } else {
-                    throw ECalDavError(refused + QStringLiteral("; no calendar home found"));
+                    throw ECalDavError(refused + QStringLiteral("; no calendar home found"),
+                                       m_notTasks);
                 }
             });
     }
@@ -332,8 +340,9 @@ private:
                                       if (answer != TSyncAnswer::Yes || *chosen < 0
                                           || *chosen >= calendars.size())
                                           throw ECalDavError(refused
-                                                             + QStringLiteral("; no calendar "
-                                                                              "chosen"));
+                                                                 + QStringLiteral("; no calendar "
+                                                                                  "chosen"),
+                                                             self->m_notTasks);
                                       self->UseCalendar(calendars.at(*chosen));
                                       self->ListAndFetch();
                                   });
@@ -357,8 +366,9 @@ private:
                      self->OnUiThread([&] {
                          if (answer != TSyncAnswer::Yes)
                              throw ECalDavError(refused
-                                                + QStringLiteral("; the account has "
-                                                                 "no task calendar"));
+                                                    + QStringLiteral("; the account has "
+                                                                     "no task calendar"),
+                                                self->m_notTasks);
                          self->m_triedCreate = true;
                          self->UseCalendar(TCalDavCalendar{QStringLiteral("Tidora"), url});
                          self->CreateCollection();
@@ -386,19 +396,21 @@ private:
     {
         const QString missing = QStringLiteral("the calendar collection does not exist: ")
             + CalDavUrlForDisplay(m_settings.Url);
+        const TCalDavProblem notFound{TCalDavProblemKind::NotFound,
+                                      CalDavUrlForDisplay(m_settings.Url)};
         if (!m_options.Manual || m_triedCreate || NetRunCancelled())
-            throw ECalDavError(missing);
+            throw ECalDavError(missing, notFound);
         m_triedCreate = true;
         const QPointer<TCalDavRun> self(this);
         SyncCoordinator().Ask(TSyncQuestion{TSyncQuestionKind::CreateCalendar,
                                             Cat().sCalDAVCreate
                                                 + CalDavUrlForDisplay(m_settings.Url)},
-                              true, [self, missing](TSyncAnswer answer) {
+                              true, [self, missing, notFound](TSyncAnswer answer) {
                                   if (!self)
                                       return;
                                   self->OnUiThread([&] {
                                       if (answer != TSyncAnswer::Yes)
-                                          throw ECalDavError(missing);
+                                          throw ECalDavError(missing, notFound);
                                       self->CreateCollection();
                                   });
                               });
@@ -651,6 +663,7 @@ private:
                     }
                 } catch (const ECalDavError &e) {
                     written.Error = e.message();
+                    written.Problem = e.problem();
                 }
                 *requests += client.RequestCount();
                 return written;
@@ -677,7 +690,7 @@ private:
             // from the last complete round.
             m_state.SyncToken = m_base.SyncToken;
             StoreBase(m_state);
-            throw ECalDavError(written.Error);
+            throw ECalDavError(written.Error, written.Problem);
         }
         if (!(m_state == m_base)) // nothing changed: the stored base stays as it is
             StoreBase(m_state);
@@ -714,11 +727,11 @@ private:
 
     // ---- the end ----
 
-    void Fail(const QString &reason)
+    void Fail(const QString &reason, const TCalDavProblem &problem)
     {
         WriteLog(QStringLiteral("CalDAV: sync failed: ") + reason, etError);
-        if (m_options.Manual)
-            m_messages << Cat().sCalDAVFailed + reason;
+        if (!m_finished)
+            m_counts.Problem = problem;
         Finish(false);
     }
 
@@ -751,9 +764,7 @@ private:
         deleteLater();
         QMetaObject::invokeMethod(
             qApp,
-            [messages = m_messages, done = m_done, ok = m_ok, counts = m_counts] {
-                for (const QString &text : messages)
-                    ShowUserMessage(text);
+            [done = m_done, ok = m_ok, counts = m_counts] {
                 if (done)
                     done(ok, counts);
             },
@@ -774,7 +785,7 @@ private:
     QString m_collectionPath;
     TCalDavCounts m_counts;
     std::shared_ptr<std::atomic_int> m_requests = std::make_shared<std::atomic_int>(0);
-    QStringList m_messages;
+    TCalDavProblem m_notTasks; // what the address of the settings is, when no task calendar
     int m_round = 1;
     bool m_triedCreate = false;
     bool m_created = false; // the collection was made by this sync: a new relationship
@@ -839,25 +850,26 @@ bool CalDavSettingsComplete(const TCalDavSettings &settings)
 bool StartCalDavSync(const TCalDavSettings &settings, TTaskDocument &document,
                      const TCalDavRunOptions &options, TCalDavDone done)
 {
-    QString problem;
-    if (!CalDavSettingsComplete(settings))
-        problem = QStringLiteral("no calendar address or user name set");
-    else {
+    QString reason;
+    TCalDavCounts counts;
+    if (!CalDavSettingsComplete(settings)) {
+        reason = QStringLiteral("no calendar address or user name set");
+        counts.Problem.Kind = TCalDavProblemKind::NotSet;
+    } else {
         try {
             TCalDavClient::CheckTarget(TargetOf(settings));
         } catch (const ECalDavError &e) {
-            problem = e.message();
+            reason = e.message();
+            counts.Problem = e.problem();
         }
     }
-    if (!problem.isEmpty()) {
-        WriteLog(QStringLiteral("CalDAV: sync not started: ") + problem, etError);
-        if (options.Manual)
-            ShowUserMessage(Cat().sCalDAVFailed + problem);
+    if (!reason.isEmpty()) {
+        WriteLog(QStringLiteral("CalDAV: sync not started: ") + reason, etError);
         QMetaObject::invokeMethod(
             qApp,
-            [done] {
+            [done, counts] {
                 if (done)
-                    done(false, TCalDavCounts());
+                    done(false, counts);
             },
             Qt::QueuedConnection);
         return true;

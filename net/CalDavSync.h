@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/CalDavProblem.h"
+
 #include <QString>
 
 #include <functional>
@@ -23,12 +25,15 @@ struct TCalDavCounts {
     // The task calendar found from the address of the settings and synced with instead of it
     // (empty: the address itself was used); it should replace that address.
     QString ResolvedUrl;
+    // Why a sync that did not end well failed (None: it ended early without a failure, a
+    // question left for later). The caller words it: no message is shown here.
+    TCalDavProblem Problem;
 };
 
 struct TCalDavRunOptions {
     // The whole sync ends by then, failing like a time-out. -1: 120 s (GetUserTransferDeadlineMs).
     int OverallTimeoutMs = -1;
-    // A manual sync: errors go to a message box, a missing collection may be created (the
+    // A manual sync: a missing collection may be created (the
     // coordinator's question), and an address that is no task calendar leads to the account's
     // task calendars (one is used, among several the user chooses, none: one may be created).
     bool Manual = false;
@@ -62,7 +67,7 @@ using TCalDavDone = std::function<void(bool ok, const TCalDavCounts &counts)>;
 // Runs as a job of the sync coordinator (one run of any backend at a time; this one waits while
 // another runs), as steps on the user-interface thread's event loop with the network part of each
 // on a worker thread; edits made meanwhile are kept. True when the sync started or waits; a
-// setting that cannot work ends it at once (logged, and shown when manual), `done` still coming.
+// setting that cannot work ends it at once (logged), `done` still coming with its Problem.
 bool StartCalDavSync(const TCalDavSettings &settings, TTaskDocument &document,
                      const TCalDavRunOptions &options, TCalDavDone done);
 

@@ -152,6 +152,44 @@ void LoadItalianMessages()
     c.sCalDAVFailed = QStringLiteral("Sincronizzazione con il server del calendario non "
                                      "riuscita: ");
     c.sCalDAVLastSync = QStringLiteral("Ultima sincronizzazione: ");
+    c.sCalDAVTry = QStringLiteral("Prova la connessione");
+    c.sCalDAVTryHint = QStringLiteral(
+        "Cerca il calendario delle attività a questo indirizzo, senza modificare nulla");
+    c.sCalDAVSyncNow = QStringLiteral("Sincronizza ora");
+    c.sCalDAVSyncNowHint = QStringLiteral(
+        "Sincronizza ora le scadenze con il calendario del server");
+    c.sCalDAVLastFailure = QStringLiteral("Ultimo tentativo (%1) non riuscito: %2");
+    c.sCalDAVAutoFailed = QStringLiteral(
+        "Sincronizzazione automatica con il calendario non riuscita: %1");
+    c.sCalDAVUseAddress = QStringLiteral("Usa questo indirizzo");
+    c.sCalDAVIsTaskCalendar = QStringLiteral(
+        "La connessione funziona: %1 è un calendario di attività.");
+    c.sCalDAVFoundOne = QStringLiteral(
+        "%1 non è un calendario di attività; l'account ne ha uno: \"%2\" (%3). Usarlo?");
+    c.sCalDAVFoundSeveral = QStringLiteral(
+        "%1 non è un calendario di attività. Calendari di attività dell'account (Sincronizza ora chiede quale usare):\n%2");
+    c.sCalDAVNotSet = QStringLiteral("Inserisci l'indirizzo del calendario e il nome utente.");
+    c.sCalDAVNoScheme = QStringLiteral(
+        "\"%1\" non è un indirizzo web: deve cominciare con https://");
+    c.sCalDAVNotHttps = QStringLiteral(
+        "%1 deve cominciare con https://: altrimenti la password viaggerebbe in chiaro.");
+    c.sCalDAVNotFound = QStringLiteral("Indirizzo non trovato: sul server non c'è nulla a %1.");
+    c.sCalDAVNotTasks = QStringLiteral("%1 non è un calendario di attività: è %2.");
+    c.sCalDAVWhatAccount = QStringLiteral("l'indirizzo di un account");
+    c.sCalDAVWhatAddressBook = QStringLiteral("una rubrica");
+    c.sCalDAVWhatEvents = QStringLiteral("un calendario di soli eventi");
+    c.sCalDAVWhatFolder = QStringLiteral("una cartella che non è un calendario");
+    c.sCalDAVWhatWebPage = QStringLiteral("una pagina web");
+    c.sCalDAVBadLogin = QStringLiteral("Nome utente o password errati: il server li ha rifiutati.");
+    c.sCalDAVNoRight = QStringLiteral(
+        "Il server non dà a questo utente alcun diritto su %1: è l'indirizzo del calendario?");
+    c.sCalDAVRefused = QStringLiteral("Il server %1 non risponde: ha rifiutato la connessione.");
+    c.sCalDAVNoSuchHost = QStringLiteral(
+        "Il server %1 non risponde: nessun server ha questo nome.");
+    c.sCalDAVTimedOut = QStringLiteral("Il server %1 non risponde: nessuna risposta in tempo.");
+    c.sCalDAVUntrusted = QStringLiteral(
+        "Il certificato di %1 non è attendibile: la connessione non è stata fatta.");
+    c.sCalDAVMoved = QStringLiteral("Il calendario è stato spostato a %1. Usare questo indirizzo?");
     c.sExplainBase = QStringLiteral("Data di partenza: ");
     c.sExplainOffset = QStringLiteral("Termine: ");
     c.sExplainDays = QStringLiteral(" giorni");
@@ -319,6 +357,40 @@ void LoadEnglishMessages()
     c.sCalDAVCreate = QStringLiteral("The calendar does not exist on the server. Create it? ");
     c.sCalDAVFailed = QStringLiteral("Sync with the calendar server failed: ");
     c.sCalDAVLastSync = QStringLiteral("Last sync: ");
+    c.sCalDAVTry = QStringLiteral("Try the connection");
+    c.sCalDAVTryHint = QStringLiteral(
+        "Looks for the task calendar at this address without changing anything");
+    c.sCalDAVSyncNow = QStringLiteral("Sync now");
+    c.sCalDAVSyncNowHint = QStringLiteral("Syncs the tasks with the server's calendar now");
+    c.sCalDAVLastFailure = QStringLiteral("Last attempt (%1) failed: %2");
+    c.sCalDAVAutoFailed = QStringLiteral("The automatic sync with the calendar failed: %1");
+    c.sCalDAVUseAddress = QStringLiteral("Use this address");
+    c.sCalDAVIsTaskCalendar = QStringLiteral("The connection works: %1 is a task calendar.");
+    c.sCalDAVFoundOne = QStringLiteral(
+        "%1 is not a task calendar; the account has one: \"%2\" (%3). Use it?");
+    c.sCalDAVFoundSeveral = QStringLiteral(
+        "%1 is not a task calendar. The account's task calendars (Sync now asks which one to use):\n%2");
+    c.sCalDAVNotSet = QStringLiteral("Enter the calendar's address and the user name.");
+    c.sCalDAVNoScheme = QStringLiteral("\"%1\" is not a web address: it must begin with https://");
+    c.sCalDAVNotHttps = QStringLiteral(
+        "%1 must begin with https://: otherwise the password would travel in clear.");
+    c.sCalDAVNotFound = QStringLiteral("Address not found: the server has nothing at %1.");
+    c.sCalDAVNotTasks = QStringLiteral("%1 is not a task calendar: it is %2.");
+    c.sCalDAVWhatAccount = QStringLiteral("an account's address");
+    c.sCalDAVWhatAddressBook = QStringLiteral("an address book");
+    c.sCalDAVWhatEvents = QStringLiteral("a calendar of events only");
+    c.sCalDAVWhatFolder = QStringLiteral("a folder that is not a calendar");
+    c.sCalDAVWhatWebPage = QStringLiteral("a web page");
+    c.sCalDAVBadLogin = QStringLiteral("Wrong user name or password: the server refused them.");
+    c.sCalDAVNoRight = QStringLiteral(
+        "The server gives this user no right to %1: is this the calendar's address?");
+    c.sCalDAVRefused = QStringLiteral("The server %1 is not answering: it refused the connection.");
+    c.sCalDAVNoSuchHost = QStringLiteral(
+        "The server %1 is not answering: no server has this name.");
+    c.sCalDAVTimedOut = QStringLiteral("The server %1 is not answering: no answer in time.");
+    c.sCalDAVUntrusted = QStringLiteral(
+        "The certificate of %1 is not trusted: no connection was made.");
+    c.sCalDAVMoved = QStringLiteral("The calendar has moved to %1. Use this address?");
     c.sExplainBase = QStringLiteral("Base date: ");
     c.sExplainOffset = QStringLiteral("Offset: ");
     c.sExplainDays = QStringLiteral(" days");

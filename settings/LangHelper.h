@@ -96,6 +96,42 @@ struct TCatalogue {
     QString sCalDAVCreate;   // the question before creating the collection, then its URL
     QString sCalDAVFailed;   // a manual CalDAV sync failed; the reason follows
     QString sCalDAVLastSync; // followed by the time of the last successful CalDAV sync
+    // The CalDAV tab's buttons and their hints.
+    QString sCalDAVTry;
+    QString sCalDAVTryHint;
+    QString sCalDAVSyncNow;
+    QString sCalDAVSyncNowHint;
+    // The status line after a failure: "%1" the time, "%2" what went wrong.
+    QString sCalDAVLastFailure;
+    // The notice of a failed automatic sync: "%1" what went wrong.
+    QString sCalDAVAutoFailed;
+    // The button that takes the address a server moved the calendar to.
+    QString sCalDAVUseAddress;
+    // What trying an address found. "%1": the address.
+    QString sCalDAVIsTaskCalendar;
+    // "%1" the address typed, "%2" the calendar's name, "%3" its address.
+    QString sCalDAVFoundOne;
+    // "%1" the address typed, "%2" the calendars, one a line.
+    QString sCalDAVFoundSeveral;
+    // Why a CalDAV address cannot be used; each names what was found.
+    QString sCalDAVNotSet;
+    QString sCalDAVNoScheme;
+    QString sCalDAVNotHttps;
+    QString sCalDAVNotFound;
+    // "%1" the address, "%2" what it is (one of the five below).
+    QString sCalDAVNotTasks;
+    QString sCalDAVWhatAccount;
+    QString sCalDAVWhatAddressBook;
+    QString sCalDAVWhatEvents;
+    QString sCalDAVWhatFolder;
+    QString sCalDAVWhatWebPage;
+    QString sCalDAVBadLogin;
+    QString sCalDAVNoRight;
+    QString sCalDAVRefused;
+    QString sCalDAVNoSuchHost;
+    QString sCalDAVTimedOut;
+    QString sCalDAVUntrusted;
+    QString sCalDAVMoved;
 
     // Explanation of a deadline date (each a prefix or suffix of a date, a number or a name).
     QString sExplainBase;

@@ -99,6 +99,10 @@ std::vector<TControlDef> MakeTable()
         {"lblCalDAVPass", K::Label, "TabItem4", 28, 144, 49, 28, "pass", nullptr, nullptr, nullptr, nullptr},
         {"edtCalDAVPass", K::PasswordEdit, "TabItem4", 104, 140, 267, 32, nullptr, nullptr, "caldav password", nullptr, "LTR"},
         {"chkCalDAVAutoSync", K::CheckBox, "TabItem4", 28, 190, 343, 19, "sincronizza all'avvio e alla chiusura", nullptr, nullptr, nullptr, nullptr},
+        {"btnCalDAVTry", K::Button, "TabItem4", 28, 224, 168, 36, "Prova la connessione", nullptr, nullptr, nullptr, nullptr},
+        {"btnCalDAVSync", K::Button, "TabItem4", 203, 224, 168, 36, "Sincronizza ora", nullptr, nullptr, "imglstMenu:2", nullptr},
+        // The last successful sync, or the last failure in words.
+        {"lblCalDAVStatus", K::Label, "TabItem4", 28, 270, 343, 150, nullptr, nullptr, nullptr, nullptr, "LTR"},
 
         // Information tab.
         {"ImageControl1", K::Image, "TabItem3", 50, 8, 96, 96, nullptr, nullptr, nullptr, "logo", nullptr},
@@ -157,7 +161,7 @@ std::vector<TControlDef> MakeTable()
         {"btnShowTutorial", K::Button, "MultiView1", 0, 300, 190, 28, "tutorial", nullptr, nullptr, "imglstMenu:6", nullptr},
         {"btnQuit", K::Button, "MultiView1", 0, 336, 190, 28, "esci", nullptr, nullptr, "imglistNetIcons:5", nullptr},
         {"btnDeadlineCalculator", K::Button, "MultiView1", 0, 372, 190, 28, "calcolo scadenze", "F12", nullptr, "imglstMenu:10", nullptr},
-        {"btnCalDAVSync", K::WrapButton, "MultiView1", 0, 408, 190, 44, nullptr, nullptr, nullptr, "imglstMenu:2", nullptr},
+        {"btnCalDAVSyncDrawer", K::WrapButton, "MultiView1", 0, 408, 190, 44, nullptr, nullptr, nullptr, "imglstMenu:2", nullptr},
         {"lblCalDAVLastSync", K::Label, "MultiView1", 6, 458, 180, 34, nullptr, nullptr, nullptr, nullptr, nullptr},
     };
     // clang-format on

@@ -61,6 +61,9 @@ TIDORA_CONTROL(QLineEdit, edtCalDAVUrl)
 TIDORA_CONTROL(QLineEdit, edtCalDAVUser)
 TIDORA_CONTROL(QLineEdit, edtCalDAVPass)
 TIDORA_CONTROL(QCheckBox, chkCalDAVAutoSync)
+TIDORA_CONTROL(QPushButton, btnCalDAVTry)
+TIDORA_CONTROL(QPushButton, btnCalDAVSync)
+TIDORA_CONTROL(QLabel, lblCalDAVStatus)
 
 // Information tab
 TIDORA_CONTROL(QLabel, ImageControl1)
@@ -88,7 +91,7 @@ TIDORA_CONTROL(QPushButton, btnDeleteCompletedDrawer)
 TIDORA_CONTROL(QPushButton, btnShowTutorial)
 TIDORA_CONTROL(QPushButton, btnQuit)
 TIDORA_CONTROL(QPushButton, btnDeadlineCalculator)
-TIDORA_CONTROL(QPushButton, btnCalDAVSync) // a TWrapButton
+TIDORA_CONTROL(QPushButton, btnCalDAVSyncDrawer) // a TWrapButton
 TIDORA_CONTROL(QLabel, lblCalDAVLastSync)
 
 // Task popup

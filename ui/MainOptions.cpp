@@ -58,7 +58,12 @@ void TForm1::cmbLangChange()
 void TForm1::ApplyCatalogueCaptions()
 {
     chkCalendarSync->setText(Cat().sSyncCalendar);
-    btnCalDAVSync->setText(Cat().sCalDAVSync);
+    btnCalDAVSyncDrawer->setText(Cat().sCalDAVSync);
+    btnCalDAVTry->setText(Cat().sCalDAVTry);
+    btnCalDAVTry->setToolTip(Cat().sCalDAVTryHint);
+    btnCalDAVSync->setText(Cat().sCalDAVSyncNow);
+    btnCalDAVSync->setToolTip(Cat().sCalDAVSyncNowHint);
+    ShowCalDavStatus(); // a failure in words, in the language now applied
     btnCheckUpdate->setText(Cat().sUpdates);
 }
 
@@ -97,6 +102,7 @@ void TForm1::LoadSettingsAndShowInForm()
         chkCalDAVAutoSync->setChecked(settings.CalDAVAutoSync);
         // Passwords the credential store keeps come when it answers (ShowStoredPasswords).
         ShowCalDavLastSync();
+        ShowCalDavStatus();
         WriteLog(Cat().sSettingsLoaded + GetSettingsFilePath(), etInfo);
     } else {
         WriteLog(Cat().sErrorLoadingSettings + GetSettingsFilePath()

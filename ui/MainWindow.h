@@ -4,6 +4,7 @@
 #include "ui/MainControls.h"
 
 #include "model/TaskCommands.h"
+#include "net/CalDavProblem.h"
 #include "net/NetSync.h"
 
 #include <QDate>
@@ -30,6 +31,8 @@ class TNoticeArea;
 class TOutsideEdits;
 struct TTaskFileLoad;
 class TUpdateChecker;
+class TCalDavProbeRun;
+struct TCalDavSettings;
 
 // The main window. Its controls carry their form names (TMainControls, listed once in
 // MainControlList.h and made in MainControls.cpp); the handlers are named after the control and
@@ -180,10 +183,25 @@ private:
     void RunUpdateCheck(bool aForceCheck);
     void btnCheckUpdateClick();
 
-    // The CalDAV sync (MainCalDav.cpp), beside the FTP one: by the drawer's button, at the end of
-    // start-up before the FTP load, and at quit before the FTP save, within the same budget.
+    // The CalDAV sync (MainCalDav.cpp), beside the FTP one: by the drawer's button and the
+    // CalDAV tab's, at the end of start-up before the FTP load, and at quit before the FTP save,
+    // within the same budget. A manual one's failure is a box with the error icon; an automatic
+    // one's a notice over the list (never a box); both show in the tab's status line.
+    void btnCalDAVSyncDrawerClick();
     void btnCalDAVSyncClick();
+    // "Try the connection": reads what the address is and which task calendars the account has,
+    // writes nothing, and says what it found (one found: offers to use it).
+    void btnCalDAVTryClick();
     bool RunCalDavSync(bool manual, bool atQuit, std::function<void()> then = {});
+    TCalDavSettings CalDavSettingsShown() const;
+    // A failure in words: a box with the error icon when the user acted, else the notice. A
+    // calendar that moved offers its new address; taking it runs `again` (the same command).
+    void ShowCalDavFailure(const TCalDavProblem &problem, bool manual,
+                           const std::function<void()> &again);
+    // The tab's status line: what the last try or failure found (worded in the language now
+    // applied) when it came after the last successful sync, else that sync's time.
+    void SetCalDavStatusNote(std::function<QString()> note);
+    void ShowCalDavStatus();
     // Start-up's network: the CalDAV sync when automatic, then the FTP load when automatic.
     void StartAutomaticNetwork();
     // At quit: starts the automatic CalDAV sync once; true when the close must wait for it.
@@ -354,6 +372,10 @@ private:
     // The sync coordinator's questions, asked with boxes that do not block.
     std::unique_ptr<ISyncQuestions> FSyncQuestions;
     bool FQuitCalDavDone = false; // the quit's automatic CalDAV sync was started (or skipped)
+    // The last CalDAV failure or try of this session, and when (cleared by a successful sync).
+    std::function<QString()> FCalDavStatusNote;
+    QDateTime FCalDavStatusNoteAt;
+    TCalDavProbeRun *FCalDavProbe = nullptr; // "Try the connection" running; owned as a child
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.
     std::shared_ptr<TUpdateChecker> FUpdateChecker;

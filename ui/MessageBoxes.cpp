@@ -22,6 +22,12 @@ QStringList &AnsweredTexts()
     return texts;
 }
 
+QList<QMessageBox::Icon> &AnsweredIcons()
+{
+    static QList<QMessageBox::Icon> icons;
+    return icons;
+}
+
 // Texts come from files, servers and the user (a title, a path, a version found on the web):
 // they are shown as they are, never read as markup.
 QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
@@ -72,11 +78,13 @@ namespace {
 
 // Answers a queued test answer at once (true), recording the text; otherwise false.
 bool AnswerFromQueue(const QString &text,
-                     const std::function<void(QMessageBox::StandardButton)> &answer)
+                     const std::function<void(QMessageBox::StandardButton)> &answer,
+                     QMessageBox::Icon icon = QMessageBox::Question)
 {
     if (Answers().isEmpty())
         return false;
     AnsweredTexts().append(text);
+    AnsweredIcons().append(icon);
     answer(Answers().dequeue());
     return true;
 }
@@ -134,15 +142,33 @@ void ShowMessageLater(QWidget *parent, const QString &text, QMessageBox::Icon ic
                       std::function<void()> closed)
 {
     const auto answer = [closed = std::move(closed)](QMessageBox::StandardButton) { closed(); };
-    if (AnswerFromQueue(text, answer))
+    if (AnswerFromQueue(text, answer, icon))
         return;
     auto *box = new QMessageBox(icon, QStringLiteral("Tidora..."), text, QMessageBox::Ok, parent);
     OpenAnsweringOnce(box, QMessageBox::Ok, answer);
 }
 
+void AskYesNoLater(QWidget *parent, const QString &text, QMessageBox::Icon icon,
+                   std::function<void(QMessageBox::StandardButton)> answer)
+{
+    if (AnswerFromQueue(text, answer, icon))
+        return;
+    auto *box = new QMessageBox(icon, QStringLiteral("Tidora..."), text,
+                                QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::No);
+    OpenAnsweringOnce(box, QMessageBox::No, std::move(answer));
+}
+
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer)
 {
     Answers().enqueue(answer);
+}
+
+QList<QMessageBox::Icon> TakeAnsweredMessageBoxIconsForTesting()
+{
+    QList<QMessageBox::Icon> icons;
+    icons.swap(AnsweredIcons());
+    return icons;
 }
 
 QStringList TakeAnsweredMessageBoxTextsForTesting()

@@ -30,6 +30,13 @@ void AskRetryOrQuitAnywayLater(QWidget *parent, const QString &text,
 void ShowMessageLater(QWidget *parent, const QString &text, QMessageBox::Icon icon,
                       std::function<void()> closed);
 
+// Yes or No with `icon`, without blocking: `answer` comes once, No when closed without a button.
+void AskYesNoLater(QWidget *parent, const QString &text, QMessageBox::Icon icon,
+                   std::function<void(QMessageBox::StandardButton)> answer);
+
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer);
 // Texts of the boxes answered from the queue, oldest first; taking them clears the record.
 QStringList TakeAnsweredMessageBoxTextsForTesting();
+// The icons of the boxes that do not block answered from the queue, oldest first; taking them
+// clears the record.
+QList<QMessageBox::Icon> TakeAnsweredMessageBoxIconsForTesting();

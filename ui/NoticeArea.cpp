@@ -27,7 +27,10 @@ void TNoticeArea::Show(const QString &key, const QString &text, TKind kind,
     notice->setObjectName(QStringLiteral("notice_") + key);
     notice->setProperty(kKeyProperty, key);
     notice->setAttribute(Qt::WA_StyledBackground);
-    notice->setStyleSheet(kind == TKind::Warning
+    notice->setProperty("noticeKind", int(kind));
+    notice->setStyleSheet(kind == TKind::Error
+                              ? QStringLiteral("QWidget { background: #fdecea; color: #611a15; }")
+                              : kind == TKind::Warning
                               ? QStringLiteral("QWidget { background: #fff4e5; color: #5f3700; }")
                               : QStringLiteral("QWidget { background: #e8f1fb; color: #0b3d6e; }"));
     auto *row = new QHBoxLayout(notice);
@@ -80,6 +83,12 @@ QStringList TNoticeArea::Keys() const
         if (QWidget *w = m_layout->itemAt(i)->widget())
             keys << w->property(kKeyProperty).toString();
     return keys;
+}
+
+TNoticeArea::TKind TNoticeArea::Kind(const QString &key) const
+{
+    const QWidget *notice = Find(key);
+    return notice ? TKind(notice->property("noticeKind").toInt()) : TKind::Information;
 }
 
 QWidget *TNoticeArea::Find(const QString &key) const

@@ -17,7 +17,7 @@ class TNoticeArea final : public QWidget
     Q_DISABLE_COPY_MOVE(TNoticeArea)
 
 public:
-    enum class TKind { Information, Warning };
+    enum class TKind { Information, Warning, Error };
 
     explicit TNoticeArea(QWidget *parent);
 
@@ -27,6 +27,8 @@ public:
     // The text of the notice with that key; empty when none is shown.
     QString Text(const QString &key) const;
     QStringList Keys() const;
+    // The kind of the notice with that key (Information when none is shown).
+    TKind Kind(const QString &key) const;
 
     // Keeps the area at the top of `target` (a sibling), as wide as it, as it moves and resizes.
     void Follow(QWidget *target);

@@ -57,6 +57,33 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sNoticeLinesDropped), TIDORA_ENTRY(sNoticeLinesDroppedNoBackup),
     TIDORA_ENTRY(sNoticeDateFormUnreadable),
     TIDORA_ENTRY(sCalDAVChoose),
+    TIDORA_ENTRY(sCalDAVTry),
+    TIDORA_ENTRY(sCalDAVTryHint),
+    TIDORA_ENTRY(sCalDAVSyncNow),
+    TIDORA_ENTRY(sCalDAVSyncNowHint),
+    TIDORA_ENTRY(sCalDAVLastFailure),
+    TIDORA_ENTRY(sCalDAVAutoFailed),
+    TIDORA_ENTRY(sCalDAVUseAddress),
+    TIDORA_ENTRY(sCalDAVIsTaskCalendar),
+    TIDORA_ENTRY(sCalDAVFoundOne),
+    TIDORA_ENTRY(sCalDAVFoundSeveral),
+    TIDORA_ENTRY(sCalDAVNotSet),
+    TIDORA_ENTRY(sCalDAVNoScheme),
+    TIDORA_ENTRY(sCalDAVNotHttps),
+    TIDORA_ENTRY(sCalDAVNotFound),
+    TIDORA_ENTRY(sCalDAVNotTasks),
+    TIDORA_ENTRY(sCalDAVWhatAccount),
+    TIDORA_ENTRY(sCalDAVWhatAddressBook),
+    TIDORA_ENTRY(sCalDAVWhatEvents),
+    TIDORA_ENTRY(sCalDAVWhatFolder),
+    TIDORA_ENTRY(sCalDAVWhatWebPage),
+    TIDORA_ENTRY(sCalDAVBadLogin),
+    TIDORA_ENTRY(sCalDAVNoRight),
+    TIDORA_ENTRY(sCalDAVRefused),
+    TIDORA_ENTRY(sCalDAVNoSuchHost),
+    TIDORA_ENTRY(sCalDAVTimedOut),
+    TIDORA_ENTRY(sCalDAVUntrusted),
+    TIDORA_ENTRY(sCalDAVMoved),
 };
 // clang-format on
 #undef TIDORA_ENTRY
@@ -152,6 +179,9 @@ void TestCatalogue::exactTexts_data()
     QTest::newRow("it calendar caption") << "it" << "sSyncCalendar" << "Sincronizza calendario di sistema";
     QTest::newRow("en calendar server button") << "en" << "sCalDAVSync" << "Sync with the calendar server";
     QTest::newRow("it calendar server button") << "it" << "sCalDAVSync" << "Sincronizza con il server del calendario";
+    QTest::newRow("it CalDAV tab try button") << "it" << "sCalDAVTry" << "Prova la connessione";
+    QTest::newRow("it CalDAV tab sync button") << "it" << "sCalDAVSyncNow" << "Sincronizza ora";
+    QTest::newRow("en CalDAV tab sync button") << "en" << "sCalDAVSyncNow" << "Sync now";
 }
 // clang-format on
 

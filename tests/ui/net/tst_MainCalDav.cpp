@@ -101,11 +101,11 @@ private slots:
             fx.Start();
             TForm1 &form = fx.form();
             QCOMPARE(W<QLabel>(form, "lblCalDAVLastSync")->text(), QString());
-            QCOMPARE(W<QAbstractButton>(form, "btnCalDAVSync")->text(),
+            QCOMPARE(W<QAbstractButton>(form, "btnCalDAVSyncDrawer")->text(),
                      QStringLiteral("Sync with the calendar server"));
             QueueMessageBoxAnswerForTesting(QMessageBox::Yes);
             W<QAbstractButton>(form, "btnHamburger")->click();
-            W<QAbstractButton>(form, "btnCalDAVSync")->click();
+            W<QAbstractButton>(form, "btnCalDAVSyncDrawer")->click();
             QTRY_VERIFY_WITH_TIMEOUT(!W<QLabel>(form, "lblCalDAVLastSync")->text().isEmpty(),
                                      30000);
             shown = W<QLabel>(form, "lblCalDAVLastSync")->text();
@@ -127,7 +127,7 @@ private slots:
             QCOMPARE(W<QLabel>(form, "lblCalDAVLastSync")->text(), shown);
 
             W<QAbstractButton>(form, "btnHamburger")->click();
-            W<QAbstractButton>(form, "btnCalDAVSync")->click();
+            W<QAbstractButton>(form, "btnCalDAVSyncDrawer")->click();
             W<QAbstractButton>(form, "btnQuit")->click();
             QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000);
             QCOMPARE(next.CountLog(QStringLiteral("Main: quit waits for the running CalDAV sync")),
@@ -159,7 +159,7 @@ private slots:
         const auto syncFromTheDrawer = [&form] {
             W<QLabel>(form, "lblCalDAVLastSync")->clear();
             W<QAbstractButton>(form, "btnHamburger")->click();
-            W<QAbstractButton>(form, "btnCalDAVSync")->click();
+            W<QAbstractButton>(form, "btnCalDAVSyncDrawer")->click();
             QTRY_VERIFY_WITH_TIMEOUT(!W<QLabel>(form, "lblCalDAVLastSync")->text().isEmpty(),
                                      30000);
         };
