@@ -301,17 +301,19 @@ private slots:
                                                    "ListView1",
                                                    "SearchBox",
                                                    "FColorFilterRect"};
-        QTest::newRow("options") << 1
-                                 << QStringList{"TabControl1",       "cmbLang",
-                                                "chkShowNotStarted", "chkShowCompleted",
-                                                "edtFTPServr",       "edtFTPDir",
-                                                "edtFTPUser",        "edtFTPPass",
-                                                "btnShowPass",       "chkAutoNetLoadSave",
-                                                "edtTimeout",        "chkCalendarSync",
-                                                "chkCalendarUpload", "edtLocalHolidays"};
-        QTest::newRow("information") << 2
-                                     << QStringList{"TabControl1", "chkShowLog", "btnCheckUpdate",
-                                                    "btnSiteLink", "Memo1"};
+        QTest::newRow("options")
+            << 1 << QStringList{"TabControl1",        "cmbLang",         "chkShowNotStarted",
+                                "chkShowCompleted",   "edtFTPServr",     "edtFTPDir",
+                                "edtFTPUser",         "edtFTPPass",      "btnShowPass",
+                                "chkAutoNetLoadSave", "edtTimeout",      "chkCalendarSync",
+                                "chkCalendarUpload",  "edtLocalHolidays"};
+        QTest::newRow("calendar server")
+            << 3
+            << QStringList{"TabControl1",       "edtCalDAVUrl", "edtCalDAVUser", "edtCalDAVPass",
+                           "chkCalDAVAutoSync", "btnCalDAVTry", "btnCalDAVSync"};
+        QTest::newRow("information")
+            << 2
+            << QStringList{"TabControl1", "chkShowLog", "btnCheckUpdate", "btnSiteLink", "Memo1"};
     }
     void tabOrder()
     {
