@@ -429,24 +429,15 @@ void SetHeld(const QString &path, bool held)
     }
 }
 
-constexpr int kMaxLoggedLines = 1000;
-
 // Names every dropped line in the log and keeps the file as it was found in a backup: the next
 // write leaves those lines out.
 void ReportDroppedLines(const QString &path, const std::vector<TDroppedLine> &dropped,
                         TTaskFileLoad &report)
 {
     const QString name = RightText(path, 30);
-    for (size_t i = 0; i < dropped.size() && i < size_t(kMaxLoggedLines); ++i)
-        WriteLog(name
-                     + QStringLiteral(": line %1 is no task and is left out: ")
-                           .arg(dropped[i].Number)
-                     + dropped[i].Text,
-                 etWarning);
-    if (dropped.size() > size_t(kMaxLoggedLines))
-        WriteLog(name
-                     + QStringLiteral(": %1 more lines are no tasks and are left out")
-                           .arg(dropped.size() - size_t(kMaxLoggedLines)),
+    for (const TDroppedLine &line : dropped)
+        WriteLog(name + QStringLiteral(": line %1 is no task and is left out: ").arg(line.Number)
+                     + line.Text,
                  etWarning);
     report.DroppedLines = int(dropped.size());
     try {
