@@ -3,6 +3,7 @@
 #include "app/SingleIstanceHelper.h"
 #include "platform/DBusNotificationPresenter.h"
 #include "platform/DocumentOpener.h"
+#include "platform/HeapPages.h"
 #include "platform/KeychainSecretStore.h"
 #include "settings/LangHelper.h"
 #include "settings/SecretStore.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char *argv[])
 {
+    PrepareHeapForLargeLists();
     if (AcquireInstanceLock())
         return 0; // another instance runs: no window, no log line
 

@@ -2,8 +2,8 @@
 
 #include "system/SafeFile.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 TTaskFileStamp TTaskFileStamp::OfBytes(const QString &path, const QByteArray &bytes)
 {
@@ -55,5 +55,10 @@ TTaskFileStamp::TState TTaskFileStamp::Compare(QByteArray *bytes) const
 
 QByteArray TTaskFileStamp::HashOf(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    // Tells our own bytes from another program's, beside the size and the time: no adversary to
+    // resist, so a fast hash (two seeds, 128 bits) rather than a cryptographic one, which took a
+    // tenth of the start-up of a large list.
+    const size_t hashes[2] = {qHashBits(bytes.constData(), size_t(bytes.size()), 0x7469646f),
+                              qHashBits(bytes.constData(), size_t(bytes.size()), 0x72612121)};
+    return QByteArray(reinterpret_cast<const char *>(hashes), sizeof hashes);
 }
