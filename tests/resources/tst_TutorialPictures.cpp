@@ -11,8 +11,10 @@
 
 namespace {
 
-// The share of pixels whose colour differs noticeably (a blinking caret or a font's hinting
-// do not count much; a moved control, another tab or another date form do).
+// The share of pixels whose colour differs by more than a rounding. The generator draws the same
+// pages pixel for pixel on every run, and a blinking caret stays far below the limit of the
+// test, while the smallest real changes are several times over it (one tab fewer: 0.17 % of the
+// first page; the list's dates in another form: more).
 double ChangedShare(const QImage &a, const QImage &b)
 {
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
@@ -25,7 +27,7 @@ double ChangedShare(const QImage &a, const QImage &b)
             const int d = qMax(qAbs(qRed(p[col]) - qRed(q[col])),
                                qMax(qAbs(qGreen(p[col]) - qGreen(q[col])),
                                     qAbs(qBlue(p[col]) - qBlue(q[col]))));
-            changed += d > 40;
+            changed += d > 8;
         }
     }
     return double(changed) / (double(x.width()) * x.height());
@@ -74,12 +76,12 @@ private Q_SLOTS:
             QCOMPARE(drawn.size(), QSize(768, 512));
             QCOMPARE(shipped.size(), drawn.size());
             const double share = ChangedShare(drawn, shipped);
-            QVERIFY2(share < 0.01,
+            QVERIFY2(share < 0.0004,
                      qPrintable(QStringLiteral("page %1 of %2: %3% of the picture changed; run "
                                                "scripts/tutorial-pictures.sh")
                                     .arg(page)
                                     .arg(language)
-                                    .arg(share * 100, 0, 'f', 1)));
+                                    .arg(share * 100, 0, 'f', 2)));
         }
     }
 };
