@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Writes the pictures of docs/screenshots/ from the real program: the list, the task popup, the
 # drawer, the options, information and calendar server tabs and the deadline wizard, in Italian
-# and English, on light and dark palettes, and all of them again at twice the pixel density
-# (English, light).
+# and English (United States), each with its own date form, on light and dark palettes, and all
+# of them again at twice the pixel density (English, light).
 # Offscreen, on a pinned day, with a throw-away home folder.
 # Rerun it whenever the window changes, and commit the pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 cmake --preset normal >/dev/null
-cmake --build build --target tidora_screenshots
+cmake --build build -j2 --target tidora_screenshots
 out=docs/screenshots
 mkdir -p "$out"
 rm -f "$out"/*.png

@@ -4,13 +4,13 @@
 Icons are single-colour glyphs drawn with "currentColor", which the program replaces with the
 palette's text colour when it renders them, so they read on light and dark palettes alike; a
 plain SVG renderer draws them in the root's mid slate colour, which reads on both as well. The
-coloured squares, the logo and the tutorial pictures carry their own colours.
+coloured squares and the logo carry their own colours. The tutorial's pages are not drawn here:
+they are pictures of the real window (scripts/tutorial-pictures.sh).
 
 Run from anywhere: python3 tools/mkimages.py
 """
 import math
 import os
-from xml.sax.saxutils import escape
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "images")
 
@@ -165,228 +165,6 @@ def logo():
 <path d="M176 300 L236 356 L344 244" fill="none" stroke="#32CD32" stroke-width="40" stroke-linecap="round" stroke-linejoin="round"/>""")
 
 
-# ---- tutorial pictures -------------------------------------------------------------------------
-
-FONT = 'font-family="DejaVu Sans, Arial, sans-serif"'
-INK, MUTED, ACCENT = "#1F2933", "#6B7785", "#1E90FF"
-
-
-def text(x, y, s, size=14, colour=INK, weight="normal", anchor="start", style="normal", deco=None):
-    d = f' text-decoration="{deco}"' if deco else ""
-    return (f'<text x="{x}" y="{y}" {FONT} font-size="{size}" fill="{colour}" font-weight="{weight}" '
-            f'font-style="{style}" text-anchor="{anchor}"{d}>{escape(s)}</text>')
-
-
-def rect(x, y, w, h, fill_colour="#FFFFFF", stroke_colour="#C5CCD3", rx=4, sw=1):
-    return (f'<rect x="{x}" y="{y}" width="{w}" height="{h}" rx="{rx}" fill="{fill_colour}" '
-            f'stroke="{stroke_colour}" stroke-width="{sw}"/>')
-
-
-def glyph(name, x, y, size, colour=INK):
-    s = size / 512
-    body = "\n".join(GLYPHS[name]).replace("currentColor", colour)
-    return f'<g transform="translate({x} {y}) scale({s:.4f})">{body}</g>'
-
-
-def sq(index, x, y, size):
-    colour = SQUARES[index][1]
-    return rect(x, y, size, size, colour, darker(colour), rx=size / 8, sw=1.5)
-
-
-def callout(n, x, y):
-    return (f'<circle cx="{x}" cy="{y}" r="13" fill="{ACCENT}"/>'
-            + text(x, y + 5, str(n), 14, "#FFFFFF", "bold", "middle"))
-
-
-def note(n, x, y, lines, width=330):
-    out = [callout(n, x + 13, y + 4)]
-    for i, line in enumerate(lines):
-        out.append(text(x + 36, y + 9 + i * 20, line, 15 if i == 0 else 13,
-                        INK if i == 0 else MUTED, "bold" if i == 0 else "normal"))
-    return "\n".join(out)
-
-
-def page(title, subtitle, body):
-    return svg(768, 512, "\n".join([
-        '<rect x="0" y="0" width="768" height="512" fill="#EEF3F8"/>',
-        '<rect x="0" y="0" width="768" height="64" fill="#1E90FF"/>',
-        text(24, 40, title, 24, "#FFFFFF", "bold"),
-        text(744, 40, subtitle, 14, "#DCEBFF", anchor="end"),
-        body]))
-
-
-ROWS = [  # square, title, due, start, style
-    (4, "Deposit the brief", "03/04/2026", "", "overdue"),
-    (3, "Hearing Rossi v. Bianchi", "05/04/2026", "", "today"),
-    (2, "Call the client", "06/04/2026", "", "today"),
-    (1, "Draft the appeal", "20/04/2026", "10/04/2026", "notstarted"),
-    (5, "Quarterly VAT return", "16/05/2026", "", "plain"),
-    (0, "Send the invoice", "28/03/2026", "", "done"),
-]
-
-
-def window(x, y, tab="tasks"):
-    """The main window at 392 x 512 design units, drawn at 0.78 scale from (x, y)."""
-    out = [f'<g transform="translate({x} {y}) scale(0.78)">',
-           rect(0, 0, 392, 512, "#FFFFFF", "#9AA5B1", 6, 2)]
-    out.append(stroke("M8 14 H40 M8 24 H40 M8 34 H40", 4).replace("currentColor", INK))  # drawer
-    if tab == "tasks":
-        out += [rect(53, 8, 195, 30), text(60, 28, "Select and click", 12, MUTED),
-                rect(252, 8, 96, 30), text(300, 28, "05/04/2026", 12, INK, anchor="middle"),
-                glyph("clock", 356, 11, 26),
-                rect(0, 50, 392, 32, "#F5F7FA", "#E1E6EB", 0)]
-        out += [glyph("plus", 6, 54, 24), glyph("crossed_eye", 42, 54, 24),
-                text(126, 71, "Tasks", 12, INK, "bold", "middle"),
-                text(222, 71, "Due date ▲", 12, INK, "bold", "middle"),
-                text(310, 71, "Start date", 12, INK, "bold", "middle"),
-                glyph("undo", 360, 54, 24),
-                rect(6, 88, 380, 26, "#FFFFFF", "#C5CCD3", 13), text(20, 106, "Search", 12, MUTED)]
-        for i, (colour, title, due, start, style) in enumerate(ROWS):
-            ry = 120 + i * 40
-            out.append(rect(0, ry, 392, 40, "#FFFFFF" if i % 2 == 0 else "#F4F6F8", "none", 0, 0))
-            out.append(sq(colour, 4, ry + 4, 32))
-            tcol, weight, fstyle, deco = INK, "normal", "normal", None
-            if style == "overdue":
-                tcol, weight, fstyle = "#E8471C", "bold", "italic"
-            elif style == "today":
-                weight = "bold"
-            elif style == "notstarted":
-                tcol, fstyle = "#8A949E", "italic"
-            elif style == "done":
-                tcol, deco = "#8A949E", "line-through"
-            out.append(text(42, ry + 25, title if len(title) < 20 else title[:18] + "…", 12, tcol, weight,
-                            style=fstyle, deco=deco))
-            out.append(text(228, ry + 25, due, 11, tcol, weight, "middle", fstyle, deco))
-            out.append(text(316, ry + 25, start, 10, "#8A949E", style="italic", anchor="middle"))
-            out.append(rect(360, ry + 7, 28, 26, "#EEF1F4", "#C5CCD3", 4))
-            out.append(text(374, ry + 24, "...", 12, INK, "bold", "middle"))
-            if colour == 5:
-                out.append(text(386, ry + 14, "↻", 10, "#2E9E2E", anchor="middle"))
-    else:
-        rows = [("language", "en"), ("", "☐ show not started"), ("", "☑ show completed"),
-                ("server", "ftp.studio.example"), ("dir", "/tidora"), ("user", "anna"),
-                ("pass", "••••••••"), ("", "☑ FTP auto-load/save"), ("timeout", "1500")]
-        for i, (label, value) in enumerate(rows):
-            ry = 20 + i * 44
-            lx, bx = (57, 187) if i == 0 else (28, 104)  # the drawer button covers the first corner
-            if label:
-                out.append(text(lx, ry + 21, label, 13, MUTED))
-                out.append(rect(bx, ry, 372 - bx, 30))
-                out.append(text(bx + 10, ry + 20, value, 13, INK))
-            else:
-                out.append(text(28, ry + 20, value, 14, INK))
-    tabs = [("checklist", "Tasks"), ("gear", "Options"), ("info", "Info")]
-    for i, (g, label) in enumerate(tabs):
-        tx = i * 131
-        current = (tab == "tasks" and i == 0) or (tab == "options" and i == 1)
-        out.append(rect(tx, 463, 131, 49, "#E3F0FF" if current else "#F5F7FA", "#E1E6EB", 0))
-        out.append(glyph(g, tx + 53, 467, 24, ACCENT if current else MUTED))
-        out.append(text(tx + 65, 505, label, 11, ACCENT if current else MUTED, anchor="middle"))
-    out.append("</g>")
-    return "\n".join(out)
-
-
-def popup(x, y):
-    out = [f'<g transform="translate({x} {y})">',
-           '<defs><linearGradient id="pop" x1="1" y1="0.54" x2="0" y2="0.46">'
-           '<stop offset="0" stop-color="#28425C"/><stop offset="1" stop-color="#376482"/>'
-           '</linearGradient></defs>',
-           '<rect x="0" y="0" width="288" height="235" rx="8" fill="url(#pop)"/>']
-    for i, g in enumerate(["cross", "bin", "sheets", "clock", "check"]):
-        out.append(glyph(g, 8 + i * 40, 6, 24, "#FFFFFF"))
-    out += [rect(225, 4, 58, 30, "#1E90FF", "none", 6), text(254, 24, "save", 13, "#FFFFFF", "bold", "middle"),
-            text(36, 60, "Task", 12, "#DCE6F0", anchor="middle"), rect(86, 42, 194, 28),
-            text(94, 61, "Hearing Rossi v. Bianchi", 12),
-            text(36, 98, "Status", 12, "#DCE6F0", anchor="middle")]
-    for i in range(6):
-        out.append(sq(i, 88 + i * 32 + (5 if i == 5 else 0), 80, 28))
-    out.append(rect(184 - 2, 78, 32, 32, "none", "#FFFFFF", 6, 2.5))
-    out += [text(36, 137, "Due date", 12, "#DCE6F0", anchor="middle"), rect(86, 120, 194, 28),
-            text(94, 139, "05/04/2026", 12),
-            text(36, 177, "Start date", 12, "#DCE6F0", anchor="middle"), rect(86, 160, 194, 28),
-            text(36, 217, "Recurs", 12, "#DCE6F0", anchor="middle"),
-            rect(86, 200, 59, 28, "#DDE3E9"), text(115, 219, "1", 12, MUTED, anchor="middle"),
-            rect(153, 200, 127, 28, "#DDE3E9"), text(161, 219, "months", 12, MUTED), "</g>"]
-    return "\n".join(out)
-
-
-def arrow(x1, y1, x2, y2, colour=ACCENT):
-    a = math.atan2(y2 - y1, x2 - x1)
-    hx1, hy1 = x2 - 12 * math.cos(a - 0.45), y2 - 12 * math.sin(a - 0.45)
-    hx2, hy2 = x2 - 12 * math.cos(a + 0.45), y2 - 12 * math.sin(a + 0.45)
-    return (f'<path d="M{x1} {y1} L{x2} {y2}" stroke="{colour}" stroke-width="2.5" fill="none"/>'
-            f'<path d="M{x2} {y2} L{hx1:.1f} {hy1:.1f} L{hx2:.1f} {hy2:.1f} Z" fill="{colour}"/>')
-
-
-def tutorial1():
-    legend = [text(430, 332, "Colours", 15, INK, "bold")]
-    names = ["completed", "new", "in progress", "nearly done", "urgent", "recurring"]
-    for i, name in enumerate(names):
-        lx, ly = 430 + (i % 2) * 160, 346 + (i // 2) * 30
-        legend += [sq(i, lx, ly, 22), text(lx + 30, ly + 16, name, 13, INK)]
-    body = [window(24, 78),
-            note(1, 424, 96, ["One list of tasks and deadlines", "Each row: status, title, due date,",
-                              "start date and the ... button."]),
-            note(2, 424, 176, ["Click a square to move it on", "blue → yellow → orange → red → gray;",
-                               "green ones repeat by themselves."]),
-            note(3, 424, 256, ["Dates tell you what is pressing", "Overdue in red, today and tomorrow bold,",
-                               "not started yet in gray italics."]),
-            arrow(420, 110, 340, 110), arrow(420, 190, 46, 194), arrow(420, 270, 238, 225)]
-    return page("Your tasks and their colours", "1 of 4", "\n".join(body + legend))
-
-
-def tutorial2():
-    body = [window(24, 78), popup(330, 150),
-            note(1, 330, 86, ["+ adds a task for the date above the list"], 400),
-            note(2, 330, 400, ["... opens the editor: title, colour, dates"]),
-            note(3, 330, 440, ["Green makes it recurring, e.g. every 1 month"]),
-            text(24, 500, "The editor's toolbar postpones, duplicates or deletes the task; Ctrl+Z undoes any change.",
-                 13, MUTED),
-            arrow(326, 96, 40, 126), arrow(326, 410, 303, 235)]
-    return page("Adding and editing a task", "2 of 4", "\n".join(body))
-
-
-def tutorial3():
-    out = [rect(32, 84, 704, 48, "#FFFFFF", "#C5CCD3", 8),
-           rect(44, 92, 360, 32), text(54, 114, "Comparsa e memorie 171-ter c.p.c.", 14, INK, "bold"),
-           text(392, 114, "▾", 14, MUTED, anchor="end"),
-           rect(420, 92, 120, 32), text(480, 114, "08/10/2026", 14, INK, anchor="middle"),
-           rect(560, 92, 160, 32, "#F5F7FA"), text(570, 114, "Rossi v. Bianchi", 13, INK),
-           callout(1, 480, 152), text(500, 157, "the hearing date", 13, MUTED),
-           callout(2, 224, 152), text(244, 157, "a procedure", 13, MUTED),
-           callout(3, 640, 152), text(660, 157, "a title", 13, MUTED),
-           text(48, 196, "Each step becomes a task, counted from the hearing without the days of August", 14, INK),
-           text(48, 216, "(the summer suspension), then moved off weekends and public holidays.", 14, INK)]
-    # Every date here is what AddDeadlineOffset gives; tests/resources/tst_TutorialDates.cpp
-    # checks them, so change that table along with these rows.
-    steps = [("Comparsa", "−70", "29/06/2026", "August not counted"),
-             ("I memoria", "−40", "29/07/2026", "August not counted"),
-             ("II memoria", "−20", "18/09/2026", ""),
-             ("III memoria", "−10", "28/09/2026", ""),
-             ("Udienza", "0", "08/10/2026", "the hearing itself")]
-    for i, (label, offset, due, remark) in enumerate(steps):
-        y = 244 + i * 50
-        out += [rect(40, y, 688, 42, "#FFFFFF", "#D5DCE3", 6), sq(1, 48, y + 7, 28),
-                text(88, y + 27, "Rossi v. Bianchi " + label, 14, INK, "bold"),
-                text(352, y + 27, offset + " days", 13, MUTED), text(440, y + 27, due, 14, INK),
-                text(548, y + 27, remark, 12, "#E8471C", style="italic")]
-    return page("The deadline wizard", "3 of 4", "\n".join(out))
-
-
-def tutorial4():
-    body = [window(24, 78, "options"),
-            note(1, 360, 96, ["Share one list between computers", "Fill in your FTP server, folder and user;",
-                              "the password stays in the system keyring."]),
-            note(2, 360, 176, ["Automatic sync", "FTP auto-load/save loads the list at start",
-                               "and saves it back when you quit."]),
-            note(3, 360, 256, ["Your choice of rows", "Show or hide tasks not started yet and",
-                               "completed ones; Info holds the help and log."]),
-            '<g transform="translate(420 330) scale(0.26)">' + "\n".join(WIDE["net_save"]).replace(
-                "currentColor", ACCENT) + '</g>',
-            text(553, 490, "tasks.tsv ⇄ your FTP server", 13, MUTED, anchor="middle")]
-    return page("Options and FTP sync", "4 of 4", "\n".join(body))
-
-
 def main():
     for name, parts in GLYPHS.items():
         write(f"icons/{name}.svg", svg(512, 512, "\n".join(parts), GLYPH_ROOT))
@@ -395,8 +173,6 @@ def main():
     for i, (name, colour) in enumerate(SQUARES):
         write(f"squares/{i}_{name}.svg", square(colour))
     write("logo.svg", logo())
-    for i, make in enumerate([tutorial1, tutorial2, tutorial3, tutorial4], start=1):
-        write(f"tutorial/{i}.svg", make())
 
 
 if __name__ == "__main__":

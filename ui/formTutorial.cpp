@@ -2,18 +2,17 @@
 
 #include "resources/images/ImageResources.h"
 #include "settings/INIHelper.h"
+#include "settings/LangHelper.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 
@@ -23,7 +22,7 @@ constexpr int kButtonWidth = 130;
 const QString kNext = QStringLiteral("Next");
 const QString kStartUsing = QStringLiteral("Start using Tidora...");
 
-// One tutorial picture, drawn from its SVG at the widget's size so it stays sharp.
+// One tutorial picture, scaled to the widget and centred in it.
 class TPictureView final : public QWidget
 {
 public:
@@ -31,32 +30,34 @@ public:
 
     void SetPicture(const QString &path)
     {
-        m_renderer = path.isEmpty() ? nullptr : std::make_unique<QSvgRenderer>(path);
+        m_picture = path.isEmpty() ? QPixmap() : QPixmap(path);
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_renderer || !m_renderer->isValid())
+        if (m_picture.isNull())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF size = QSizeF(m_renderer->defaultSize())
-                                .scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
-        m_renderer->render(&painter,
-                           QRectF(QPointF((width() - size.width()) / 2,
-                                          (height() - size.height()) / 2),
-                                  size));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+        painter.drawPixmap(QRect(QPoint((width() - size.width()) / 2,
+                                        (height() - size.height()) / 2),
+                                 size),
+                           m_picture);
     }
 
 private:
-    std::unique_ptr<QSvgRenderer> m_renderer;
+    QPixmap m_picture;
 };
 
 } // namespace
 
-TfrmTutorial::TfrmTutorial(QWidget *owner) : TfrmTutorial(owner, TutorialPicturePaths()) {}
+TfrmTutorial::TfrmTutorial(QWidget *owner)
+    : TfrmTutorial(owner, TutorialPicturePaths(Cat().LanguageCode))
+{
+}
 
 TfrmTutorial::TfrmTutorial(QWidget *owner, const QStringList &pictures)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),

@@ -8,7 +8,8 @@ class QToolButton;
 class QWidget;
 
 // The first-run tutorial: a small modal window paging through pictures that introduce the
-// program, with the "Don't show again" choice kept in the settings file.
+// program, with the "Don't show again" choice kept in the settings file. The pictures are those
+// of the interface's language; the window's own texts are the same in both.
 class TfrmTutorial final : public QDialog
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     TfrmTutorial(QWidget *owner, const QStringList &pictures);
 
     int CurrentPage() const { return FPage; }
+    const QStringList &Pictures() const { return FPictures; }
     // The number of pictures minus one, never below 0.
     int LastPageIndex() const;
     // Shows the page, clamped to 0 ... LastPageIndex.

@@ -86,8 +86,12 @@ QIcon LogoIcon()
     return IconFromResource(LogoPath());
 }
 
-QStringList TutorialPicturePaths()
+QStringList TutorialPicturePaths(const QString &language)
 {
-    return {QStringLiteral(":/images/tutorial/1.svg"), QStringLiteral(":/images/tutorial/2.svg"),
-            QStringLiteral(":/images/tutorial/3.svg"), QStringLiteral(":/images/tutorial/4.svg")};
+    const QString folder = language == QLatin1String("it") ? QStringLiteral("it")
+                                                           : QStringLiteral("en");
+    QStringList pages;
+    for (int page = 1; page <= 4; ++page)
+        pages << QStringLiteral(":/images/tutorial/%1/%2.png").arg(folder).arg(page);
+    return pages;
 }

@@ -29,5 +29,6 @@ QIcon NamedIcon(const QString &name);
 QString LogoPath();
 QIcon LogoIcon();
 
-// The tutorial's pages, 768 x 512 each, in the order shown.
-QStringList TutorialPicturePaths();
+// The tutorial's pages in a language ("it", "en"; any other gets the English ones), 768 x 512
+// PNG each, in the order shown. They are drawn from the real window by tools/screenshots.
+QStringList TutorialPicturePaths(const QString &language);

@@ -79,12 +79,11 @@ private Q_SLOTS:
     {
         QVERIFY(QSvgRenderer(LogoPath()).isValid());
         QVERIFY(!LogoIcon().isNull());
-        const QStringList pages = TutorialPicturePaths();
-        QCOMPARE(pages.size(), 4);
-        for (const QString &page : pages) {
-            QSvgRenderer svg(page);
-            QVERIFY2(svg.isValid(), qPrintable(page));
-            QCOMPARE(svg.defaultSize(), QSize(768, 512));
+        for (const char *language : {"it", "en"}) {
+            const QStringList pages = TutorialPicturePaths(QLatin1String(language));
+            QCOMPARE(pages.size(), 4);
+            for (const QString &page : pages)
+                QVERIFY2(QImage(page).size() == QSize(768, 512), qPrintable(page));
         }
     }
 

@@ -134,6 +134,8 @@ private slots:
     void userGetsTheManualOfTheirLanguage();
     void outlineNamesTheSections_data();
     void outlineNamesTheSections();
+    void windowChaptersNameEveryTabAndButton_data();
+    void windowChaptersNameEveryTabAndButton();
     void differingCopyIsReplaced_data();
     void differingCopyIsReplaced();
     void identicalCopyIsLeftAlone();
@@ -214,6 +216,78 @@ void TestManual::outlineNamesTheSections()
     for (int i = 1; i < outline.size(); ++i)
         QVERIFY(outline.at(i).page >= outline.at(i - 1).page);
     QVERIFY(outline.last().page > outline.first().page);
+}
+
+void TestManual::windowChaptersNameEveryTabAndButton_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("chapters"); // the tabs, the drawer, the CalDAV tab
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QStringList>("drawer"); // the design's buttons; the catalogue's follow
+    QTest::newRow("it") << "it"
+                        << QStringList{"La finestra e le sue quattro schede", "Il menu laterale",
+                                       "La scheda CalDAV"}
+                        << QStringList{"Scadenze", "Opzioni", "Info", "CalDAV"}
+                        << QStringList{"help",
+                                       "refresh",
+                                       "salva",
+                                       "Net load",
+                                       "Net save",
+                                       "nasc completi",
+                                       "cancella completi",
+                                       "tutorial",
+                                       "esci",
+                                       "calcolo scadenze"};
+    QTest::newRow("en")
+        << "en" << QStringList{"The window and its four tabs", "The drawer", "The CalDAV tab"}
+        << QStringList{"Tasks", "Options", "Info", "CalDAV"}
+        << QStringList{"help",           "refresh",
+                       "save",           "Net load",
+                       "Net save",       "hide completed",
+                       "canc completed", "tutorial",
+                       "exit",           "deadline calculator"};
+}
+
+// The chapters on the window are in each language's outline and describe the window as it is:
+// four tabs, every drawer button, the CalDAV tab's buttons.
+void TestManual::windowChaptersNameEveryTabAndButton()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, chapters);
+    QFETCH(QStringList, tabs);
+    QFETCH(QStringList, drawer);
+    LoadMessages(language);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("manual.pdf"));
+    QVERIFY(WriteAll(pdf, BuiltInManual(language)));
+    const QList<TOutlineItem> outline = Outline(pdf);
+
+    // The text from a chapter's page to the next heading's page, on one line.
+    auto chapterText = [&](const QString &title) {
+        for (int i = 0; i < outline.size(); ++i) {
+            if (outline.at(i).title != title)
+                continue;
+            const int last = i + 1 < outline.size() ? outline.at(i + 1).page : outline.at(i).page;
+            return RunTool(QStringLiteral("pdftotext"),
+                           {QStringLiteral("-f"), QString::number(outline.at(i).page),
+                            QStringLiteral("-l"), QString::number(last), QStringLiteral("-enc"),
+                            QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+                .normalized(QString::NormalizationForm_KC)
+                .simplified();
+        }
+        QTest::qFail(qPrintable(title + QStringLiteral(" is not in the outline")), __FILE__,
+                     __LINE__);
+        return QString();
+    };
+    const QString tabsText = chapterText(chapters.at(0));
+    for (const QString &tab : tabs)
+        QVERIFY2(tabsText.contains(tab), qPrintable(tab));
+    const QString drawerText = chapterText(chapters.at(1));
+    for (const QString &button : drawer + QStringList{Cat().sCalDAVSync})
+        QVERIFY2(drawerText.contains(button), qPrintable(button));
+    const QString calDavText = chapterText(chapters.at(2));
+    for (const QString &button : {Cat().sCalDAVTry, Cat().sCalDAVSyncNow})
+        QVERIFY2(calDavText.contains(button), qPrintable(button));
 }
 
 void TestManual::differingCopyIsReplaced_data()

@@ -1,4 +1,5 @@
 // The tutorial window: paging, its buttons and the "Don't show again" choice in the settings file.
+#include "resources/images/ImageResources.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
 #include "tests/common/TestEnv.h"
@@ -47,10 +48,7 @@ bool RunShowTutorial(bool force, const std::function<void(TfrmTutorial *)> &driv
 
 QStringList Pictures(int count)
 {
-    QStringList pictures;
-    for (int i = 1; i <= count; ++i)
-        pictures << QStringLiteral(":/images/tutorial/%1.svg").arg(i);
-    return pictures;
+    return TutorialPicturePaths(QStringLiteral("en")).mid(0, count);
 }
 
 } // namespace
@@ -77,6 +75,46 @@ private Q_SLOTS:
         auto *picture = tutorial.findChild<QWidget *>(QStringLiteral("Glyph1"));
         QVERIFY(picture);
         QCOMPARE(picture->height(), 400);
+        tutorial.close();
+    }
+
+    // The pages are those of the interface's language, 768 x 512 each, and the window shows them;
+    // the window's own texts stay the same.
+    void picturesOfTheSessionsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("Italian session") << "it"
+                                         << "en";
+        QTest::newRow("English session") << "en"
+                                         << "it";
+    }
+
+    void picturesOfTheSessionsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, other);
+        TempHome home;
+        if (language == QLatin1String("it"))
+            LoadItalianMessages();
+        auto restore = qScopeGuard([] { LoadEnglishMessages(); });
+        TfrmTutorial tutorial;
+        QCOMPARE(tutorial.Pictures(), TutorialPicturePaths(language));
+        QCOMPARE(tutorial.Pictures().size(), 4);
+        for (int page = 0; page < 4; ++page) {
+            const QImage mine(tutorial.Pictures().at(page));
+            QCOMPARE(mine.size(), QSize(768, 512));
+            QVERIFY2(mine != QImage(TutorialPicturePaths(other).at(page)),
+                     qPrintable(QStringLiteral("page %1 is the same in both languages").arg(page)));
+        }
+        tutorial.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tutorial));
+        QCOMPARE(Button(&tutorial, "btnNext")->text(), QStringLiteral("Next"));
+        // The first page fills the picture area: its blue title bar across the top.
+        const QImage
+            shown = tutorial.findChild<QWidget *>(QStringLiteral("Glyph1"))->grab().toImage();
+        const QImage first(tutorial.Pictures().first());
+        QCOMPARE(shown.pixelColor(shown.width() / 2, 10), first.pixelColor(first.width() / 2, 10));
         tutorial.close();
     }
 

@@ -1,13 +1,14 @@
-// Writes pictures of the real main window: the list, the task popup, the drawer, the options and
-// information tabs and the deadline wizard. Run offscreen with a throw-away HOME (scripts/screenshots.sh does):
+// Writes pictures of the real main window. Run offscreen with a throw-away HOME
+// (scripts/screenshots.sh does):
 //   tidora_screenshots OUT-DIR LANG(it|en) PALETTE(light|dark) [SUFFIX]
-// The language follows the system's (LANGUAGE, LC_ALL); LANG only picks the task titles.
-#include "dates/Clock.h"
-#include "dates/StringHelper.h"
-#include "model/CalDavBase.h"
-#include "model/FileHelper.h"
-#include "model/WizardHelper.h"
-#include "ui/InputQueryDialog.h"
+//     the README's and the metainfo's pictures: the list, the task popup, the drawer, the
+//     options, information and calendar server tabs and the deadline wizard;
+//   tidora_screenshots --tutorial OUT-DIR LANG(it|en)
+//     the tutorial's four pages ("1.png" to "4.png").
+// LANG makes the session Italian or English (United States): interface, task titles and the
+// date form (dd/MM/yyyy or MM/dd/yyyy) all follow it.
+#include "tools/screenshots/SampleSession.h"
+#include "tools/screenshots/TutorialPages.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowTesting.h"
 #include "ui/SlideDrawer.h"
@@ -15,66 +16,17 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
-#include <QPainter>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
-#include <functional>
+#include <cstring>
 
 namespace {
-
-const QDate kToday(2026, 3, 10); // a Tuesday
-
-struct TSampleTask {
-    int colour;
-    const char *en;
-    const char *it;
-    int due;   // days from today
-    int start; // days from today; kNone for no start date
-    const char *recurring;
-};
-constexpr int kNone = 9999;
-
-const TSampleTask kTasks[] = {
-    {4, "Appeal brief - Rossi v. Bianchi", "Atto di appello - Rossi c. Bianchi", -1, kNone, ""},
-    {3, "Statement of defence - Verdi S.r.l.", "Comparsa di risposta - Verdi S.r.l.", 0, -5, ""},
-    {2, "Call client about the settlement offer", "Chiamare il cliente per la proposta transattiva",
-     1, kNone, ""},
-    {1, "Hearing - Court of Bologna, Neri estate", "Udienza - Tribunale di Bologna, eredità Neri",
-     6, -2, ""},
-    {1, "Counterclaim deadline - Conti", "Termine domanda riconvenzionale - Conti", 30, kNone, ""},
-    {5, "Quarterly VAT filing", "Liquidazione IVA trimestrale", 21, kNone, "3m"},
-    {1, "Witness list - Ferri case", "Lista testi - causa Ferri", 24, 7, ""},
-    {0, "Invoice to Gallo & Partners", "Fattura a Gallo & Partners", -3, kNone, ""},
-};
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray TaskFile(bool italian)
-{
-    QByteArray bytes;
-    for (const TSampleTask &t : kTasks) {
-        const QString start = t.start == kNone ? QString() : DateToText(kToday.addDays(t.start));
-        bytes += (QString::number(t.colour) + QLatin1Char('\t')
-                  + QString::fromUtf8(italian ? t.it : t.en) + QLatin1Char('\t')
-                  + DateToText(kToday.addDays(t.due)) + QLatin1Char('\t') + start
-                  + QLatin1Char('\t') + QString::fromLatin1(t.recurring) + QLatin1Char('\n'))
-                     .toUtf8();
-    }
-    return bytes;
-}
 
 QPalette DarkPalette()
 {
@@ -102,18 +54,6 @@ QPalette DarkPalette()
     return p;
 }
 
-// Lets the window settle: pending events, animations, the refresh after start-up.
-void Settle(int ms, const std::function<bool()> &until = {})
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (until && until())
-            break;
-    }
-    QCoreApplication::processEvents();
-}
-
 class TShooter
 {
 public:
@@ -136,69 +76,44 @@ private:
     QString m_out, m_lang, m_palette, m_suffix;
 };
 
-// The window with a dialog of it painted where it stands, whole: a dialog wider or taller than
-// the window widens the picture (the margin stays transparent) instead of being cut off.
-QImage WindowWithDialog(QWidget &window, QWidget &dialog)
-{
-    const QPixmap windowShot = window.grab();
-    const QPixmap dialogShot = dialog.grab();
-    const QRect inside(QPoint(0, 0), window.size());
-    QPoint at = dialog.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
-    // Where the platform put it nowhere near the window (offscreen), it is shown centred on it.
-    if (!inside.intersects(QRect(at, dialog.size())))
-        at = QPoint((window.width() - dialog.width()) / 2, (window.height() - dialog.height()) / 2);
-    const QRect area = inside | QRect(at, dialog.size());
-    const qreal ratio = windowShot.devicePixelRatio();
-    QImage image((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    const QPoint origin = -area.topLeft();
-    painter.drawPixmap(origin, windowShot);
-    painter.fillRect(inside.translated(origin), QColor(0, 0, 0, 60));
-    painter.drawPixmap(origin + at, dialogShot);
-    return image;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 4) {
-        std::fprintf(stderr, "usage: tidora_screenshots OUT-DIR it|en light|dark [SUFFIX]\n");
+    const bool tutorial = argc > 1 && std::strcmp(argv[1], "--tutorial") == 0;
+    const int first = tutorial ? 2 : 1; // the output folder's argument
+    if (argc < first + (tutorial ? 2 : 3)) {
+        std::fprintf(stderr,
+                     "usage: tidora_screenshots OUT-DIR it|en light|dark [SUFFIX]\n"
+                     "       tidora_screenshots --tutorial OUT-DIR it|en\n");
         return 2;
     }
-    const bool italian = args[2] == QLatin1String("it");
-    const bool dark = args[3] == QLatin1String("dark");
-    const TShooter shooter(args[1], args[2], args[3], args.value(4));
-    QDir().mkpath(args[1]);
+    const QString lang = QString::fromLatin1(argv[first + 1]);
+    const bool italian = lang == QLatin1String("it");
+    EnterSampleLocale(lang); // before Qt reads the system's locale
+    QApplication app(argc, argv);
+    const QString outDir = QString::fromLocal8Bit(argv[first]);
+    QDir().mkpath(outDir);
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const bool dark = !tutorial && std::strcmp(argv[first + 2], "dark") == 0;
     if (dark)
         QApplication::setPalette(DarkPalette());
-    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); // dates as dd/MM/yyyy
-    SetClockForTesting([] { return QDateTime(kToday, QTime(9, 30)); });
-
-    const QString data = GetDataFolder();
-    WriteFile(data + QStringLiteral("/tasks.tsv"), TaskFile(italian));
-    WriteFile(data + QStringLiteral("/wizard.csv"), BuiltInWizardTable());
-    WriteFile(data + QStringLiteral("/tidora.ini"),
-              QByteArrayLiteral(
-                  "[Settings]\nDontShowTutorial=1\nShowNotStarted=1\nShowNotCompleted=1\n"
-                  "CalDAVUrl=https://cloud.example.org/remote.php/dav/calendars/anna/tidora/\n"
-                  "CalDAVUser=anna\n"));
-    // A calendar server synced this morning: the drawer says when.
-    WriteCalDavLastSync(QStringLiteral(
-                            "https://cloud.example.org/remote.php/dav/calendars/anna/tidora/"),
-                        QStringLiteral("anna"), QDateTime(kToday, QTime(8, 55)));
+    WriteSampleData(italian);
 
     TForm1 form;
     form.SetTutorialHook([](QWidget *, bool) {});
     form.show();
     Settle(10000, [&form] { return !TMainWindowTesting(form).IsFirstShow(); });
     Settle(300);
+    if (tutorial) {
+        WriteTutorialPages(form, outDir, italian);
+        form.close();
+        return 0;
+    }
+
+    const TShooter shooter(outDir, lang, QString::fromLatin1(argv[first + 2]),
+                           argc > first + 3 ? QString::fromLatin1(argv[first + 3]) : QString());
     auto *list = form.findChild<TTaskListView *>(QStringLiteral("ListView1"));
     list->SelectRow(2);
     Settle(100);
