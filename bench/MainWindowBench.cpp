@@ -96,6 +96,8 @@ double ProcessCpuMs(qint64 pid)
 void BM_StartUpToWindow(benchmark::State &state)
 {
     FillTasks(int(state.range(0)));
+    // The file as the program writes it: in the list's order, by due date.
+    TaskDocument().Sort(TTaskCompareDueDateAsc());
     const QString data = GetDataFolder();
     QFile::remove(GetTasksFilePath());
     SaveTasksToFile(GetTasksFilePath(), TaskList());
