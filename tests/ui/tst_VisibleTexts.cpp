@@ -182,14 +182,17 @@ TLanguageTexts TextsOf(const QString &language)
         if (english != design)
             texts.Add(language == QLatin1String("it") ? design : english);
     }
+    // Qt's own button texts: its English, or the Italian of its translation.
     QTranslator qt;
-    const bool italian = language == QLatin1String("it")
-        && qt.load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    for (const char *source : {"OK", "Cancel", "&Yes", "&No", "Yes", "No", "Close", "Retry",
-                               "Discard", "Save", "Apply", "Abort", "Ignore"}) {
-        const QString translated = italian ? qt.translate("QPlatformTheme", source) : QString();
-        texts.Add(Bare(translated.isEmpty() ? QString::fromLatin1(source) : translated));
-    }
+    const bool italian = language == QLatin1String("it");
+    if (italian
+        && !qt.load(QStringLiteral("qtbase_it"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        qWarning("no qtbase_it: Qt's texts count as English only");
+    for (const char *source : {"OK", "Cancel", "&Yes", "&No", "Close", "Retry", "Discard", "Save",
+                               "Apply", "Abort", "Ignore"})
+        texts.Add(
+            Bare(italian ? qt.translate("QPlatformTheme", source) : QString::fromLatin1(source)));
     return texts;
 }
 
