@@ -13,6 +13,7 @@
 #include "ui/LayoutTable.h"
 #include "ui/MainWindowTesting.h"
 #include "ui/MessageBoxes.h"
+#include "ui/NoticeArea.h"
 #include "ui/QtTranslation.h"
 #include "ui/SlideDrawer.h"
 #include "ui/formTutorial.h"
@@ -291,8 +292,8 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("language");
         for (const char *window :
-             {"tasks tab", "options tab", "info tab", "CalDAV tab", "drawer", "popup", "tutorial",
-              "calculator", "input dialog", "message boxes"})
+             {"tasks tab", "options tab", "info tab", "CalDAV tab", "drawer",
+              "popup and its notice", "tutorial", "calculator", "input dialog", "message boxes"})
             for (const char *language : {"it", "en"})
                 QTest::addRow("%s, %s", window, language)
                     << QString::fromLatin1(window) << QString::fromLatin1(language);
@@ -319,10 +320,16 @@ private slots:
             W<QAbstractButton>(form, "btnHamburger")->click();
             QTRY_VERIFY(W<TSlideDrawer>(form, "MultiView1")->isVisible());
             shown = VisibleTexts(W(form, "MultiView1"));
-        } else if (window == QLatin1String("popup")) {
+        } else if (window == QLatin1String("popup and its notice")) {
             Key(Qt::Key_F2);
             QTRY_VERIFY(W(form, "Popup1")->isVisible());
             shown = VisibleTexts(W(form, "Popup1"));
+            // Saved with a due date that is no date: the notice over the list says so.
+            W<QLineEdit>(form, "edtDueDate")->setText(QStringLiteral("xx/yy"));
+            TMainWindowTesting(form).Click(QStringLiteral("btnOKpopup"));
+            auto *notices = form.findChild<TNoticeArea *>();
+            QTRY_VERIFY(notices && notices->isVisible());
+            shown += VisibleTexts(notices);
         } else if (window == QLatin1String("tutorial")) {
             TfrmTutorial tutorial(&form);
             tutorial.show();
