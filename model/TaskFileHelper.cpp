@@ -586,9 +586,6 @@ bool IsTaskFileHeld(const QString &path)
 
 namespace {
 
-const QString kHeldReason = QStringLiteral(
-    "its header names a date form this program cannot read; it is kept as it is");
-
 // A write over a held file: refused, unless the list holds nothing to keep (nothing was loaded
 // and nothing made since). The refusal is logged once per hold; the autosave retries it.
 bool RefuseHeldWrite(const QString &path, const TTaskList &list, bool *written)
@@ -603,7 +600,8 @@ bool RefuseHeldWrite(const QString &path, const TTaskList &list, bool *written)
         g_heldRefusalLogged.insert(HoldKey(path));
     }
     if (log)
-        WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + kHeldReason, etError);
+        WriteLog(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + Cat().sHeldFileReason,
+                 etError);
     return true;
 }
 
@@ -614,7 +612,8 @@ void SaveTasksToFile(const QString &path, const TTaskList &list)
     bool written = false;
     if (RefuseHeldWrite(path, list, &written)) {
         if (!written)
-            ShowUserMessage(Cat().sErrorSavingFile + path + QStringLiteral(" - ") + kHeldReason);
+            ShowUserMessage(Cat().sErrorSavingFile + path + QStringLiteral(" - ")
+                            + Cat().sHeldFileReason);
         return;
     }
     BackupBeforeWrite(GetTasksFilePath(), GetDataFolder());
@@ -641,7 +640,7 @@ bool WriteTasksInFolder(const QString &folder, const TTaskList &list, QString *e
     bool written = false;
     if (RefuseHeldWrite(path, list, &written)) {
         if (!written && error)
-            *error = kHeldReason;
+            *error = Cat().sHeldFileReason;
         return written;
     }
     try {

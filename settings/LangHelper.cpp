@@ -237,6 +237,15 @@ void LoadItalianMessages()
 
     c.RecurrenceUnitNames = {QStringLiteral("giorni"), QStringLiteral("settimane"),
                              QStringLiteral("mesi"), QStringLiteral("anni")};
+
+    c.sCredits = QStringLiteral("dal team di Tidora");
+    c.sLocalHolidaysHint = QStringLiteral("gg/mm Nome; gg/mm Nome");
+    c.sCalDAVUserPrompt = QStringLiteral("nome utente CalDAV");
+    c.sCalDAVPassPrompt = QStringLiteral("password CalDAV");
+    c.sHeldFileReason = QStringLiteral(
+        "la sua prima riga indica un formato di data che questo programma non sa leggere; il file "
+        "resta com'è");
+    c.sSearchPrompt = QStringLiteral("cerca");
 }
 
 void LoadEnglishMessages()
@@ -434,6 +443,14 @@ void LoadEnglishMessages()
 
     c.RecurrenceUnitNames = {QStringLiteral("days"), QStringLiteral("weeks"),
                              QStringLiteral("months"), QStringLiteral("years")};
+
+    c.sCredits = QStringLiteral("by the Tidora team");
+    c.sLocalHolidaysHint = QStringLiteral("dd/mm Name; dd/mm Name");
+    c.sCalDAVUserPrompt = QStringLiteral("CalDAV user name");
+    c.sCalDAVPassPrompt = QStringLiteral("CalDAV password");
+    c.sHeldFileReason = QStringLiteral(
+        "its header names a date form this program cannot read; it is kept as it is");
+    c.sSearchPrompt = QStringLiteral("search");
 }
 
 QString HelpTextItalian()

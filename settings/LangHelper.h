@@ -171,6 +171,18 @@ struct TCatalogue {
     // Local holidays.
     QString sLocalHolidayRejected;
 
+    // Texts of the window's own controls that have a wording in each language: the credits line
+    // of the information tab, the hint of the local holidays field, the prompts of the CalDAV
+    // user name and password.
+    QString sCredits;
+    QString sLocalHolidaysHint;
+    QString sCalDAVUserPrompt;
+    QString sCalDAVPassPrompt;
+    // Why a write to the task file is refused while its header names an unreadable date form.
+    QString sHeldFileReason;
+    // The prompt of the list's search box.
+    QString sSearchPrompt;
+
     // Monday to Sunday.
     QStringList WeekdayNames;
     // "it" or "en": picks the language of the names that come with their data (holidays).

@@ -124,7 +124,7 @@ void TForm1::ShowCalDavFailure(const TCalDavProblem &problem, bool manual,
         return;
     }
     if (useNewAddress) {
-        AskYesNoLater(this, text, QMessageBox::Critical,
+        AskYesNoLater(this, text, QMessageBox::Question,
                       [useNewAddress](QMessageBox::StandardButton button) {
                           if (button == QMessageBox::Yes)
                               useNewAddress();

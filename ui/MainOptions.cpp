@@ -7,6 +7,7 @@
 #include "ui/LangTable.h"
 #include "ui/PopupPanel.h"
 #include "ui/QtTranslation.h"
+#include "ui/TaskListView.h"
 
 #include "model/FileHelper.h"
 #include "settings/INIHelper.h"
@@ -65,6 +66,13 @@ void TForm1::ApplyCatalogueCaptions()
     btnCalDAVSync->setToolTip(Cat().sCalDAVSyncNowHint);
     ShowCalDavStatus(); // a failure in words, in the language now applied
     btnCheckUpdate->setText(Cat().sUpdates);
+    // Texts of controls the window has beyond its design captions.
+    Label6->setText(Cat().sCredits);
+    edtLocalHolidays->setToolTip(Cat().sLocalHolidaysHint);
+    edtCalDAVUser->setPlaceholderText(Cat().sCalDAVUserPrompt);
+    edtCalDAVPass->setPlaceholderText(Cat().sCalDAVPassPrompt);
+    if (auto *search = ListView1->findChild<QLineEdit *>(QStringLiteral("SearchBox")))
+        search->setPlaceholderText(Cat().sSearchPrompt);
 }
 
 void TForm1::LoadSettingsAndShowInForm()

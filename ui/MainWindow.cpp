@@ -102,7 +102,12 @@ void TForm1::FormCreate()
     QPlainTextEdit *memoLog = MemoLog;
     SetLogMemoSink(this, [memoLog](const QString &msg) { memoLog->appendPlainText(msg); });
     StartLogging();
-    SetUserMessagePresenter([this](const QString &text) { ShowMessageBox(this, text); });
+    // Core code's messages are errors, but for the note on tasks in two versions after a sync.
+    SetUserMessagePresenter([this](const QString &text) {
+        ShowMessageBox(this, text,
+                       text.startsWith(Cat().sSyncTwoVersions) ? QMessageBox::Warning
+                                                               : QMessageBox::Critical);
+    });
 
     // The help memo starts with the Italian help, the text a switch back to Italian restores.
     Memo1->setPlainText(HelpTextItalian());

@@ -45,19 +45,22 @@ QMessageBox::StandardButton Ask(QWidget *parent, QMessageBox::Icon icon, const Q
 
 } // namespace
 
-QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text)
+QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text,
+                                           QMessageBox::Icon icon)
 {
     if (!Answers().isEmpty()) {
         AnsweredTexts().append(text);
+        AnsweredIcons().append(icon);
         return Answers().dequeue();
     }
-    return Ask(parent, QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+    return Ask(parent, icon, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text)
 {
     if (!Answers().isEmpty()) {
         AnsweredTexts().append(text);
+        AnsweredIcons().append(QMessageBox::Question);
         return Answers().dequeue();
     }
     return Ask(parent, QMessageBox::Question, text,
@@ -68,6 +71,7 @@ QMessageBox::StandardButton AskYesNo(QWidget *parent, const QString &text)
 {
     if (!Answers().isEmpty()) {
         AnsweredTexts().append(text);
+        AnsweredIcons().append(QMessageBox::Question);
         return Answers().dequeue();
     }
     return Ask(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
@@ -127,9 +131,10 @@ void AskYesNoCancelLater(QWidget *parent, const QString &text,
 void AskRetryOrQuitAnywayLater(QWidget *parent, const QString &text,
                                std::function<void(QMessageBox::StandardButton)> answer)
 {
-    if (AnswerFromQueue(text, answer))
+    // The list could not be saved: an error, whatever is answered.
+    if (AnswerFromQueue(text, answer, QMessageBox::Critical))
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tidora..."), text,
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Tidora..."), text,
                                 QMessageBox::Retry | QMessageBox::Discard, parent);
     box->button(QMessageBox::Retry)->setText(Cat().sQuitRetry);
     box->button(QMessageBox::Discard)->setText(Cat().sQuitAnyway);

@@ -5,11 +5,12 @@
 
 #include <functional>
 
-// The window's plain message box for texts from core code (ShowUserMessage).
+// A message with OK. Core code's messages (ShowUserMessage) are errors, hence the error icon.
 //
 // Tests queue the answer of the next box instead of clicking it: while an answer is queued the box
-// is not shown, its text is recorded and the answer is returned at once.
-QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text);
+// is not shown, its text and icon are recorded and the answer is returned at once.
+QMessageBox::StandardButton ShowMessageBox(QWidget *parent, const QString &text,
+                                           QMessageBox::Icon icon = QMessageBox::Critical);
 // A question with Yes, No and Cancel, No being the default; answered from the same test queue.
 QMessageBox::StandardButton AskYesNoCancel(QWidget *parent, const QString &text);
 // Yes or No (No by default; closed without an answer, No).
@@ -37,6 +38,5 @@ void AskYesNoLater(QWidget *parent, const QString &text, QMessageBox::Icon icon,
 void QueueMessageBoxAnswerForTesting(QMessageBox::StandardButton answer);
 // Texts of the boxes answered from the queue, oldest first; taking them clears the record.
 QStringList TakeAnsweredMessageBoxTextsForTesting();
-// The icons of the boxes that do not block answered from the queue, oldest first; taking them
-// clears the record.
+// The icons of the boxes answered from the queue, oldest first; taking them clears the record.
 QList<QMessageBox::Icon> TakeAnsweredMessageBoxIconsForTesting();

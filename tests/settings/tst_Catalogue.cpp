@@ -2,95 +2,17 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "BuildConfig.h"
 #include "settings/LangHelper.h"
+#include "tests/settings/CatalogueEntries.h"
 
 namespace {
 
-struct Entry {
-    const char *name;
-    QString TCatalogue::*field;
-};
-
-// clang-format off
-#define TIDORA_ENTRY(id) Entry{#id, &TCatalogue::id}
-const Entry kEntries[] = {
-    TIDORA_ENTRY(sEnterTitle), TIDORA_ENTRY(sChangeTitle), TIDORA_ENTRY(sAddTask),
-    TIDORA_ENTRY(sAddTaskFromWizard), TIDORA_ENTRY(sErrorNetLoad), TIDORA_ENTRY(sErrorNetSave),
-    TIDORA_ENTRY(sPostpone), TIDORA_ENTRY(sPostponeAmount), TIDORA_ENTRY(sPostponeUnit),
-    TIDORA_ENTRY(sRecurringTask), TIDORA_ENTRY(sRecurrenceAmount), TIDORA_ENTRY(sRecurrenceUnit),
-    TIDORA_ENTRY(sAskDownloadNewVersion), TIDORA_ENTRY(sUnableToOpenFile), TIDORA_ENTRY(sNoPdfViewer),
-    TIDORA_ENTRY(sErrorSavingFile), TIDORA_ENTRY(sSaveFailedNotice),
-    TIDORA_ENTRY(sOutsideEditMerged), TIDORA_ENTRY(sOutsideEditRestored),
-    TIDORA_ENTRY(sOutsideEditNotTaskFile), TIDORA_ENTRY(sOutsideEditDeleteLocal),
-    TIDORA_ENTRY(sUndoSnapshotAdded), TIDORA_ENTRY(sNextWorkingDay),
-    TIDORA_ENTRY(sPreviousWorkingDay), TIDORA_ENTRY(sAppVersion), TIDORA_ENTRY(sVersionOnSite),
-    TIDORA_ENTRY(sErrorBackup), TIDORA_ENTRY(sErrorLoadingSettings), TIDORA_ENTRY(sSettingsLoaded),
-    TIDORA_ENTRY(sErrorSavingSettings), TIDORA_ENTRY(sSettingsSaved),
-    TIDORA_ENTRY(sWizardRowSkipped), TIDORA_ENTRY(sErrorMissingStream),
-    TIDORA_ENTRY(sErrorMissingFTPLogin), TIDORA_ENTRY(sNetLoaded), TIDORA_ENTRY(sLoadingStream),
-    TIDORA_ENTRY(sNetSaved), TIDORA_ENTRY(sErrorWizardLoad), TIDORA_ENTRY(sStartup),
-    TIDORA_ENTRY(sStartupSettings), TIDORA_ENTRY(sStartupTasks), TIDORA_ENTRY(sStartupSorting),
-    TIDORA_ENTRY(sStartupEnd), TIDORA_ENTRY(sErrorNotifications), TIDORA_ENTRY(sSyncCalendar),
-    TIDORA_ENTRY(sUpdates), TIDORA_ENTRY(sErrorCalendarSync), TIDORA_ENTRY(sSyncMerged),
-    TIDORA_ENTRY(sSyncTwoVersions), TIDORA_ENTRY(sSyncBadServerFile),
-    TIDORA_ENTRY(sSyncReplaceBadServerFile), TIDORA_ENTRY(sSyncDeleteLocal),
-    TIDORA_ENTRY(sSyncRemoveFromServer), TIDORA_ENTRY(sCalDAVSync),
-    TIDORA_ENTRY(sCalDAVCreate),
-    TIDORA_ENTRY(sCalDAVFailed), TIDORA_ENTRY(sCalDAVLastSync),
-    TIDORA_ENTRY(sExplainBase), TIDORA_ENTRY(sExplainOffset), TIDORA_ENTRY(sExplainDays), TIDORA_ENTRY(sExplainOneDay),
-    TIDORA_ENTRY(sExplainAugustSkipped), TIDORA_ENTRY(sExplainAugustCounted),
-    TIDORA_ENTRY(sExplainZeroOffset), TIDORA_ENTRY(sExplainReached),
-    TIDORA_ENTRY(sExplainMovedForward), TIDORA_ENTRY(sExplainMovedBack), TIDORA_ENTRY(sExplainResult),
-    TIDORA_ENTRY(sExplainLocalHoliday), TIDORA_ENTRY(sPlanDueDate), TIDORA_ENTRY(sPlanStartDate),
-    TIDORA_ENTRY(sPlanNoStartDate), TIDORA_ENTRY(sPlanNoTitle), TIDORA_ENTRY(sPlanFewFields),
-    TIDORA_ENTRY(sPlanEmptyLabel), TIDORA_ENTRY(sPlanBadOffset), TIDORA_ENTRY(sPlanTrailingLabel),
-    TIDORA_ENTRY(sPlanStep), TIDORA_ENTRY(sCalculator), TIDORA_ENTRY(sCalcBase), TIDORA_ENTRY(sCalcDays),
-    TIDORA_ENTRY(sCalcAugust), TIDORA_ENTRY(sCalcTitle), TIDORA_ENTRY(sCalcCopy), TIDORA_ENTRY(sCalcAdd),
-    TIDORA_ENTRY(sCalcClose), TIDORA_ENTRY(sLocalHolidayRejected), TIDORA_ENTRY(LanguageCode),
-    TIDORA_ENTRY(sQuitSaveFailed), TIDORA_ENTRY(sQuitRetry), TIDORA_ENTRY(sQuitAnyway),
-    TIDORA_ENTRY(sEmergencyCopyWritten), TIDORA_ENTRY(sEmergencyCopyFailed),
-    TIDORA_ENTRY(sNoticeDueDateKept), TIDORA_ENTRY(sNoticeStartDateKept), TIDORA_ENTRY(sNoticeDuplicateToday),
-    TIDORA_ENTRY(sNoticeWizardHidden), TIDORA_ENTRY(sNoticeWizardHiddenOne), TIDORA_ENTRY(sNoticeShowForNow),
-    TIDORA_ENTRY(sNoticeLinesDropped), TIDORA_ENTRY(sNoticeLinesDroppedNoBackup),
-    TIDORA_ENTRY(sNoticeDateFormUnreadable),
-    TIDORA_ENTRY(sCalDAVChoose),
-    TIDORA_ENTRY(sCalDAVTry),
-    TIDORA_ENTRY(sCalDAVTryHint),
-    TIDORA_ENTRY(sCalDAVSyncNow),
-    TIDORA_ENTRY(sCalDAVSyncNowHint),
-    TIDORA_ENTRY(sCalDAVLastFailure),
-    TIDORA_ENTRY(sCalDAVAutoFailed),
-    TIDORA_ENTRY(sCalDAVUseAddress),
-    TIDORA_ENTRY(sCalDAVIsTaskCalendar),
-    TIDORA_ENTRY(sCalDAVFoundOne),
-    TIDORA_ENTRY(sCalDAVFoundSeveral),
-    TIDORA_ENTRY(sCalDAVNotSet),
-    TIDORA_ENTRY(sCalDAVNoScheme),
-    TIDORA_ENTRY(sCalDAVNotHttps),
-    TIDORA_ENTRY(sCalDAVNotFound),
-    TIDORA_ENTRY(sCalDAVNotTasks),
-    TIDORA_ENTRY(sCalDAVWhatAccount),
-    TIDORA_ENTRY(sCalDAVWhatAddressBook),
-    TIDORA_ENTRY(sCalDAVWhatEvents),
-    TIDORA_ENTRY(sCalDAVWhatFolder),
-    TIDORA_ENTRY(sCalDAVWhatWebPage),
-    TIDORA_ENTRY(sCalDAVBadLogin),
-    TIDORA_ENTRY(sCalDAVNoRight),
-    TIDORA_ENTRY(sCalDAVRefused),
-    TIDORA_ENTRY(sCalDAVNoSuchHost),
-    TIDORA_ENTRY(sCalDAVTimedOut),
-    TIDORA_ENTRY(sCalDAVUntrusted),
-    TIDORA_ENTRY(sCalDAVMoved),
-};
-// clang-format on
-#undef TIDORA_ENTRY
-
-// A text entry added to the catalogue but not to the list above would escape the checks below.
-static_assert(sizeof(TCatalogue) == std::size(kEntries) * sizeof(QString) + 2 * sizeof(QStringList),
-              "kEntries must list every text of TCatalogue");
+using catalogue_entries::Entry;
+using catalogue_entries::kEntries;
 
 const Entry *FindEntry(const QString &name)
 {
@@ -98,6 +20,18 @@ const Entry *FindEntry(const QString &name)
         if (name == QLatin1String(e.name))
             return &e;
     return nullptr;
+}
+
+// Texts that read the same in both languages: names, web addresses and bare placeholders.
+bool SameInBothLanguages(const QString &text)
+{
+    static const QStringList names = {QStringLiteral("CalDAV"), QStringLiteral("FTP"),
+                                      QStringLiteral("OK"), QStringLiteral("Tidora")};
+    static const QRegularExpression address(QStringLiteral("^https?://\\S+$"));
+    static const QRegularExpression placeholders(QStringLiteral("^[\\s%\\d:.,;()/-]+$"));
+    const QString bare = text.trimmed();
+    return names.contains(bare) || address.match(bare).hasMatch()
+        || placeholders.match(bare).hasMatch();
 }
 
 void LoadLanguage(const QString &lang)
@@ -117,7 +51,11 @@ class TestCatalogue : public QObject
 private slots:
     void exactTexts_data();
     void exactTexts();
-    void switchingOverwritesEveryEntry();
+    void everyEntryInBothLanguages_data();
+    void everyEntryInBothLanguages();
+    void listsInBothLanguages();
+    void sameInBothLanguages_data();
+    void sameInBothLanguages();
     void recurrenceUnitNames();
     void helpTextLines_data();
     void helpTextLines();
@@ -197,29 +135,68 @@ void TestCatalogue::exactTexts()
     QCOMPARE(Cat().*(e->field), expected);
 }
 
-void TestCatalogue::switchingOverwritesEveryEntry()
+void TestCatalogue::everyEntryInBothLanguages_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kEntries)); ++i)
+        QTest::newRow(kEntries[i].name) << i;
+}
+
+void TestCatalogue::everyEntryInBothLanguages()
+{
+    QFETCH(int, index);
+    const Entry &e = kEntries[index];
+    LoadItalianMessages();
+    const QString italian = Cat().*(e.field);
+    LoadEnglishMessages();
+    const QString english = Cat().*(e.field);
+    LoadItalianMessages();
+    const QString italianAgain = Cat().*(e.field);
+
+    QVERIFY(!italian.trimmed().isEmpty());
+    QVERIFY(!english.trimmed().isEmpty());
+    // A text the same in both languages is one left untranslated, or one left over from the
+    // language applied before; only names, addresses and bare placeholders may be.
+    if (italian == english)
+        QVERIFY2(SameInBothLanguages(italian),
+                 qPrintable(QStringLiteral("untranslated: ") + italian));
+    QCOMPARE(italianAgain, italian);
+}
+
+void TestCatalogue::listsInBothLanguages()
 {
     LoadItalianMessages();
     const TCatalogue italian = Cat();
     LoadEnglishMessages();
     const TCatalogue english = Cat();
-    LoadItalianMessages();
-    const TCatalogue italianAgain = Cat();
-
-    for (const Entry &e : kEntries) {
-        const QByteArray what(e.name);
-        QVERIFY2(!(italian.*(e.field)).isEmpty(), what.constData());
-        QVERIFY2(!(english.*(e.field)).isEmpty(), what.constData());
-        // No text is shared between the two languages, so an entry left over from the previous
-        // language shows up as an equality here.
-        QVERIFY2(italian.*(e.field) != english.*(e.field), what.constData());
-        QVERIFY2(italianAgain.*(e.field) == italian.*(e.field), what.constData());
+    for (const auto list : {&TCatalogue::WeekdayNames, &TCatalogue::RecurrenceUnitNames}) {
+        QCOMPARE((italian.*list).size(), (english.*list).size());
+        for (int i = 0; i < (italian.*list).size(); ++i) {
+            QVERIFY(!(italian.*list).at(i).isEmpty());
+            QVERIFY((italian.*list).at(i) != (english.*list).at(i));
+        }
     }
-    QVERIFY(italian.RecurrenceUnitNames != english.RecurrenceUnitNames);
-    QVERIFY(italian.WeekdayNames != english.WeekdayNames);
     QCOMPARE(english.WeekdayNames.size(), 7);
-    QCOMPARE(italian.WeekdayNames.size(), 7);
-    QCOMPARE(italianAgain.RecurrenceUnitNames, italian.RecurrenceUnitNames);
+}
+
+void TestCatalogue::sameInBothLanguages_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("a protocol's name") << "CalDAV" << true;
+    QTest::newRow("a name with blanks") << " FTP " << true;
+    QTest::newRow("an address") << "https://tidora.example/" << true;
+    QTest::newRow("placeholders only") << "%1: %2" << true;
+    QTest::newRow("a word") << "Sync now" << false;
+    QTest::newRow("a name in a sentence") << "CalDAV password" << false;
+    QTest::newRow("an address in a sentence") << "see https://tidora.example/" << false;
+}
+
+void TestCatalogue::sameInBothLanguages()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, allowed);
+    QCOMPARE(SameInBothLanguages(text), allowed);
 }
 
 void TestCatalogue::recurrenceUnitNames()
