@@ -84,6 +84,12 @@ const Entry kEntries[] = {
     TIDORA_ENTRY(sCalDAVTimedOut),
     TIDORA_ENTRY(sCalDAVUntrusted),
     TIDORA_ENTRY(sCalDAVMoved),
+    TIDORA_ENTRY(sSyncMark),
+    TIDORA_ENTRY(sSyncMarkUnreadable),
+    TIDORA_ENTRY(sSyncMarkNotFetched),
+    TIDORA_ENTRY(sSyncMarkRefused),
+    TIDORA_ENTRY(sSyncMarkNotMerged),
+    TIDORA_ENTRY(sCalDAVSomeNotSynced),
 };
 // clang-format on
 #undef TIDORA_ENTRY
