@@ -586,12 +586,26 @@ private slots:
         QVERIFY(counts.Requests <= 2);
     }
 
-    // A copy the sync cannot read (here: the server's answers garbled while the phone's edit is
-    // fetched) is not taken as the server's state: the task here is marked, its edit is not
-    // written over the copy, and the next sync reads it again, bringing the phone's edit in, sending
-    // the one made here and clearing the mark.
+    // A copy the sync cannot read (the server's answer garbled, or a 500 for that one resource,
+    // while the phone's edit is fetched) is not taken as the server's state: the task here is
+    // marked, its edit is not written over the copy, and the next sync reads it again, bringing
+    // the phone's edit in, sending the one made here and clearing the mark.
+    void unreadableCopyIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("fault"); // the test server's fault file
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("garbled copy")
+            << "garble-fetches" << int(TSyncMarkKind::Unreadable) << QString();
+        QTest::newRow("500 for the copy")
+            << "fail-fetches" << int(TSyncMarkKind::NotFetched) << QStringLiteral("HTTP 500");
+    }
+
     void unreadableCopyIsReadAgain()
     {
+        QFETCH(QString, fault);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
         if (m_xandikos)
             QSKIP("only the Radicale server garbles its answers");
         MakeCollection();
@@ -612,8 +626,8 @@ private slots:
         };
         const QStringList before = etags();
 
-        const QString garble = m_storage.filePath(QStringLiteral("garble-fetches"));
-        QVERIFY(WriteAll(garble, "1"));
+        const QString garble = m_storage.filePath(fault);
+        QVERIFY(WriteAll(garble, id.toUtf8())); // the resource's name holds the task's StableID
         auto repair = qScopeGuard([&] { QFile::remove(garble); });
         TCalDavCounts counts;
         for (int i = 0; i < 2; ++i) { // and again: not fetched once and then forgotten
@@ -621,7 +635,9 @@ private slots:
             QCOMPARE(counts.Sent, 0);
             QCOMPARE(counts.NotSynced, QStringList{QStringLiteral("Brief")});
             QVERIFY(SyncMarks().contains(id));
-            QCOMPARE(int(SyncMarks().value(id).Kind), int(TSyncMarkKind::Unreadable));
+            QCOMPARE(int(SyncMarks().value(id).Kind), kind);
+            if (!detail.isEmpty())
+                QCOMPARE(SyncMarks().value(id).Detail, detail);
             QCOMPARE(SyncMarks().size(), 1);
             QCOMPARE(etags(), before); // nothing written
         }

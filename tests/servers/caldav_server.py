@@ -16,12 +16,14 @@ While a file STORAGE_DIR/refuse-puts holds lines "STATUS TEXT", a PUT whose path
 TEXT is answered with that status instead (401 with a Basic challenge), and nothing is stored.
 While a file STORAGE_DIR/garble-fetches exists, every calendar-multiget answer carries calendar
 data that is no iCalendar ("BEGIN:VCALENDAR" becomes "BEGIN:GARBLED"), as a broken copy on the
-server would. Both Radicale only.
+server would. While a file STORAGE_DIR/fail-fetches holds a text, every member of a
+calendar-multiget answer that holds it comes as a 500 of its own. All three Radicale only.
 
 With --xandikos the server is Xandikos instead, a second implementation; it has no login of its
 own (it expects a proxy in front for that) and takes any user and password.
 """
 import io
+import re
 import os
 import signal
 import socket
@@ -83,7 +85,20 @@ def inject_faults(storage):
     """Wraps Radicale's application with the refused writes and garbled fetches above."""
     refuse = os.path.join(storage, 'refuse-puts')
     garble = os.path.join(storage, 'garble-fetches')
+    fail = os.path.join(storage, 'fail-fetches')
+    member = re.compile(rb'<(\w+:)?response>.*?</(\w+:)?response>', re.S)
+    href = re.compile(rb'<(?:\w+:)?href>([^<]*)</')
     base = server.Application
+
+    def failed(text):
+        def cut(m):
+            if text not in m.group(0):
+                return m.group(0)
+            p = m.group(1) or b''
+            return (b'<' + p + b'response><' + p + b'href>' + href.search(m.group(0)).group(1)
+                    + b'</' + p + b'href><' + p + b'status>HTTP/1.1 500 Internal Server Error</'
+                    + p + b'status></' + p + b'response>')
+        return cut
 
     def refusal(path, body):
         try:
@@ -114,7 +129,12 @@ def inject_faults(storage):
                     start_response('%d Refused' % status, headers)
                     return [b'refused']
                 return super().__call__(environ, start_response)
-            if b'calendar-multiget' not in body or not os.path.exists(garble):
+            try:
+                with open(fail, 'rb') as f:
+                    failing = f.read().strip()
+            except OSError:
+                failing = b''
+            if b'calendar-multiget' not in body or not (os.path.exists(garble) or failing):
                 return super().__call__(environ, start_response)
             answer = {}
 
@@ -123,7 +143,10 @@ def inject_faults(storage):
                 return lambda data: None
 
             data = b''.join(super().__call__(environ, keep))
-            data = data.replace(b'BEGIN:VCALENDAR', b'BEGIN:GARBLED')
+            if os.path.exists(garble):
+                data = data.replace(b'BEGIN:VCALENDAR', b'BEGIN:GARBLED')
+            if failing:
+                data = member.sub(failed(failing), data)
             headers = [(k, v) for k, v in answer['headers'] if k.lower() != 'content-length']
             headers.append(('Content-Length', str(len(data))))
             start_response(answer['status'], headers)
