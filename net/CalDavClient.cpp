@@ -484,7 +484,8 @@ std::optional<TCalDavListing> TCalDavClient::SyncCollection(const QString &token
     return listing;
 }
 
-QVector<TCalDavResource> TCalDavClient::MultiGet(const QStringList &hrefs)
+QVector<TCalDavResource> TCalDavClient::MultiGet(const QStringList &hrefs,
+                                                 QHash<QString, QString> *failed)
 {
     QVector<TCalDavResource> resources;
     for (qsizetype first = 0; first < hrefs.size(); first += kMultiGetBatch) {
@@ -498,6 +499,11 @@ QVector<TCalDavResource> TCalDavClient::MultiGet(const QStringList &hrefs)
             throw ECalDavError(QStringLiteral("calendar-multiget: HTTP %1").arg(a.Status),
                                StatusProblem(a, QString()), a.Status);
         for (const TDavResponse &r : ParseMultiStatus(a.Body).Responses) {
+            if (r.Status >= 400 && r.Status != 404 && r.Status != 410) {
+                if (failed)
+                    failed->insert(r.Href, QStringLiteral("HTTP %1").arg(r.Status));
+                continue;
+            }
             if (r.Status == 404 || r.ETag.isEmpty())
                 continue;
             resources << TCalDavResource{r.Href, r.ETag, r.Data};

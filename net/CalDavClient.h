@@ -5,6 +5,7 @@
 #include "net/Multistatus.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -140,8 +141,10 @@ public:
     std::optional<TCalDavListing> SyncCollection(const QString &token, bool *tokenExpired);
 
     // REPORT calendar-multiget, at most 100 hrefs per request. Resources the server no longer
-    // has are left out.
-    QVector<TCalDavResource> MultiGet(const QStringList &hrefs);
+    // has are left out, and so are the ones it answers with an error of their own: those go to
+    // `failed` (href -> "HTTP status") when given.
+    QVector<TCalDavResource> MultiGet(const QStringList &hrefs,
+                                      QHash<QString, QString> *failed = nullptr);
 
     // PUT with If-Match `etag`, or with If-None-Match: * when `etag` is empty (a new resource).
     TCalDavPut Put(const QString &href, const QByteArray &ics, const QString &etag);

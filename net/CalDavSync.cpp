@@ -5,6 +5,7 @@
 #include "model/SyncBase.h"
 #include "model/SyncBaseKey.h"
 #include "model/SyncCoordinator.h"
+#include "model/SyncMarks.h"
 #include "model/TaskDocument.h"
 #include "model/TaskMerge.h"
 #include "model/TaskWriter.h"
@@ -62,10 +63,27 @@ struct TFetched {
     QString SyncToken;
     QHash<QString, QString> Etags;             // every resource now: href -> ETag
     QHash<QString, TCalDavResource> Resources; // the ones fetched, by href
+    QHash<QString, QString> NotFetched;        // href -> why the server did not send it
     // Resources of the base the server says are gone: a sync report names them removed, or a
     // complete listing leaves them out. Only these are deletions.
     QSet<QString> Removed;
 };
+
+QHash<QString, QString> TitlesById(const TTaskList &list)
+{
+    QHash<QString, QString> titles;
+    titles.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i)
+        titles.insert(list.At(i).StableID, list.At(i).Title);
+    return titles;
+}
+
+// An error answer to a PUT or DELETE that says something about that resource alone (an object
+// the server does not take, a server error on it), not about the connection or the login.
+bool RefusesOnlyThis(const ECalDavError &e)
+{
+    return e.status() != 0 && e.status() != 401 && e.status() != 403;
+}
 
 // One write of the upload step.
 struct TWrite {
@@ -77,9 +95,16 @@ struct TWrite {
     bool IsDelete = false;
 };
 
+// A write the server refused on its own (an HTTP error for that resource): the others go on.
+struct TRefused {
+    TWrite Write;
+    QString Reason; // "HTTP 400"
+};
+
 struct TWritten {
     QVector<TWrite> Done; // with the new ETag in ETag (empty when the answer gave none)
     QVector<TWrite> Deleted;
+    QVector<TRefused> Refused;
     int Conflicts = 0;
     QString Error; // the write that failed and why; the ones before it stand
     TCalDavProblem Problem;
@@ -222,7 +247,8 @@ private:
                     // meanwhile. A token merely expired still lists what did not change alike.
                     bool anyKnown = false;
                     for (auto it = known.cbegin(); it != known.cend() && !anyKnown; ++it)
-                        anyKnown = fetched.Etags.value(it.key()) == it.value();
+                        anyKnown = !it.value().isEmpty()
+                            && fetched.Etags.value(it.key()) == it.value();
                     fetched.Recreated = tokenRefused && !anyKnown && !base.Tasks.isEmpty();
                     for (auto it = known.cbegin(); it != known.cend(); ++it) {
                         if (fetched.Recreated || fetched.Etags.contains(it.key()))
@@ -237,13 +263,15 @@ private:
                                                 "taken as deleted"),
                                  etWarning);
                 }
+                // A resource the base holds without an ETag was not read the last time: it is
+                // fetched again whatever the listing says.
                 QStringList changed;
                 for (auto it = fetched.Etags.begin(); it != fetched.Etags.end(); ++it) {
-                    if (known.value(it.key()) != it.value())
+                    if (it.value().isEmpty() || known.value(it.key()) != it.value())
                         changed << it.key();
                 }
                 changed.sort();
-                for (const TCalDavResource &r : client.MultiGet(changed))
+                for (const TCalDavResource &r : client.MultiGet(changed, &fetched.NotFetched))
                     fetched.Resources.insert(r.Href, r);
                 *requests += client.RequestCount();
                 CallBeforeWriteHook();
@@ -457,19 +485,39 @@ private:
         QMap<QString, TCalDavResourceBase> server; // by StableID
         QMap<QString, QString> others;
         QSet<QString> held; // StableIDs written nowhere this round
-        // Tasks of the base whose server copy no longer reads: the merge sees them as the base
-        // has them, the stored base as the server has them now (so they are not fetched and
-        // written against again and again while they stay so).
-        QMap<QString, TCalDavResourceBase> unreadable;
+        // Every marked task is looked at again below; a write refused earlier in this sync is
+        // not tried again, so its mark stays.
+        for (auto it = m_marks.begin(); it != m_marks.end();)
+            it = it->Kind == TSyncMarkKind::Refused ? std::next(it) : m_marks.erase(it);
+        // A task of the base whose server copy was not read this time is not a deletion: the
+        // merge sees it as the base has it, nothing is written to it, and the base keeps it
+        // without an ETag, so the next sync fetches it again. Its task carries a mark till then.
+        const auto holdUnread = [&](const QString &baseId, const TSyncMark &mark) {
+            TCalDavResourceBase was = m_base.Tasks.value(baseId);
+            was.ETag.clear();
+            server.insert(baseId, was);
+            held.insert(baseId);
+            m_marks.insert(baseId, mark);
+        };
         for (auto it = fetched.Etags.begin(); it != fetched.Etags.end(); ++it) {
             const QString &href = it.key();
             const QString baseId = baseIdByHref.value(href);
             const auto resource = fetched.Resources.find(href);
             if (resource == fetched.Resources.end()) {
-                if (!baseId.isEmpty())
+                const auto failed = fetched.NotFetched.constFind(href);
+                if (failed != fetched.NotFetched.constEnd()) {
+                    WriteLog(QStringLiteral("CalDAV: %1 not fetched: %2").arg(href, *failed),
+                             etWarning);
+                    if (!baseId.isEmpty())
+                        holdUnread(baseId, TSyncMark{TSyncMarkKind::NotFetched, *failed});
+                } else if (!baseId.isEmpty()) {
                     server.insert(baseId, m_base.Tasks.value(baseId));
-                else if (m_base.Others.contains(href))
+                    // Unread before and gone by the time of the fetch: nothing to write against.
+                    if (m_base.Tasks.value(baseId).ETag.isEmpty())
+                        held.insert(baseId);
+                } else if (m_base.Others.contains(href)) {
                     others.insert(href, it.value());
+                }
                 continue; // unchanged, unknown, or gone by the time of the fetch: as the base has it
             }
             const TVTodoRead read = ReadVTodo(resource->Data);
@@ -478,20 +526,15 @@ private:
                               TCalDavResourceBase{href, read.Uid, resource->ETag, resource->Data});
                 continue;
             }
-            if (read.Kind == TVTodoKind::Broken)
+            if (read.Kind == TVTodoKind::Broken || !baseId.isEmpty())
                 WriteLog(QStringLiteral("CalDAV: skipped ") + href
-                             + QStringLiteral(", not readable: ") + read.Reason,
+                             + QStringLiteral(", not readable as a task: ") + read.Reason,
                          etWarning);
-            if (!baseId.isEmpty()) {
-                // A task of the base that no longer reads is not a deletion: it stays as it was.
-                server.insert(baseId, m_base.Tasks.value(baseId));
-                held.insert(baseId);
-                unreadable.insert(baseId,
-                                  TCalDavResourceBase{href, m_base.Tasks.value(baseId).Uid,
-                                                      resource->ETag, resource->Data});
-            } else {
-                others.insert(href, resource->ETag);
-            }
+            if (!baseId.isEmpty())
+                holdUnread(baseId, TSyncMark{TSyncMarkKind::Unreadable, read.Reason});
+            else if (read.Kind == TVTodoKind::Hidden)
+                others.insert(href, resource->ETag); // left alone while it stays the same
+            // A resource that does not read at all is not kept: the next sync reads it again.
         }
 
         // Each resource read once: most of them are the same in the base and on the server.
@@ -522,7 +565,8 @@ private:
                 serverList.Tombstones().Add(id, today);
         }
 
-        m_listed = TRoundState{server, held, unreadable, others, fetched.SyncToken};
+        m_merged = true;
+        m_listed = TRoundState{server, held, others, fetched.SyncToken};
         TReconcileRequest request;
         request.Document = &m_document;
         request.Who = QStringLiteral("CalDAV");
@@ -544,7 +588,6 @@ private:
     struct TRoundState {
         QMap<QString, TCalDavResourceBase> Server; // by StableID
         QSet<QString> Held;
-        QMap<QString, TCalDavResourceBase> Unreadable;
         QMap<QString, QString> Others;
         QString SyncToken;
     };
@@ -564,8 +607,6 @@ private:
         m_state = m_base;
         m_state.SyncToken = round.SyncToken;
         m_state.Tasks = server;
-        for (auto it = round.Unreadable.begin(); it != round.Unreadable.end(); ++it)
-            m_state.Tasks.insert(it.key(), it.value());
         m_state.Others = round.Others;
         QVector<TWrite> writes;
         const QDateTime now = Now().toUTC();
@@ -584,21 +625,30 @@ private:
                                  false};
                 continue;
             }
-            if (round.Held.contains(task.StableID))
+            if (round.Held.contains(task.StableID) || m_refused.contains(task.StableID))
                 continue;
             const TVTodoRead read = ReadVTodo(it->Text);
             if (read.Kind == TVTodoKind::Task && SameInVTodo(read.Task, task))
                 continue;
             const QByteArray text = UpdateVTodo(it->Text, task, now);
-            if (!text.isEmpty())
+            if (!text.isEmpty()) {
                 writes << TWrite{task.StableID, it->Href, it->Uid, it->ETag, text, false};
+                continue;
+            }
+            // The change cannot go into the server's copy: it is not written over, and it is
+            // read again at the next sync.
+            WriteLog(QStringLiteral("CalDAV: the change of \"%1\" cannot be written into %2")
+                         .arg(task.Title, it->Href),
+                     etWarning);
+            m_state.Tasks[task.StableID].ETag.clear();
+            m_marks.insert(task.StableID, TSyncMark{TSyncMarkKind::NotMerged, QString()});
         }
         // Only a deletion made by a user leaves the server: a task whose resource does not read
         // is never deleted.
         const TTombstones &deleted = list.Tombstones();
         for (auto it = server.constBegin(); it != server.constEnd(); ++it) {
             if (!present.contains(it.key()) && !round.Held.contains(it.key())
-                && deleted.Contains(it.key()))
+                && !m_refused.contains(it.key()) && deleted.Contains(it.key()))
                 writes << TWrite{it.key(), it->Href, it->Uid, it->ETag, QByteArray(), true};
         }
         Write(writes);
@@ -628,23 +678,32 @@ private:
                 QStringList unknownEtag;
                 try {
                     for (TWrite w : writes) {
-                        if (w.IsDelete) {
-                            const TCalDavWriteResult r = client.Delete(w.Href, w.ETag);
-                            if (r == TCalDavWriteResult::PreconditionFailed)
+                        try {
+                            if (w.IsDelete) {
+                                const TCalDavWriteResult r = client.Delete(w.Href, w.ETag);
+                                if (r == TCalDavWriteResult::PreconditionFailed)
+                                    ++written.Conflicts;
+                                else
+                                    written.Deleted << w;
+                                continue;
+                            }
+                            const TCalDavPut put = client.Put(w.Href, w.Text, w.ETag);
+                            if (put.Result == TCalDavWriteResult::PreconditionFailed) {
                                 ++written.Conflicts;
-                            else
-                                written.Deleted << w;
-                            continue;
+                                continue;
+                            }
+                            w.ETag = put.ETag;
+                            if (w.ETag.isEmpty())
+                                unknownEtag << w.Href;
+                            written.Done << w;
+                        } catch (const ECalDavError &e) {
+                            // An answer about this resource alone: the others go on. No
+                            // answer, a refused login or no right ends the sync.
+                            if (!RefusesOnlyThis(e))
+                                throw;
+                            written.Refused
+                                << TRefused{w, QStringLiteral("HTTP %1").arg(e.status())};
                         }
-                        const TCalDavPut put = client.Put(w.Href, w.Text, w.ETag);
-                        if (put.Result == TCalDavWriteResult::PreconditionFailed) {
-                            ++written.Conflicts;
-                            continue;
-                        }
-                        w.ETag = put.ETag;
-                        if (w.ETag.isEmpty())
-                            unknownEtag << w.Href;
-                        written.Done << w;
                     }
                     // Written, but the answer did not say as what: the server's copy tells.
                     if (!unknownEtag.isEmpty()) {
@@ -682,6 +741,25 @@ private:
         }
         for (const TWrite &w : written.Deleted)
             m_state.Tasks.remove(w.StableID);
+        // A refused write leaves the server's copy as it was (and the base with it); it is tried
+        // again at the next sync, not in this one.
+        const QHash<QString, QString> titles = written.Refused.isEmpty()
+            ? QHash<QString, QString>()
+            : TitlesById(m_document.Tasks());
+        for (const TRefused &r : written.Refused) {
+            m_refused.insert(r.Write.StableID);
+            const bool here = titles.contains(r.Write.StableID);
+            const QString name = here ? titles.value(r.Write.StableID)
+                                      : TitleOnServer(r.Write.StableID);
+            WriteLog(QStringLiteral("CalDAV: %1 of \"%2\" (%3) refused: %4")
+                         .arg(r.Write.IsDelete ? QStringLiteral("DELETE") : QStringLiteral("PUT"),
+                              name, r.Write.Href, r.Reason),
+                     etWarning);
+            if (here)
+                m_marks.insert(r.Write.StableID, TSyncMark{TSyncMarkKind::Refused, r.Reason});
+            else // a deletion: no row to mark
+                m_refusedDeletions << name;
+        }
         m_counts.Sent += written.Done.size();
         m_counts.Deleted += written.Deleted.size();
         m_counts.Conflicts += written.Conflicts;
@@ -727,6 +805,42 @@ private:
 
     // ---- the end ----
 
+    // The title of a task as the server's copy in the base shows it.
+    QString TitleOnServer(const QString &stableId) const
+    {
+        const TVTodoRead read = ReadVTodo(m_state.Tasks.value(stableId).Text);
+        return read.Kind == TVTodoKind::Task ? read.Task.Title : stableId;
+    }
+
+    // The marks this sync leaves, shown on the tasks' rows, and the titles of the tasks it left
+    // out of step, for the window and the log.
+    void PublishMarks()
+    {
+        if (!m_merged)
+            return; // nothing was looked at: the marks of the last sync stand
+        QHash<QString, TSyncMark> shown;
+        QStringList names;
+        if (!m_marks.isEmpty()) {
+            const QHash<QString, QString> titles = TitlesById(m_document.Tasks());
+            for (auto it = m_marks.begin(); it != m_marks.end(); ++it) {
+                const auto title = titles.constFind(it.key());
+                if (title == titles.constEnd())
+                    continue; // deleted here meanwhile
+                shown.insert(it.key(), *it);
+                names << *title;
+            }
+        }
+        SetSyncMarks(shown);
+        names.sort();
+        names += m_refusedDeletions;
+        m_counts.NotSynced = names;
+        if (!names.isEmpty())
+            WriteLog(QStringLiteral("CalDAV: %1 tasks not synchronised: %2")
+                         .arg(names.size())
+                         .arg(names.join(QStringLiteral(", "))),
+                     etWarning);
+    }
+
     void Fail(const QString &reason, const TCalDavProblem &problem)
     {
         WriteLog(QStringLiteral("CalDAV: sync failed: ") + reason, etError);
@@ -742,6 +856,7 @@ private:
         m_finished = true;
         m_ok = ok;
         m_counts.Requests = *m_requests;
+        PublishMarks();
         if (ok)
             WriteCalDavLastSync(m_settings.Url, m_settings.User, Now());
         WriteLog(QStringLiteral("CalDAV: sync %1: sent %2, received %3, deleted %4, conflicts %5 "
@@ -785,7 +900,11 @@ private:
     QString m_collectionPath;
     TCalDavCounts m_counts;
     std::shared_ptr<std::atomic_int> m_requests = std::make_shared<std::atomic_int>(0);
-    TCalDavProblem m_notTasks; // what the address of the settings is, when no task calendar
+    TCalDavProblem m_notTasks;         // what the address of the settings is, when no task calendar
+    QHash<QString, TSyncMark> m_marks; // by StableID
+    QSet<QString> m_refused;           // StableIDs whose write was refused in this sync
+    QStringList m_refusedDeletions;    // titles of tasks deleted here whose DELETE was refused
+    bool m_merged = false;             // a listing reached the merge
     int m_round = 1;
     bool m_triedCreate = false;
     bool m_created = false; // the collection was made by this sync: a new relationship

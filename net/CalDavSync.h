@@ -3,6 +3,7 @@
 #include "net/CalDavProblem.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,6 +23,9 @@ struct TCalDavCounts {
     int Deleted = 0;   // tasks deleted here because the server deleted them, and DELETEs sent
     int Conflicts = 0; // 412 answers, and tasks edited differently on both sides (held twice)
     int Requests = 0;  // HTTP requests made
+    // Titles of the tasks this sync left out of step with the server (their rows carry a mark,
+    // SyncMarks): a copy that does not read, a write the server refused. The rest went on.
+    QStringList NotSynced;
     // The task calendar found from the address of the settings and synced with instead of it
     // (empty: the address itself was used); it should replace that address.
     QString ResolvedUrl;

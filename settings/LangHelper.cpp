@@ -162,6 +162,12 @@ void LoadItalianMessages()
     c.sCalDAVAutoFailed = QStringLiteral(
         "Sincronizzazione automatica con il calendario non riuscita: %1");
     c.sCalDAVUseAddress = QStringLiteral("Usa questo indirizzo");
+    c.sSyncMark = QStringLiteral("non sincronizzata: %1");
+    c.sSyncMarkUnreadable = QStringLiteral("la copia sul server non si legge come attività");
+    c.sSyncMarkNotFetched = QStringLiteral("il server non ha inviato la sua copia");
+    c.sSyncMarkRefused = QStringLiteral("il server ha rifiutato la modifica");
+    c.sSyncMarkNotMerged = QStringLiteral("la modifica non si può scrivere nella copia sul server");
+    c.sCalDAVSomeNotSynced = QStringLiteral("Attività non sincronizzate (%1): %2");
     c.sCalDAVIsTaskCalendar = QStringLiteral(
         "La connessione funziona: %1 è un calendario di attività.");
     c.sCalDAVFoundOne = QStringLiteral(
@@ -374,6 +380,12 @@ void LoadEnglishMessages()
     c.sCalDAVLastFailure = QStringLiteral("Last attempt (%1) failed: %2");
     c.sCalDAVAutoFailed = QStringLiteral("The automatic sync with the calendar failed: %1");
     c.sCalDAVUseAddress = QStringLiteral("Use this address");
+    c.sSyncMark = QStringLiteral("not synchronised: %1");
+    c.sSyncMarkUnreadable = QStringLiteral("the server's copy does not read as a task");
+    c.sSyncMarkNotFetched = QStringLiteral("the server did not send its copy");
+    c.sSyncMarkRefused = QStringLiteral("the server refused the change");
+    c.sSyncMarkNotMerged = QStringLiteral("the change cannot be written into the server's copy");
+    c.sCalDAVSomeNotSynced = QStringLiteral("Tasks not synchronised (%1): %2");
     c.sCalDAVIsTaskCalendar = QStringLiteral("The connection works: %1 is a task calendar.");
     c.sCalDAVFoundOne = QStringLiteral(
         "%1 is not a task calendar; the account has one: \"%2\" (%3). Use it?");

@@ -107,6 +107,15 @@ struct TCatalogue {
     QString sCalDAVAutoFailed;
     // The button that takes the address a server moved the calendar to.
     QString sCalDAVUseAddress;
+    // A task a sync left out of step with the server: "%1" one of the reasons below, which may be
+    // followed by a technical detail in brackets.
+    QString sSyncMark;
+    QString sSyncMarkUnreadable;
+    QString sSyncMarkNotFetched;
+    QString sSyncMarkRefused;
+    QString sSyncMarkNotMerged;
+    // Tasks a sync could not bring in line: "%1" how many, "%2" their titles.
+    QString sCalDAVSomeNotSynced;
     // What trying an address found. "%1": the address.
     QString sCalDAVIsTaskCalendar;
     // "%1" the address typed, "%2" the calendar's name, "%3" its address.

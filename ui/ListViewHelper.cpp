@@ -4,6 +4,7 @@
 
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
+#include "model/SyncMarks.h"
 #include "model/TaskList.h"
 
 #include <vector>
@@ -90,6 +91,7 @@ void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, b
         return last.day;
     };
     TLastDay lastStart, lastDue;
+    const QHash<QString, TSyncMark> &marks = SyncMarks();
     for (int i = 0; i < count; ++i) {
         const TTaskItem &t = list.At(i);
         const QDateTime start = dayOrToday(t.StartDate, lastStart);
@@ -100,7 +102,24 @@ void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, b
         row.TaskID = t.InternalID;
         StyleTaskRow(row, textColour, t.ImageIndex == 0, dayOrToday(t.DueDate, lastDue), start,
                      today);
+        if (!marks.isEmpty()) {
+            const auto mark = marks.constFind(t.StableID);
+            if (mark != marks.constEnd())
+                row.SyncMark = SyncMarkText(*mark);
+        }
         rows.push_back(std::move(row));
     }
     view.SetRows(std::move(rows));
+}
+
+void ShowSyncMarks(TTaskRowModel &view, const TTaskList &list)
+{
+    const QHash<QString, TSyncMark> &marks = SyncMarks();
+    QHash<qint64, QString> byId;
+    for (int i = 0; i < list.Count() && !marks.isEmpty(); ++i) {
+        const auto mark = marks.constFind(list.At(i).StableID);
+        if (mark != marks.constEnd())
+            byId.insert(list.At(i).InternalID, SyncMarkText(*mark));
+    }
+    view.SetSyncMarks(byId);
 }

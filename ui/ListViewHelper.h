@@ -30,3 +30,6 @@ void StyleTaskRow(TTaskRow &row, QRgb textColour, bool completed, const QDateTim
 // task's index and identifier.
 void FillListView(TTaskRowModel &view, const TTaskList &list, QRgb textColour, bool showCompleted,
                   bool showNotStarted, int filter);
+
+// Gives the rows of `view` the sync marks of their tasks as they stand now (SyncMarks).
+void ShowSyncMarks(TTaskRowModel &view, const TTaskList &list);

@@ -3,9 +3,12 @@
 #include "ui/MainWindow.h"
 
 #include "ui/CalDavMessages.h"
+#include "ui/ListViewHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/NoticeArea.h"
 #include "ui/SlideDrawer.h"
+#include "ui/TaskListView.h"
+#include "ui/TaskRowModel.h"
 
 #include "dates/Clock.h"
 #include "dates/StringHelper.h"
@@ -26,6 +29,7 @@
 namespace {
 
 const QString kNoticeKey = QStringLiteral("caldav");
+const QString kNotSyncedKey = QStringLiteral("caldav-not-synced");
 
 QString When(const QDateTime &local)
 {
@@ -72,6 +76,16 @@ bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
             // stores it).
             if (!counts.ResolvedUrl.isEmpty())
                 window->edtCalDAVUrl->setText(counts.ResolvedUrl);
+            // The tasks it left out of step: a mark on each row, and their names in a notice.
+            ShowSyncMarks(*window->ListView1->Rows(), TaskList());
+            if (!counts.NotSynced.isEmpty() && !atQuit)
+                window->FNotices->Show(kNotSyncedKey,
+                                       Cat()
+                                           .sCalDAVSomeNotSynced.arg(counts.NotSynced.size())
+                                           .arg(counts.NotSynced.join(QStringLiteral(", "))),
+                                       TNoticeArea::TKind::Warning);
+            else if (ok)
+                window->FNotices->Dismiss(kNotSyncedKey);
             if (ok) {
                 window->FCalDavStatusNote = nullptr;
                 window->FNotices->Dismiss(kNoticeKey);

@@ -16,6 +16,9 @@ struct TTaskRow {
     bool Bold = false;        // Title, DueDate, StartDate
     bool Italic = false;      // Title, DueDate (StartDate is always italic)
     bool StrikeOut = false;   // Title, DueDate, StartDate
+    // "not synchronised: ..." while the last calendar sync left the task out of step (SyncMarks):
+    // a marker on the square, the text as the row's tooltip. Empty: none.
+    QString SyncMark;
 };
 
 // Row text colours besides the normal one.

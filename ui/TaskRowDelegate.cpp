@@ -142,6 +142,21 @@ void TTaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawRoundedRect(QRectF(imageRect.adjusted(7, 7, -7, -7)), 3, 3);
     }
 
+    // A task the last calendar sync left out of step: a red "!" badge on the square's corner
+    // (the reason is the row's tooltip).
+    if (!index.data(TTaskRowModel::SyncMarkRole).toString().isEmpty()) {
+        const QRect badge(imageRect.right() - 13, imageRect.bottom() - 13, 14, 14);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xC6, 0x28, 0x28));
+        painter->drawEllipse(badge);
+        QFont f = option.font;
+        f.setBold(true);
+        f.setPixelSize(11);
+        painter->setFont(f);
+        painter->setPen(Qt::white);
+        painter->drawText(badge, Qt::AlignCenter, QStringLiteral("!"));
+    }
+
     // On the selected row every text takes the highlighted-text colour; bold, italic and
     // strike-out still mark the row's state.
     const QColor colour = selected ? option.palette.color(QPalette::HighlightedText)

@@ -38,6 +38,8 @@ QVariant TTaskRowModel::data(const QModelIndex &index, int role) const
     case BoldRole: return row.Bold;
     case ItalicRole: return row.Italic;
     case StrikeOutRole: return row.StrikeOut;
+    case Qt::ToolTipRole:
+    case SyncMarkRole: return row.SyncMark.isEmpty() ? QVariant() : QVariant(row.SyncMark);
     default: return {};
     }
 }
@@ -49,6 +51,20 @@ void TTaskRowModel::SetRows(std::vector<TTaskRow> rows)
     m_folded.clear();
     Refilter();
     endResetModel();
+}
+
+void TTaskRowModel::SetSyncMarks(const QHash<qint64, QString> &marks)
+{
+    bool changed = false;
+    for (TTaskRow &row : m_rows) {
+        QString mark = marks.value(row.TaskID);
+        if (mark != row.SyncMark) {
+            row.SyncMark = std::move(mark);
+            changed = true;
+        }
+    }
+    if (changed && rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {SyncMarkRole, Qt::ToolTipRole});
 }
 
 void TTaskRowModel::SetSearchText(const QString &text)

@@ -3,6 +3,7 @@
 #include "ui/TaskRow.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 
 #include <vector>
 
@@ -24,6 +25,7 @@ public:
         BoldRole,
         ItalicRole,
         StrikeOutRole,
+        SyncMarkRole, // also the row's tooltip
     };
 
     explicit TTaskRowModel(QObject *parent = nullptr);
@@ -33,6 +35,8 @@ public:
 
     // Replaces every row (one model reset).
     void SetRows(std::vector<TTaskRow> rows);
+    // Gives each row the sync mark of its task (by TaskID; none when not named), in place.
+    void SetSyncMarks(const QHash<qint64, QString> &marks);
     // Shows only rows whose title or dates contain the text, ignoring case and accents ("lunedi"
     // finds "Lunedì", "perché" finds "perche"); empty shows all.
     void SetSearchText(const QString &text);

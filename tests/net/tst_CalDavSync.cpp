@@ -1,5 +1,6 @@
 // CalDAV against a real Radicale on 127.0.0.1: the client's requests, and the two-way sync of
 // installations and a phone (python3-caldav) on one collection.
+#include "model/SyncMarks.h"
 #include "model/TaskDocument.h"
 #include "model/VTodoMapping.h"
 #include "net/CalDavClient.h"
@@ -230,6 +231,7 @@ private slots:
 
     void init()
     {
+        SetSyncMarks({}); // the marks of the last test's syncs
         m_home = std::make_unique<TempHome>();
         // A collection of its own for each test and each row of a table.
         QString name = QString::fromLatin1(QTest::currentTestFunction()).toLower();
@@ -369,6 +371,40 @@ private slots:
         TCalDavCounts counts;
         QVERIFY(Sync(a, manual, &counts));
         QCOMPARE(counts.Sent, 1);
+
+        // Basic authentication over HTTPS: the password is checked, a wrong one stops the sync.
+        TInstallation b;
+        b.Enter();
+        bool finished = false;
+        QVERIFY(StartCalDavSync(TCalDavSettings{m_url, kUser, QStringLiteral("wrong")}, b.Document,
+                                {}, [&](bool ok, const TCalDavCounts &c) {
+                                    finished = true;
+                                    QVERIFY(!ok);
+                                    counts = c;
+                                }));
+        QVERIFY(QTest::qWaitFor([&] { return finished; }, 120000));
+        QCOMPARE(int(counts.Problem.Kind), int(TCalDavProblemKind::BadLogin));
+        QCOMPARE(b.Document.Tasks().Count(), 0);
+
+        // A certificate from the trusted authority for another host name is refused, with the
+        // reason in the log and the server named to the user.
+        QTemporaryDir otherStorage;
+        TPythonServer wrongName;
+        QVERIFY2(wrongName.Start(QStringLiteral("caldav_server.py"),
+                                 {otherStorage.path(), QStringLiteral("--tls"),
+                                  pki.certFile(QStringLiteral("wrongname")),
+                                  pki.keyFile(QStringLiteral("wrongname"))}),
+                 qPrintable(wrongName.errors()));
+        m_url = QStringLiteral("https://127.0.0.1:%1/alice/tls/").arg(wrongName.port());
+        TInstallation c;
+        c.Add(QStringLiteral("Brief"), QDate(2026, 4, 5));
+        QVERIFY(!Sync(c, manual, &counts));
+        QCOMPARE(int(counts.Problem.Kind), int(TCalDavProblemKind::Untrusted));
+        QCOMPARE(counts.Problem.Detail, wrongName.address());
+        QVERIFY2(LogText().contains("does not match target host name")
+                     || LogText().contains("no alternative certificate subject name"),
+                 LogText().constData());
+        QCOMPARE(counts.Sent, 0);
     }
 
     // A phone adds, completes, retitles and gives an alarm and a zoned due time; the installation
@@ -548,6 +584,136 @@ private slots:
         QVERIFY(Phone({"show", "Meeting"}).startsWith(QStringLiteral("<failed>"))); // not a task
         QVERIFY(Sync(a, {}, &counts));
         QVERIFY(counts.Requests <= 2);
+    }
+
+    // A copy the sync cannot read (the server's answer garbled, or a 500 for that one resource,
+    // while the phone's edit is fetched) is not taken as the server's state: the task here is
+    // marked, its edit is not written over the copy, and the next sync reads it again, bringing
+    // the phone's edit in, sending the one made here and clearing the mark.
+    void unreadableCopyIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("fault"); // the test server's fault file
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("garbled copy")
+            << "garble-fetches" << int(TSyncMarkKind::Unreadable) << QString();
+        QTest::newRow("500 for the copy")
+            << "fail-fetches" << int(TSyncMarkKind::NotFetched) << QStringLiteral("HTTP 500");
+    }
+
+    void unreadableCopyIsReadAgain()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        if (m_xandikos)
+            QSKIP("only the Radicale server garbles its answers");
+        MakeCollection();
+        TInstallation a;
+        a.Add(QStringLiteral("Brief"), QDate(2026, 4, 5));
+        a.Add(QStringLiteral("Hearing"), QDate(2026, 4, 10));
+        QVERIFY(Sync(a));
+        const QString id = a.Find(QStringLiteral("Brief"))->StableID;
+        Phone({"retitle", "Brief", "Brief (phone)"});
+        QVERIFY(a.Document.StepColour(a.Id(QStringLiteral("Brief"))));
+        TCalDavClient client(Target(), TCalDavLimits());
+        const auto etags = [&client] {
+            QStringList all;
+            for (const TCalDavEntry &e : client.ListByPropfind().Entries)
+                all << e.Href + u' ' + e.ETag;
+            all.sort();
+            return all;
+        };
+        const QStringList before = etags();
+
+        const QString garble = m_storage.filePath(fault);
+        QVERIFY(WriteAll(garble, id.toUtf8())); // the resource's name holds the task's StableID
+        auto repair = qScopeGuard([&] { QFile::remove(garble); });
+        TCalDavCounts counts;
+        for (int i = 0; i < 2; ++i) { // and again: not fetched once and then forgotten
+            QVERIFY2(Sync(a, {}, &counts), LogText().constData());
+            QCOMPARE(counts.Sent, 0);
+            QCOMPARE(counts.NotSynced, QStringList{QStringLiteral("Brief")});
+            QVERIFY(SyncMarks().contains(id));
+            QCOMPARE(int(SyncMarks().value(id).Kind), kind);
+            if (!detail.isEmpty())
+                QCOMPARE(SyncMarks().value(id).Detail, detail);
+            QCOMPARE(SyncMarks().size(), 1);
+            QCOMPARE(etags(), before); // nothing written
+        }
+        QVERIFY2(SyncMarkText(SyncMarks().value(id))
+                     .startsWith(QStringLiteral("not synchronised: ")),
+                 qPrintable(SyncMarkText(SyncMarks().value(id))));
+
+        repair.dismiss();
+        QFile::remove(garble);
+        QVERIFY(Sync(a, {}, &counts));
+        QVERIFY(SyncMarks().isEmpty());
+        QVERIFY(counts.NotSynced.isEmpty());
+        const TTaskItem *brief = a.Find(QStringLiteral("Brief (phone)"));
+        QVERIFY(brief);
+        QCOMPARE(brief->ImageIndex, 2);
+        QCOMPARE(counts.Sent, 1);
+        const QString shown = Phone({"show", "Brief (phone)"});
+        QVERIFY2(shown.contains(QStringLiteral("X-TIDORA-COLOUR:2")), qPrintable(shown));
+    }
+
+    // A write the server refuses for that resource alone leaves the others going: the task is
+    // marked and named, and sent again at the next sync. No answer, 401 and 403 end the sync at
+    // that write.
+    void refusedWrite_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("400 on one") << 400 << true << int(TCalDavProblemKind::None);
+        QTest::newRow("500 on one") << 500 << true << int(TCalDavProblemKind::None);
+        QTest::newRow("401 on one") << 401 << false << int(TCalDavProblemKind::BadLogin);
+        QTest::newRow("403 on one") << 403 << false << int(TCalDavProblemKind::NoRight);
+    }
+
+    void refusedWrite()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, goesOn);
+        QFETCH(int, problem);
+        if (m_xandikos)
+            QSKIP("only the Radicale server refuses writes on request");
+        MakeCollection();
+        TInstallation a;
+        for (int i = 0; i < 8; ++i)
+            a.Add(QStringLiteral("T%1").arg(i), QDate(2026, 4, 5 + i));
+        QVERIFY(Sync(a));
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(a.Document.StepColour(a.Id(QStringLiteral("T%1").arg(i))));
+        // The first write of the sync is refused.
+        const TTaskItem first = a.Document.Tasks().At(0);
+        const QString refuse = m_storage.filePath(QStringLiteral("refuse-puts"));
+        QVERIFY(WriteAll(refuse, QStringLiteral("%1 %2").arg(status).arg(first.StableID).toUtf8()));
+        auto lift = qScopeGuard([&] { QFile::remove(refuse); });
+
+        TCalDavCounts counts;
+        QCOMPARE(Sync(a, {}, &counts), goesOn);
+        QCOMPARE(int(counts.Problem.Kind), problem);
+        if (goesOn) {
+            QCOMPARE(counts.Sent, 7);
+            QCOMPARE(counts.NotSynced, QStringList{first.Title});
+            QCOMPARE(int(SyncMarks().value(first.StableID).Kind), int(TSyncMarkKind::Refused));
+            QCOMPARE(SyncMarks().value(first.StableID).Detail,
+                     QStringLiteral("HTTP %1").arg(status));
+            QCOMPARE(LogCount(QStringLiteral("refused: HTTP %1").arg(status).toUtf8()), 1);
+        } else {
+            QCOMPARE(counts.Sent, 0);
+            QVERIFY(SyncMarks().isEmpty());
+        }
+
+        lift.dismiss();
+        QFile::remove(refuse);
+        QVERIFY(Sync(a, {}, &counts));
+        QCOMPARE(counts.Sent, goesOn ? 1 : 8);
+        QVERIFY(SyncMarks().isEmpty());
+        const QString shown = Phone({QStringLiteral("show"), first.Title});
+        QVERIFY2(shown.contains(QStringLiteral("X-TIDORA-COLOUR:2")), qPrintable(shown));
     }
 
     // A first upload cut short by its time limit goes on at the next sync: every task once.

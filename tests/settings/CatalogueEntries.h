@@ -84,6 +84,10 @@ inline const Entry kEntries[] = {
     TIDORA_ENTRY(sCalDAVMoved),
     TIDORA_ENTRY(sCredits), TIDORA_ENTRY(sLocalHolidaysHint), TIDORA_ENTRY(sCalDAVUserPrompt),
     TIDORA_ENTRY(sCalDAVPassPrompt), TIDORA_ENTRY(sHeldFileReason), TIDORA_ENTRY(sSearchPrompt),
+    TIDORA_ENTRY(sSyncMark), TIDORA_ENTRY(sSyncMarkUnreadable), TIDORA_ENTRY(sSyncMarkNotFetched),
+    TIDORA_ENTRY(sSyncMarkRefused), TIDORA_ENTRY(sSyncMarkNotMerged), TIDORA_ENTRY(sCalDAVSomeNotSynced),
+    TIDORA_ENTRY(sCalDAVPasswordCaption), TIDORA_ENTRY(sCalDAVPasswordWhy),
+    TIDORA_ENTRY(sCalDAVPasswordPrompt),
 };
 // clang-format on
 #undef TIDORA_ENTRY

@@ -3,9 +3,11 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "dates/StringHelper.h"
+#include "model/SyncMarks.h"
 #include "model/TaskList.h"
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"
+#include "ui/ListViewHelper.h"
 #include "ui/MainWindow.h"
 #include "ui/MainWindowTesting.h"
 #include "ui/PullRefresh.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -217,6 +220,69 @@ private slots:
         } else {
             QVERIFY(count(title, [&](const QColor &c) { return near(c, textColour); }) > 50);
         }
+    }
+
+    // A task the last calendar sync left out of step: the row says why in its tooltip and
+    // carries a red badge on its square, through a rebuild of the rows too, until the marks go.
+    void syncMarkShowsOnItsRow()
+    {
+        TWindowFixture fx(SevenTasks());
+        fx.Start();
+        TForm1 &form = fx.form();
+        TTaskRowModel *rows = List(form)->Rows();
+        QString id;
+        for (int i = 0; i < TaskList().Count(); ++i) {
+            if (TaskList().At(i).Title == QLatin1String("Today"))
+                id = TaskList().At(i).StableID;
+        }
+        SetSyncMarks({{id, TSyncMark{TSyncMarkKind::Refused, QStringLiteral("HTTP 400")}}});
+        const auto guard = qScopeGuard([] { SetSyncMarks({}); });
+        const QString text = QStringLiteral("not synchronised: the server refused the change (HTTP "
+                                            "400)");
+        ShowSyncMarks(*rows, TaskList()); // what the end of a sync does
+        const auto marked = [&] {
+            QStringList titles;
+            for (int r = 0; r < rows->rowCount(); ++r) {
+                const QString tip = rows->data(rows->index(r), Qt::ToolTipRole).toString();
+                if (!tip.isEmpty())
+                    titles << rows->Row(r).Title + u'=' + tip;
+            }
+            return titles;
+        };
+        QCOMPARE(marked(), QStringList{QStringLiteral("Today=") + text});
+        Click(form, "btnTasks"); // sorted by title: every row made again
+        QCOMPARE(marked(), QStringList{QStringLiteral("Today=") + text});
+
+        // The badge: red on the square's corner of the marked row only.
+        TTaskRowDelegate delegate;
+        delegate.UpdateObjects(387, QApplication::font());
+        const auto badgePixels = [&](const TTaskRow &row) {
+            TTaskRowModel model;
+            model.SetRows({row});
+            QImage image(387, 36, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                QStyleOptionViewItem option;
+                option.rect = image.rect();
+                option.font = QApplication::font();
+                option.state = QStyle::State_Enabled;
+                delegate.paint(&painter, option, model.index(0));
+            }
+            int n = 0;
+            for (int y = 0; y < 36; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const QColor c(image.pixel(x, y));
+                    n += c.red() > 150 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
+                }
+            return n;
+        };
+        QVERIFY(badgePixels(*RowTitled(form, QStringLiteral("Today"))) > 40);
+        QCOMPARE(badgePixels(*RowTitled(form, QStringLiteral("Later"))), 0);
+
+        SetSyncMarks({});
+        ShowSyncMarks(*rows, TaskList());
+        QCOMPARE(marked(), QStringList());
     }
 
     // The list pulled down past its top loads from the server (here: the login is missing, which

@@ -14,10 +14,15 @@
 #include "ui/MainWindow.h"
 #include "ui/MainWindowTesting.h"
 #include "ui/MessageBoxes.h"
+#include "ui/NoticeArea.h"
+#include "ui/TaskListView.h"
+#include "ui/TaskRowModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -143,6 +148,47 @@ private slots:
             elsewhere.Start();
             QCOMPARE(W<QLabel>(elsewhere.form(), "lblCalDAVLastSync")->text(), QString());
         }
+    }
+
+    // A task the server refuses goes on the list's notice by name and carries the mark on its
+    // row; the other task goes up. The next sync that sends it clears both.
+    void refusedTaskIsNamedAndMarked()
+    {
+        TWindowFixture fx(TaskLine(1, QStringLiteral("Brief"), TestToday().addDays(3))
+                              + TaskLine(3, QStringLiteral("Hearing"), TestToday().addDays(5)),
+                          Settings(false));
+        fx.Start();
+        TForm1 &form = fx.form();
+        const QString refuse = m_storage.filePath(QStringLiteral("refuse-puts"));
+        QVERIFY(WriteAll(refuse, "400 SUMMARY:Hearing"));
+        auto lift = qScopeGuard([&] { QFile::remove(refuse); });
+        auto *notices = W<TNoticeArea>(form, "NoticeArea");
+        const auto hearingTip = [&form] {
+            const TTaskRowModel *rows = W<TTaskListView>(form, "ListView1")->Rows();
+            for (int r = 0; r < rows->rowCount(); ++r) {
+                if (rows->Row(r).Title == QLatin1String("Hearing"))
+                    return rows->data(rows->index(r), Qt::ToolTipRole).toString();
+            }
+            return QStringLiteral("<no row>");
+        };
+        QueueMessageBoxAnswerForTesting(QMessageBox::Yes); // create the calendar
+        W<QAbstractButton>(form, "btnHamburger")->click();
+        const auto syncNow = [&form] { W<QAbstractButton>(form, "btnCalDAVSyncDrawer")->click(); };
+        syncNow();
+        QTRY_COMPARE_WITH_TIMEOUT(notices->Text(QStringLiteral("caldav-not-synced")),
+                                  QStringLiteral("Tasks not synchronised (1): Hearing"), 30000);
+        QCOMPARE(notices->Kind(QStringLiteral("caldav-not-synced")), TNoticeArea::TKind::Warning);
+        QCOMPARE(hearingTip(),
+                 QStringLiteral("not synchronised: the server refused the change (HTTP 400)"));
+        QCOMPARE(ServerTitles(), QStringList{QStringLiteral("Brief")});
+
+        lift.dismiss();
+        QFile::remove(refuse);
+        syncNow();
+        QTRY_COMPARE_WITH_TIMEOUT(ServerTitles(), (QStringList{"Brief", "Hearing"}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(notices->Text(QStringLiteral("caldav-not-synced")), QString(),
+                                  30000);
+        QCOMPARE(hearingTip(), QString());
     }
 
     // The completed tasks deleted here are most of the calendar's: the sync asks before it
