@@ -71,5 +71,15 @@ bool SaveSettings(TSettings settings, std::function<void()> done = {});
 QString SettingsPasswordSecretName();
 QString CalDavPasswordSecretName(); // the same for the CalDAV password
 
-// Forgets the password this run is holding back from an unreachable store.
+// A user name and password written into the CalDAV address (https://user:pass@host/...) become the
+// CalDAV user (when none is set) and password (a change for the credential store), and leave the
+// address; false when it holds none. LoadSettings and SaveSettings do this themselves.
+bool MoveCalDavUrlCredentials(TSettings &settings);
+
+// The credential store's last answer was that it cannot be reached (absent, refused, no answer in
+// time): a password it should hold is known only when this run was given it.
+bool CredentialStoreUnreachable();
+
+// Forgets the password this run is holding back from an unreachable store, and the store's last
+// answer.
 void ResetSettingsSessionForTesting();
