@@ -247,11 +247,14 @@ void StartStoreChange(const TStoreChange &change, const QString &path,
 }
 
 // Moves the clear passwords an earlier version left in the file into the store, now rather than
-// at the next save; the file's keys are emptied once the store has them.
-void MoveClearPasswords(const QString &path)
+// at the next save; the file's keys are emptied once the store has them. `done` runs after the
+// store's answers, or at once when there is nothing to move.
+void MoveClearPasswords(const QString &path, const std::function<void()> &done)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        done();
         return;
+    }
     std::vector<TStoreChange> changes;
     try {
         const TIniFile ini(path);
@@ -261,11 +264,10 @@ void MoveClearPasswords(const QString &path)
                 changes.push_back(TStoreChange{*f.Key, clear, clear});
         }
     } catch (...) {
-        return; // LoadSettings has said why
+        changes.clear(); // LoadSettings has said why
     }
-    if (changes.empty())
-        return;
     auto join = std::make_shared<TSaveJoin>();
+    join->Done = done;
     for (const TStoreChange &change : changes)
         StartStoreChange(change, path, join);
     FinishOne(join);
@@ -399,8 +401,10 @@ void ReadStoredPasswords(TSettings settings, std::function<void(const TSettings 
         if (--join->Left == 0 && join->Done)
             join->Done(join->Settings);
     };
-    if (join->Settings.IsValid)
-        MoveClearPasswords(SettingsPath());
+    if (join->Settings.IsValid) {
+        ++join->Left;
+        MoveClearPasswords(SettingsPath(), finishOne);
+    }
     for (const TPasswordField &f : kPasswordFields) {
         if (!(join->Settings.*f.InStore))
             continue;

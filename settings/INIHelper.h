@@ -50,7 +50,9 @@ TSettings LoadSettings();
 
 // Asks the credential store for the passwords `settings` left in it and calls `done` once, from
 // the event loop, with the record completed (each password and its ...AsLoaded). One the store
-// cannot give stays empty, with a warning in the log. Never throws.
+// cannot give stays empty, with a warning in the log. A password the file holds in clear is handed
+// to the store at the same time, and its key is emptied once the store has taken it. Never
+// throws.
 void ReadStoredPasswords(TSettings settings, std::function<void(const TSettings &)> done);
 
 // LoadSettings, then ReadStoredPasswords.
