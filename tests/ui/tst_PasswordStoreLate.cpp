@@ -132,10 +132,11 @@ private:
 
 // What the store holds under the settings' name, asked by a process of its own: the secret, or
 // "<not found>" / "<unavailable: why>".
-QString StoredByFreshProcess(const QString &name = kSecretName)
+QString StoredByFreshProcess()
 {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-secret"), name});
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--read-secret"), kSecretName});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -182,6 +183,53 @@ private slots:
         m_keyring.reset();
     }
     void init() { ResetSettingsSessionForTesting(); }
+
+    // Without a store the CalDAV password of an earlier run is gone: the first sync of this run
+    // asks for it, saying why, and only once; the settings file never holds it, also at the quit.
+    // (How a password kept in memory reaches a store that answers later: tst_settings_keychain.)
+    void calDavPasswordAskedOncePerRunWithoutStore()
+    {
+        // The first test, while this process has never reached the keyring: one that goes away
+        // while the process runs keeps refusing it through a stale session.
+        TWindowFixture fx(OneTask(),
+                          SettingsFile({QStringLiteral("CalDAVUrl=http://127.0.0.1:1/tidora/"),
+                                        QStringLiteral("CalDAVUser=anna")}));
+        fx.Start();
+        auto *sync = fx.form().findChild<QAbstractButton *>(QStringLiteral("btnCalDAVSync"));
+        auto *field = fx.form().findChild<QLineEdit *>(QStringLiteral("edtCalDAVPass"));
+        QVERIFY(sync && field);
+        QCOMPARE(field->text(), QString());
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt == 0)
+                QueueInputQueryAnswerForTesting(true, {QStringLiteral("cal pw")});
+            QueueMessageBoxAnswerForTesting(QMessageBox::Ok); // nothing listens on the port
+            sync->click();
+            // The sync ran and failed with its box.
+            QList<QMessageBox::Icon> boxes;
+            QTRY_VERIFY((boxes += TakeAnsweredMessageBoxIconsForTesting()).size() == 1);
+            QCOMPARE(boxes.first(), QMessageBox::Critical);
+            const QList<TInputQueryRecord> asked = TakeInputQueriesForTesting();
+            QCOMPARE(asked.size(), attempt == 0 ? 1 : 0);
+            if (attempt == 0) {
+                QCOMPARE(asked.first().caption, Cat().sCalDAVPasswordCaption);
+                QCOMPARE(asked.first().preview,
+                         Cat().sCalDAVPasswordWhy.arg(QStringLiteral("anna"),
+                                                      QStringLiteral(
+                                                          "http://127.0.0.1:1/tidora/")));
+            }
+            QCOMPARE(field->text(), QStringLiteral("cal pw"));
+            QTRY_VERIFY(fx.CountLog(QStringLiteral("Settings saved on file: ")) > 0);
+            QVERIFY(!ReadAll(fx.dataFile(QStringLiteral("tidora.ini"))).contains("cal pw"));
+        }
+        QVERIFY(!fx.LogMessages().filter(QStringLiteral("kept for this session only")).isEmpty());
+
+        fx.form().close();
+        QTRY_VERIFY(!fx.form().isVisible());
+        const QByteArray ini = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
+        QVERIFY(ini.contains("\nCalDAVPassword=\n"));
+        QVERIFY(!ini.contains("cal pw"));
+    }
 
     // The store is away while the window starts and back before it quits: the field the user
     // left empty (the password was not known) must not remove what the store holds.
@@ -250,54 +298,6 @@ private slots:
         const QByteArray file = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
         QVERIFY(file.contains("\nFTPPassword=\n"));
         QVERIFY(!file.contains("s3cret") && !file.contains("n3w"));
-    }
-
-    // Without a store the CalDAV password of an earlier run is gone: the first sync of this run
-    // asks for it, saying why, and only once; the settings file never holds it, and it reaches
-    // the store when one answers (here before the quit).
-    void calDavPasswordAskedOncePerRunWithoutStore()
-    {
-        m_keyring->Stop();
-        TWindowFixture fx(OneTask(),
-                          SettingsFile({QStringLiteral("CalDAVUrl=http://127.0.0.1:1/tidora/"),
-                                        QStringLiteral("CalDAVUser=anna")}));
-        fx.Start();
-        auto *sync = fx.form().findChild<QAbstractButton *>(QStringLiteral("btnCalDAVSync"));
-        auto *field = fx.form().findChild<QLineEdit *>(QStringLiteral("edtCalDAVPass"));
-        QVERIFY(sync && field);
-        QCOMPARE(field->text(), QString());
-
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (attempt == 0)
-                QueueInputQueryAnswerForTesting(true, {QStringLiteral("cal pw")});
-            QueueMessageBoxAnswerForTesting(QMessageBox::Ok); // nothing listens on the port
-            sync->click();
-            // The sync ran and failed with its box.
-            QList<QMessageBox::Icon> boxes;
-            QTRY_VERIFY((boxes += TakeAnsweredMessageBoxIconsForTesting()).size() == 1);
-            QCOMPARE(boxes.first(), QMessageBox::Critical);
-            const QList<TInputQueryRecord> asked = TakeInputQueriesForTesting();
-            QCOMPARE(asked.size(), attempt == 0 ? 1 : 0);
-            if (attempt == 0) {
-                QCOMPARE(asked.first().caption, Cat().sCalDAVPasswordCaption);
-                QCOMPARE(asked.first().preview,
-                         Cat().sCalDAVPasswordWhy.arg(QStringLiteral("anna"),
-                                                      QStringLiteral(
-                                                          "http://127.0.0.1:1/tidora/")));
-            }
-            QCOMPARE(field->text(), QStringLiteral("cal pw"));
-            QTRY_VERIFY(fx.CountLog(QStringLiteral("Settings saved on file: ")) > 0);
-            QVERIFY(!ReadAll(fx.dataFile(QStringLiteral("tidora.ini"))).contains("cal pw"));
-        }
-        QVERIFY(!fx.LogMessages().filter(QStringLiteral("kept for this session only")).isEmpty());
-
-        QVERIFY(m_keyring->Start());
-        fx.form().close();
-        QTRY_VERIFY(!fx.form().isVisible());
-        QCOMPARE(StoredByFreshProcess(CalDavPasswordSecretName()), QStringLiteral("cal pw"));
-        const QByteArray ini = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
-        QVERIFY(ini.contains("\nCalDAVPassword=\n"));
-        QVERIFY(!ini.contains("cal pw"));
     }
 
 private:
