@@ -162,7 +162,7 @@ void LoadItalianMessages()
     c.sCalDAVPasswordWhy = QStringLiteral(
         "Il portachiavi del sistema non è disponibile: la password di %1 per %2 non può essere "
         "salvata e resta in memoria solo finché Tidora è aperto.");
-    c.sCalDAVPasswordPrompt = QStringLiteral("Password:");
+    c.sCalDAVPasswordPrompt = QStringLiteral("Inserisci la password:");
     c.sCalDAVLastFailure = QStringLiteral("Ultimo tentativo (%1) non riuscito: %2");
     c.sCalDAVAutoFailed = QStringLiteral(
         "Sincronizzazione automatica con il calendario non riuscita: %1");
