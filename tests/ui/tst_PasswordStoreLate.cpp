@@ -231,6 +231,34 @@ private slots:
         QVERIFY(!ini.contains("cal pw"));
     }
 
+    // A user name and password in the calendar's address, from the file or typed, go to their
+    // own fields; the address shows without them and the settings file never holds the password.
+    void addressCredentialsGoToTheirFields()
+    {
+        TWindowFixture fx(OneTask(),
+                          SettingsFile({QStringLiteral(
+                              "CalDAVUrl=http://anna:s3cret@127.0.0.1:1/tidora/")}));
+        fx.Start();
+        auto *url = fx.form().findChild<QLineEdit *>(QStringLiteral("edtCalDAVUrl"));
+        auto *user = fx.form().findChild<QLineEdit *>(QStringLiteral("edtCalDAVUser"));
+        auto *pass = fx.form().findChild<QLineEdit *>(QStringLiteral("edtCalDAVPass"));
+        QVERIFY(url && user && pass);
+        QCOMPARE(url->text(), QStringLiteral("http://127.0.0.1:1/tidora/"));
+        QCOMPARE(user->text(), QStringLiteral("anna"));
+        QCOMPARE(pass->text(), QStringLiteral("s3cret"));
+
+        user->clear();
+        url->setText(QStringLiteral("http://bob:n3w@127.0.0.1:1/other/"));
+        QTRY_COMPARE(url->text(), QStringLiteral("http://127.0.0.1:1/other/"));
+        QCOMPARE(user->text(), QStringLiteral("bob"));
+        QCOMPARE(pass->text(), QStringLiteral("n3w"));
+        fx.form().close();
+        QTRY_VERIFY(!fx.form().isVisible());
+        const QByteArray ini = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
+        QVERIFY(ini.contains("\nCalDAVUrl=http://127.0.0.1:1/other/\n"));
+        QVERIFY(!ini.contains("s3cret") && !ini.contains("n3w"));
+    }
+
     // The store is away while the window starts and back before it quits: the field the user
     // left empty (the password was not known) must not remove what the store holds.
     void storeThatAppearsBeforeQuitKeepsThePassword()
