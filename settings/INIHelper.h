@@ -60,8 +60,10 @@ void LoadSettingsWithPasswords(std::function<void(const TSettings &)> done);
 
 // Writes the sixteen fields into the settings file, keeping every other line of it, before it
 // returns. A changed password goes to the credential store (an empty one is removed from it) and
-// the file's key is emptied; an unchanged one leaves the store alone, except that a clear password
-// still in the file moves into it (its key is emptied once the store has taken it). The store's
+// the file's key is emptied (also of a clear password an earlier version left there); an unchanged
+// one leaves the store alone, except that a clear password still in the file moves into it (its
+// key is emptied once the store has taken it). A user name and password in CalDAVUrl are moved
+// first (MoveCalDavUrlCredentials). The store's
 // answers come later: true when the save asked the store, and then `done` is called once from the
 // event loop after all of its answers (within about the store's timeout); false when it did not,
 // and then `done` is never called. Until the store has taken a change, and for the rest of the
