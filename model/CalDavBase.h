@@ -39,6 +39,14 @@ struct TCalDavBase {
 
 QString CalDavBaseFilePath();
 
+// The address without a user name and password written into it (https://user:pass@host/...); as
+// typed when it holds none.
+QString CalDavUrlWithoutCredentials(const QString &url);
+
+// Rewrites the stored base and the last-sync file when their address holds a user name or password
+// (files of an earlier version), keeping the relationship: the address without them is its key.
+void RemoveCalDavFileCredentials();
+
 // The stored base, or nothing when there is none or it cannot be read.
 std::optional<TCalDavBase> ReadCalDavBase();
 

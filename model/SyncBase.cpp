@@ -272,7 +272,8 @@ bool WriteSyncBase(const TSyncBase &base)
             + tasks;
     }
     QString reason;
-    if (TryWriteFileAtomically(path, bytes, &reason))
+    // The key names the server and the user: for the owner's eyes only.
+    if (TryWriteFileAtomically(path, bytes, &reason, TFileAccess::OwnerOnly))
         return true;
     WriteLog(QStringLiteral("Sync: cannot write ") + path + QStringLiteral(": ") + reason, etError);
     QFile::remove(path);

@@ -1,5 +1,6 @@
 #include "settings/INIHelper.h"
 
+#include "model/CalDavBase.h"
 #include "model/FileHelper.h"
 #include "settings/IniFile.h"
 #include "settings/LangHelper.h"
@@ -8,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QUrl>
 
 #include <memory>
 #include <vector>
@@ -46,6 +48,9 @@ TPasswordSession &Session(const QString &key)
     return sessions[key];
 }
 
+// How the credential store last answered: it could not be reached. UI thread only.
+bool g_storeUnreachable = false;
+
 // One password of the file: its key (also its name in the credential store) and what the log
 // calls it.
 struct TPasswordKey {
@@ -83,6 +88,7 @@ void CallStore(Call call, TSecretDone done)
     const TSecretDone once = [pending](const TSecretResult &r) {
         TSecretDone d = std::move(*pending);
         *pending = nullptr;
+        g_storeUnreachable = r.status == TSecretStatus::Unavailable;
         if (d)
             d(r);
     };
@@ -165,8 +171,9 @@ std::optional<TStoreChange> SavePassword(TIniFile &ini, const TPasswordKey &k, c
         ini.WriteString(kSection, k.Key, QString());
         return std::nullopt;
     }
-    // A clear value already in the file stays until the store has taken the password.
-    if (password.isEmpty() || clear.isEmpty()) {
+    // A clear value already in the file stays until the store has taken it; one that is no
+    // longer the password goes now.
+    if (password.isEmpty() || clear != password) {
         ini.WriteString(kSection, k.Key, QString());
         return TStoreChange{k, password, QString()};
     }
@@ -213,9 +220,18 @@ void StartStoreChange(const TStoreChange &change, const QString &path,
             WriteLog(QStringLiteral("INIHelper: cannot remove the ") + change.Key.Label
                          + QStringLiteral(" from the credential store: ") + r.error,
                      etWarning);
+        } else if (!change.ClearInFile.isEmpty()) {
+            WriteLog(QStringLiteral("INIHelper: the credential store cannot take the ")
+                         + change.Key.Label
+                         + QStringLiteral(" an earlier version left in the settings file; it moves "
+                                          "there when the store answers: ")
+                         + r.error,
+                     etWarning);
         } else {
             WriteLog(QStringLiteral("INIHelper: the credential store cannot take the ")
-                         + change.Key.Label + QStringLiteral(", it is kept for this session only: ")
+                         + change.Key.Label
+                         + QStringLiteral(", it is kept for this session only (it is not written "
+                                          "to the settings file): ")
                          + r.error,
                      etWarning);
         }
@@ -230,7 +246,55 @@ void StartStoreChange(const TStoreChange &change, const QString &path,
     CallStore(call, std::move(answered));
 }
 
+// Moves the clear passwords an earlier version left in the file into the store, now rather than
+// at the next save; the file's keys are emptied once the store has them. `done` runs after the
+// store's answers, or at once when there is nothing to move.
+void MoveClearPasswords(const QString &path, const std::function<void()> &done)
+{
+    if (path.isEmpty()) {
+        done();
+        return;
+    }
+    std::vector<TStoreChange> changes;
+    try {
+        const TIniFile ini(path);
+        for (const TPasswordField &f : kPasswordFields) {
+            const QString clear = ini.ReadString(kSection, f.Key->Key, QString());
+            if (!clear.isEmpty() && !Session(f.Key->Key).hasPending)
+                changes.push_back(TStoreChange{*f.Key, clear, clear});
+        }
+    } catch (...) {
+        changes.clear(); // LoadSettings has said why
+    }
+    auto join = std::make_shared<TSaveJoin>();
+    join->Done = done;
+    for (const TStoreChange &change : changes)
+        StartStoreChange(change, path, join);
+    FinishOne(join);
+}
+
 } // namespace
+
+bool MoveCalDavUrlCredentials(TSettings &settings)
+{
+    const QUrl url(settings.CalDAVUrl.trimmed());
+    const QString user = url.userName();
+    const QString password = url.password();
+    if (user.isEmpty() && password.isEmpty())
+        return false;
+    settings.CalDAVUrl = CalDavUrlWithoutCredentials(settings.CalDAVUrl.trimmed());
+    if (settings.CalDAVUser.isEmpty())
+        settings.CalDAVUser = user;
+    if (!password.isEmpty() && (user.isEmpty() || user == settings.CalDAVUser)) {
+        settings.CalDAVPassword = password;
+        settings.CalDAVPasswordAsLoaded.reset(); // a change: the store is to take it
+        settings.CalDAVPasswordInStore = false;
+    }
+    WriteLog(QStringLiteral("INIHelper: the user name and password written into the CalDAV "
+                            "address are moved to the CalDAV user and password"),
+             etInfo);
+    return true;
+}
 
 bool operator==(const TSettings &a, const TSettings &b)
 {
@@ -263,6 +327,12 @@ void ResetSettingsSessionForTesting()
 {
     Session(kFTPPassword) = TPasswordSession();
     Session(kCalDAVPassword) = TPasswordSession();
+    g_storeUnreachable = false;
+}
+
+bool CredentialStoreUnreachable()
+{
+    return g_storeUnreachable;
 }
 
 TSettings LoadSettings()
@@ -302,6 +372,12 @@ TSettings LoadSettings()
         s.CalDAVAutoSync = ini.ReadBool(kSection, kCalDAVAutoSync, false);
         s.IsValid = true;
         WriteLog(Cat().sSettingsLoaded + path, etInfo);
+        if (MoveCalDavUrlCredentials(s)) {
+            // The file and the sync's files lose them at once; the password goes to the store.
+            SaveSettings(s);
+            RemoveCalDavFileCredentials();
+            s.CalDAVPasswordAsLoaded = s.CalDAVPassword;
+        }
         return s;
     } catch (const std::exception &e) {
         WriteLog(Cat().sErrorLoadingSettings + QString::fromUtf8(e.what()), etError);
@@ -325,6 +401,10 @@ void ReadStoredPasswords(TSettings settings, std::function<void(const TSettings 
         if (--join->Left == 0 && join->Done)
             join->Done(join->Settings);
     };
+    if (join->Settings.IsValid) {
+        ++join->Left;
+        MoveClearPasswords(SettingsPath(), finishOne);
+    }
     for (const TPasswordField &f : kPasswordFields) {
         if (!(join->Settings.*f.InStore))
             continue;
@@ -364,6 +444,7 @@ void LoadSettingsWithPasswords(std::function<void(const TSettings &)> done)
 
 bool SaveSettings(TSettings settings, std::function<void()> done)
 {
+    MoveCalDavUrlCredentials(settings); // never an address with a password in the file
     const QString path = SettingsPath();
     auto join = std::make_shared<TSaveJoin>();
     join->Done = std::move(done);

@@ -50,7 +50,9 @@ TSettings LoadSettings();
 
 // Asks the credential store for the passwords `settings` left in it and calls `done` once, from
 // the event loop, with the record completed (each password and its ...AsLoaded). One the store
-// cannot give stays empty, with a warning in the log. Never throws.
+// cannot give stays empty, with a warning in the log. A password the file holds in clear is handed
+// to the store at the same time, and its key is emptied once the store has taken it. Never
+// throws.
 void ReadStoredPasswords(TSettings settings, std::function<void(const TSettings &)> done);
 
 // LoadSettings, then ReadStoredPasswords.
@@ -58,8 +60,10 @@ void LoadSettingsWithPasswords(std::function<void(const TSettings &)> done);
 
 // Writes the sixteen fields into the settings file, keeping every other line of it, before it
 // returns. A changed password goes to the credential store (an empty one is removed from it) and
-// the file's key is emptied; an unchanged one leaves the store alone, except that a clear password
-// still in the file moves into it (its key is emptied once the store has taken it). The store's
+// the file's key is emptied (also of a clear password an earlier version left there); an unchanged
+// one leaves the store alone, except that a clear password still in the file moves into it (its
+// key is emptied once the store has taken it). A user name and password in CalDAVUrl are moved
+// first (MoveCalDavUrlCredentials). The store's
 // answers come later: true when the save asked the store, and then `done` is called once from the
 // event loop after all of its answers (within about the store's timeout); false when it did not,
 // and then `done` is never called. Until the store has taken a change, and for the rest of the
@@ -71,5 +75,15 @@ bool SaveSettings(TSettings settings, std::function<void()> done = {});
 QString SettingsPasswordSecretName();
 QString CalDavPasswordSecretName(); // the same for the CalDAV password
 
-// Forgets the password this run is holding back from an unreachable store.
+// A user name and password written into the CalDAV address (https://user:pass@host/...) become the
+// CalDAV user (when none is set) and password (a change for the credential store), and leave the
+// address; false when it holds none. LoadSettings and SaveSettings do this themselves.
+bool MoveCalDavUrlCredentials(TSettings &settings);
+
+// The credential store's last answer was that it cannot be reached (absent, refused, no answer in
+// time): a password it should hold is known only when this run was given it.
+bool CredentialStoreUnreachable();
+
+// Forgets the password this run is holding back from an unreachable store, and the store's last
+// answer.
 void ResetSettingsSessionForTesting();

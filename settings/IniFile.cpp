@@ -141,7 +141,7 @@ void TIniFile::UpdateFile()
             Save(file);
             return true;
         },
-        &reason);
+        &reason, TFileAccess::OwnerOnly); // it names servers and users
     if (!written)
         throw EIniFileError(
             (opened ? QStringLiteral("cannot write ") : QStringLiteral("cannot create "))

@@ -158,6 +158,11 @@ void LoadItalianMessages()
     c.sCalDAVSyncNow = QStringLiteral("Sincronizza ora");
     c.sCalDAVSyncNowHint = QStringLiteral(
         "Sincronizza ora le scadenze con il calendario del server");
+    c.sCalDAVPasswordCaption = QStringLiteral("Password del calendario");
+    c.sCalDAVPasswordWhy = QStringLiteral(
+        "Il portachiavi del sistema non è disponibile: la password di %1 per %2 non può essere "
+        "salvata e resta in memoria solo finché Tidora è aperto.");
+    c.sCalDAVPasswordPrompt = QStringLiteral("Inserisci la password:");
     c.sCalDAVLastFailure = QStringLiteral("Ultimo tentativo (%1) non riuscito: %2");
     c.sCalDAVAutoFailed = QStringLiteral(
         "Sincronizzazione automatica con il calendario non riuscita: %1");
@@ -377,6 +382,11 @@ void LoadEnglishMessages()
         "Looks for the task calendar at this address without changing anything");
     c.sCalDAVSyncNow = QStringLiteral("Sync now");
     c.sCalDAVSyncNowHint = QStringLiteral("Syncs the tasks with the server's calendar now");
+    c.sCalDAVPasswordCaption = QStringLiteral("Calendar password");
+    c.sCalDAVPasswordWhy = QStringLiteral(
+        "The system's credential store is not available: the password of %1 for %2 cannot be "
+        "saved and is kept only until Tidora closes.");
+    c.sCalDAVPasswordPrompt = QStringLiteral("Password:");
     c.sCalDAVLastFailure = QStringLiteral("Last attempt (%1) failed: %2");
     c.sCalDAVAutoFailed = QStringLiteral("The automatic sync with the calendar failed: %1");
     c.sCalDAVUseAddress = QStringLiteral("Use this address");

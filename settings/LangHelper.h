@@ -101,6 +101,11 @@ struct TCatalogue {
     QString sCalDAVTryHint;
     QString sCalDAVSyncNow;
     QString sCalDAVSyncNowHint;
+    // The password a sync needs when the credential store cannot keep it: the dialog's caption,
+    // why it asks ("%1" the user, "%2" the address) and the field's label.
+    QString sCalDAVPasswordCaption;
+    QString sCalDAVPasswordWhy;
+    QString sCalDAVPasswordPrompt;
     // The status line after a failure: "%1" the time, "%2" what went wrong.
     QString sCalDAVLastFailure;
     // The notice of a failed automatic sync: "%1" what went wrong.

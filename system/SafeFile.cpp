@@ -9,6 +9,7 @@
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -24,14 +25,35 @@ std::runtime_error PathError(const QString &path, const QString &reason)
 
 } // namespace
 
-bool TryWriteFileAtomically(const QString &path, const TFileWriter &write, QString *error)
+namespace {
+
+// The temporary file takes the mode before any byte is in it.
+bool RestrictAccess(QSaveFile &file, TFileAccess access)
+{
+    if (access != TFileAccess::OwnerOnly)
+        return true;
+#if defined(Q_OS_UNIX)
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+#else
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+}
+
+} // namespace
+
+bool TryWriteFileAtomically(const QString &path, const TFileWriter &write, QString *error,
+                            TFileAccess access)
 {
     QSaveFile file(path);
     // flush() and the error state first: Qt 6.4 can miss a failure in writing out the last
     // buffered bytes at close, and commit() would then put a cut file in place (a short file on
     // a full disk).
-    if (file.open(QIODevice::WriteOnly) && write(file) && file.flush()
-        && file.error() == QFileDevice::NoError && file.commit()) {
+    if (file.open(QIODevice::WriteOnly) && RestrictAccess(file, access) && write(file)
+        && file.flush() && file.error() == QFileDevice::NoError && file.commit()) {
         // The rename is in place; a failed folder flush leaves it there (the old name or the new
         // one after a power cut, never a cut file), so it fails nothing.
         SyncFolder(QFileInfo(path).absolutePath());
@@ -68,10 +90,12 @@ void SetFolderSyncObserverForTesting(std::function<void(const QString &folder, b
     g_observer = std::move(observer);
 }
 
-bool TryWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool TryWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                            TFileAccess access)
 {
     return TryWriteFileAtomically(
-        path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error);
+        path, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); }, error,
+        access);
 }
 
 void WriteFileAtomically(const QString &path, const QByteArray &bytes)

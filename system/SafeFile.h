@@ -11,13 +11,19 @@ class QIODevice;
 // Puts the whole contents into the open file; false when a write fell short.
 using TFileWriter = std::function<bool(QIODevice &file)>;
 
+// Who may read a written file: the umask's default, or the owner alone (mode 0600 on POSIX), for
+// files that name a server, a user or a password.
+enum class TFileAccess { Default, OwnerOnly };
+
 // Writes `path` through a temporary file beside it that takes the place of `path` only once every
 // byte is on disk, so a failure (a full disk, a missing folder) leaves the old file as it was.
 // False when it fails, with the reason in `error`. An exception from `write` passes through and
-// likewise leaves the old file in place.
-bool TryWriteFileAtomically(const QString &path, const TFileWriter &write,
-                            QString *error = nullptr);
-bool TryWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// likewise leaves the old file in place. With OwnerOnly the file has that mode also when an older
+// one was readable by others.
+bool TryWriteFileAtomically(const QString &path, const TFileWriter &write, QString *error = nullptr,
+                            TFileAccess access = TFileAccess::Default);
+bool TryWriteFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                            TFileAccess access = TFileAccess::Default);
 // The same; throws std::runtime_error "<path>: <reason>".
 void WriteFileAtomically(const QString &path, const QByteArray &bytes);
 

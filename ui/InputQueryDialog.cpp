@@ -95,6 +95,42 @@ bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prom
     return true;
 }
 
+bool PasswordQuery(QWidget *parent, const QString &caption, const QString &why,
+                   const QString &prompt, QString &password)
+{
+    if (!Answers().isEmpty()) {
+        const TQueuedAnswer answer = Answers().dequeue();
+        Asked().append({caption, {prompt}, {password}, why});
+        if (answer.ok)
+            password = answer.values.value(0);
+        return answer.ok;
+    }
+
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("PasswordQuery"));
+    dialog.setWindowTitle(caption);
+    auto *text = new QLabel(why, &dialog);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText); // names from the settings
+    auto *edit = new QLineEdit(password, &dialog);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMinimumWidth(220);
+    auto *form = new QFormLayout;
+    form->addRow(new QLabel(prompt, &dialog), edit);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *box = new QVBoxLayout(&dialog);
+    box->addWidget(text);
+    box->addLayout(form);
+    box->addWidget(buttons);
+    edit->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    password = edit->text();
+    return true;
+}
+
 void QueueInputQueryAnswerForTesting(bool ok, const QStringList &values)
 {
     Answers().enqueue({ok, values});

@@ -20,6 +20,12 @@ using TInputQueryPreview = std::function<QString(const QStringList &values)>;
 bool InputQuery(QWidget *parent, const QString &caption, const QStringList &prompts,
                 QStringList &values, const TInputQueryPreview &preview = {});
 
+// The password query: a modal dialog with a caption, a text that says why it asks, one masked
+// field and OK / Cancel. Returns true on OK with `password` as typed. Tests answer it from the
+// same queue as the input query; the record holds the prompt and, as its preview, the text why.
+bool PasswordQuery(QWidget *parent, const QString &caption, const QString &why,
+                   const QString &prompt, QString &password);
+
 struct TInputQueryRecord {
     QString caption;
     QStringList prompts;

@@ -3,6 +3,7 @@
 #include "ui/MainWindow.h"
 
 #include "ui/CalDavMessages.h"
+#include "ui/InputQueryDialog.h"
 #include "ui/ListViewHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/NoticeArea.h"
@@ -17,6 +18,7 @@
 #include "net/CalDavClient.h"
 #include "net/CalDavProbe.h"
 #include "net/CalDavSync.h"
+#include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
 #include "system/LogHelper.h"
 
@@ -57,8 +59,40 @@ TCalDavSettings TForm1::CalDavSettingsShown() const
                            edtCalDAVPass->text()};
 }
 
+// Without a credential store the password typed in an earlier run is gone: a sync asks for it
+// once in this run rather than meet the server's refusal, and keeps it until Tidora closes.
+bool TForm1::CalDavPasswordReady(bool manual, bool atQuit)
+{
+    const TCalDavSettings settings = CalDavSettingsShown();
+    if (!settings.Password.isEmpty() || !CalDavSettingsComplete(settings)
+        || !CredentialStoreUnreachable())
+        return true;
+    if (atQuit || (FCalDavPasswordAsked && !manual)) {
+        WriteLog(QStringLiteral("CalDAV: sync not started: no password in this session (the "
+                                "credential store is not available)"),
+                 etWarning);
+        return false;
+    }
+    FCalDavPasswordAsked = true;
+    QString password;
+    if (!PasswordQuery(this, Cat().sCalDAVPasswordCaption,
+                       Cat().sCalDAVPasswordWhy.arg(settings.User,
+                                                    CalDavUrlForDisplay(settings.Url)),
+                       Cat().sCalDAVPasswordPrompt, password)
+        || password.isEmpty())
+        return false;
+    // The settings' save hands it to the store (which may answer later in this run) and keeps it
+    // for this run meanwhile; the settings file never holds it.
+    edtCalDAVPass->setText(password);
+    edtCalDAVPass->setModified(true);
+    SaveSettingsShowedInForm();
+    return true;
+}
+
 bool TForm1::RunCalDavSync(bool manual, bool atQuit, std::function<void()> then)
 {
+    if (!CalDavPasswordReady(manual, atQuit))
+        return false;
     TCalDavRunOptions options;
     options.Manual = manual;
     options.AtQuit = atQuit;

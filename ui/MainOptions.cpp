@@ -162,6 +162,13 @@ void TForm1::SaveSettingsShowedInForm()
     if (!edtCalDAVPass->isModified())
         settings.CalDAVPasswordAsLoaded = settings.CalDAVPassword;
     settings.CalDAVAutoSync = chkCalDAVAutoSync->isChecked();
+    if (MoveCalDavUrlCredentials(settings)) {
+        // Typed into the address: they go to their own fields (the password to the store).
+        edtCalDAVUrl->setText(settings.CalDAVUrl);
+        edtCalDAVUrl->setCursorPosition(0);
+        edtCalDAVUser->setText(settings.CalDAVUser);
+        edtCalDAVPass->setText(settings.CalDAVPassword);
+    }
     // The tutorial's choice is written back as the file holds it.
     settings.DontShowTutorial = LoadSettings().DontShowTutorial;
     FSettingsSaveTimer.stop(); // this write holds every change made so far

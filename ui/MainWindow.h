@@ -193,6 +193,7 @@ private:
     // writes nothing, and says what it found (one found: offers to use it).
     void btnCalDAVTryClick();
     bool RunCalDavSync(bool manual, bool atQuit, std::function<void()> then = {});
+    bool CalDavPasswordReady(bool manual, bool atQuit);
     TCalDavSettings CalDavSettingsShown() const;
     // A failure in words: a box with the error icon when the user acted, else the notice. A
     // calendar that moved offers its new address; taking it runs `again` (the same command).
@@ -371,7 +372,8 @@ private:
     std::unique_ptr<INetSyncView> FNetView;
     // The sync coordinator's questions, asked with boxes that do not block.
     std::unique_ptr<ISyncQuestions> FSyncQuestions;
-    bool FQuitCalDavDone = false; // the quit's automatic CalDAV sync was started (or skipped)
+    bool FQuitCalDavDone = false;      // the quit's automatic CalDAV sync was started (or skipped)
+    bool FCalDavPasswordAsked = false; // the store is away: this run asked for the password
     // The last CalDAV failure or try of this session, and when (cleared by a successful sync).
     std::function<QString()> FCalDavStatusNote;
     QDateTime FCalDavStatusNoteAt;

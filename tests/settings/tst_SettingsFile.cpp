@@ -3,12 +3,16 @@
 #include "tests/common/TestEnv.h"
 #include "tests/settings/SettingsTestSupport.h"
 
+#include "model/CalDavBase.h"
 #include "model/FileHelper.h"
+#include "model/SyncBase.h"
+#include "model/SyncBaseKey.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <memory>
@@ -61,6 +65,8 @@ private slots:
     void saveKeepsOtherLines();
     void failedWriteKeepsLaterKeys();
     void failedDiskWriteKeepsOldFile();
+    void serverFilesAreForTheOwnerOnly_data();
+    void serverFilesAreForTheOwnerOnly();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -305,6 +311,46 @@ void TestSettingsFile::failedDiskWriteKeepsOldFile()
     const qsizetype saved = log.indexOf(QStringLiteral("[INFO] ") + Cat().sSettingsSaved + path);
     QVERIFY(saved >= 0);
     QVERIFY(saved < log.indexOf(freeing[0]));
+}
+
+// Every data-folder file that names a server or a user is written with mode 0600, also over an
+// older copy that others could read.
+void TestSettingsFile::serverFilesAreForTheOwnerOnly_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char *file : {"tidora.ini", "tidora-caldav.base", "tidora-caldav.last", "ftp base"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+void TestSettingsFile::serverFilesAreForTheOwnerOnly()
+{
+    QFETCH(QString, file);
+    QVERIFY(QDir().mkpath(m_home->dataFolder()));
+    const QString path = file == QLatin1String("ftp base") ? SyncBaseFilePath()
+                                                           : m_home->dataFolder() + u'/' + file;
+    QVERIFY(WriteAll(path, "older"));
+    QVERIFY(QFile::setPermissions(path,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                      | QFile::ReadOther));
+    const QString url = QStringLiteral("https://cloud.example.org/dav/anna/tasks/");
+    if (file == QLatin1String("tidora.ini")) {
+        SaveSettings(SampleSettings());
+    } else if (file == QLatin1String("tidora-caldav.base")) {
+        TCalDavBase base;
+        base.Url = url;
+        base.User = QStringLiteral("anna");
+        QVERIFY(WriteCalDavBase(base));
+    } else if (file == QLatin1String("tidora-caldav.last")) {
+        QVERIFY(WriteCalDavLastSync(url, QStringLiteral("anna"), QDateTime::currentDateTimeUtc()));
+    } else {
+        TSyncBase base;
+        base.Key = FtpBaseKey(QStringLiteral("ftp.example.org"), QStringLiteral("/"),
+                              QStringLiteral("anna"));
+        QVERIFY(WriteSyncBase(base));
+    }
+    QVERIFY(ReadAll(path) != "older");
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -3,12 +3,15 @@
 #include "tests/common/TestEnv.h"
 #include "tests/settings/SettingsTestSupport.h"
 
+#include "model/CalDavBase.h"
 #include "model/FileHelper.h"
+#include "model/SyncBaseKey.h"
 #include "platform/KeychainSecretStore.h"
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
 #include "settings/SecretStore.h"
 
+#include <QDir>
 #include <QtTest>
 
 #include <memory>
@@ -75,6 +78,9 @@ private slots:
     void emptyPasswordRemovesIt();
     void storeLockedAtStartLosesNothing();
     void calDavPasswordLivesInTheStoreOnly();
+    void urlCredentialsLeaveEveryFile_data();
+    void urlCredentialsLeaveEveryFile();
+    void clearPasswordWaitsForTheStore();
 
 private:
     // What the desktop's store holds for the settings, read by a store of its own.
@@ -321,6 +327,124 @@ void TestSettingsKeychain::calDavPasswordLivesInTheStoreOnly()
     SaveSettingsAwaited(LoadSettingsAwaited());
     QVERIFY(!ReadAll(m_home->dataFolder() + QStringLiteral("/tidora.ini")).contains("typed"));
     QCOMPARE(Read(CalDavPasswordSecretName()).value, QStringLiteral("typed"));
+}
+
+// A user name and password written into the calendar's address (by hand, or by an earlier
+// version) become the user and password settings at the first load; the settings file, the sync
+// base, the last-sync file and the log keep neither, and the base still belongs to the calendar.
+// clang-format off
+void TestSettingsKeychain::urlCredentialsLeaveEveryFile_data()
+{
+    QTest::addColumn<QString>("url");          // as the files of the earlier run hold it
+    QTest::addColumn<QString>("userSetting");  // CalDAVUser of the file
+    QTest::addColumn<QString>("user");         // the user and password after the load
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("secret");       // what must appear in no file
+    const QString cal = QStringLiteral("cloud.example.org/dav/calendars/anna/tidora/");
+    QTest::newRow("user and password, no user set")
+        << "https://anna:s3cret@" + cal << "" << "anna" << "s3cret" << "s3cret";
+    QTest::newRow("the same user set")
+        << "https://anna:s3cret@" + cal << "anna" << "anna" << "s3cret" << "s3cret";
+    QTest::newRow("escaped characters")
+        << "https://anna:p%40ss%3Aw%C3%B6rd@" + cal << "" << "anna" << "p@ss:wörd" << "p%40ss";
+    QTest::newRow("a port and a user only")
+        << "https://anna@cloud.example.org:8443/dav/" << "" << "anna" << "" << "anna@";
+    // Another account's password is not this user's: it goes, and the set user stays.
+    QTest::newRow("another user set")
+        << "https://bob:b0b-pw@" + cal << "anna" << "anna" << "" << "b0b-pw";
+}
+// clang-format on
+
+void TestSettingsKeychain::urlCredentialsLeaveEveryFile()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, userSetting);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, secret);
+    QVERIFY(Delete(CalDavPasswordSecretName()).status != TSecretStatus::Unavailable);
+    const QString folder = m_home->dataFolder();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(WriteAll(GetSettingsFilePath(),
+                     "[Settings]\nCalDAVUrl=" + url.toUtf8() + "\nCalDAVUser="
+                         + userSetting.toUtf8() + "\nCalDAVPassword=\nTimeout=900\n"));
+    // The sync's files of the earlier run, each readable by all as it was written then.
+    const QByteArray baseUser = userSetting.isEmpty() ? user.toUtf8() : userSetting.toUtf8();
+    const QString basePath = CalDavBaseFilePath();
+    const QString lastPath = folder + QStringLiteral("/tidora-caldav.last");
+    QVERIFY(WriteAll(basePath,
+                     R"({"format":"Tidora CalDAV base 1","url":")" + url.toUtf8() + R"(","user":")"
+                         + baseUser
+                         + R"(","syncToken":"t1","tasks":{"id1":{"href":"/dav/a.ics",)"
+                           R"("uid":"u1","etag":"\"e1\"","text":"BEGIN:VCALENDAR"}},)"
+                           R"("others":{}})"));
+    QVERIFY(WriteAll(lastPath,
+                     R"({"format":"Tidora CalDAV last sync 1","url":")" + url.toUtf8()
+                         + R"(","user":")" + baseUser + R"(","at":"2026-12-17T10:00:00Z"})"));
+    for (const QString &path : {GetSettingsFilePath(), basePath, lastPath})
+        QFile::setPermissions(path,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                  | QFile::ReadOther);
+
+    const TSettings loaded = LoadSettingsAwaited();
+    const QString bare = QUrl(url).toString(QUrl::RemoveUserInfo);
+    QCOMPARE(loaded.CalDAVUrl, bare);
+    QCOMPARE(loaded.CalDAVUser, user);
+    QCOMPARE(loaded.CalDAVPassword, password);
+    QCOMPARE(loaded.Timeout, 900);
+    if (!password.isEmpty())
+        QTRY_COMPARE(Read(CalDavPasswordSecretName()).value, password);
+
+    // The relationship stays: the same base and the same last sync for the address as shown.
+    const std::optional<TCalDavBase> base = ReadCalDavBase();
+    QVERIFY(base.has_value());
+    QCOMPARE(CalDavBaseKey(base->Url, base->User), CalDavBaseKey(bare, user));
+    QCOMPARE(base->Tasks.value(QStringLiteral("id1")).ETag, QStringLiteral("\"e1\""));
+    QCOMPARE(ReadCalDavLastSync(loaded.CalDAVUrl, loaded.CalDAVUser),
+             QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC));
+
+    for (const QString &path : {GetSettingsFilePath(), basePath, lastPath, m_home->logFile()}) {
+        const QByteArray bytes = ReadAll(path);
+        QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(path + u'\n' + bytes));
+        QVERIFY2(!bytes.contains(QUrl(url).userInfo(QUrl::FullyEncoded).toUtf8() + '@'),
+                 qPrintable(path));
+        if (!password.isEmpty())
+            QVERIFY2(!bytes.contains(password.toUtf8()), qPrintable(path));
+    }
+    for (const QString &path : {GetSettingsFilePath(), basePath, lastPath})
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+
+    // The next run reads the password from the store alone.
+    ResetSettingsSessionForTesting();
+    QCOMPARE(LoadSettingsAwaited().CalDAVPassword, password);
+}
+
+// A password an earlier version wrote in clear stays where it is while the store cannot be
+// reached (nothing else keeps it), and moves at the first load that finds the store, without
+// waiting for a save.
+void TestSettingsKeychain::clearPasswordWaitsForTheStore()
+{
+    auto plugged = std::make_shared<TPluggedStore>(m_keychain);
+    SetSecretStore(plugged);
+    plugged->plugged = false;
+    const QString path = GetSettingsFilePath();
+    QVERIFY(WriteAll(path, "[Settings]\nFTPUser=u\nFTPPassword=legacy pw\n"));
+    QCOMPARE(LoadSettingsAwaited().FTPPassword, QStringLiteral("legacy pw"));
+    QVERIFY(ReadAll(path).contains("\nFTPPassword=legacy pw\n"));
+    QVERIFY(CredentialStoreUnreachable());
+    QCOMPARE(Warnings().size(), 1);
+    QVERIFY2(!Warnings().first().contains(QStringLiteral("session only")),
+             qPrintable(Warnings().first())); // the file keeps it: not for this run only
+
+    ResetSettingsSessionForTesting(); // the next run finds the store
+    plugged->plugged = true;
+    const TSettings loaded = LoadSettingsAwaited();
+    QCOMPARE(loaded.FTPPassword, QStringLiteral("legacy pw"));
+    QVERIFY(!CredentialStoreUnreachable());
+    QCOMPARE(Stored().value, QStringLiteral("legacy pw"));
+    QVERIFY(ReadAll(path).contains("\nFTPPassword=\n"));
+    QVERIFY(!SaveSettings(loaded)); // nothing left for a save to move
 }
 
 QTEST_GUILESS_MAIN(TestSettingsKeychain)

@@ -91,24 +91,27 @@ void TestSettingsNoStore::clearValueStaysUntilTheStoreTakesIt()
     const QString path = GetSettingsFilePath();
     QVERIFY(WriteAll(path, "[Settings]\nFTPUser=u\nFTPPassword=legacy pw\nX=1\n"));
 
+    // The load offers it to the store at once; the store is away, so the file keeps it.
     TSettings loaded = LoadSettingsAwaited();
     QCOMPARE(loaded.FTPPassword, QStringLiteral("legacy pw"));
-    QVERIFY(Warnings().isEmpty()); // the file had it: no store asked
+    QCOMPARE(Warnings().size(), 1);
+    QVERIFY(CredentialStoreUnreachable());
 
     SaveSettingsAwaited(loaded);
     QVERIFY(ReadAll(path).startsWith("[Settings]\nFTPUser=u\nFTPPassword=legacy pw\nX=1\n"));
-    QCOMPARE(Warnings().size(), 1);
+    QCOMPARE(Warnings().size(), 2);
 
-    // A changed password is never written in clear; the old clear value stays as it is.
+    // A changed password is never written in clear, and the old clear value, no longer the
+    // password, goes.
     loaded.FTPPassword = QStringLiteral("new one");
     SaveSettingsAwaited(loaded);
     const QByteArray file = ReadAll(path);
-    QVERIFY(file.contains("\nFTPPassword=legacy pw\n"));
-    QVERIFY(!file.contains("new one"));
+    QVERIFY(file.contains("\nFTPPassword=\n"));
+    QVERIFY(!file.contains("new one") && !file.contains("legacy"));
     QCOMPARE(LoadSettings().FTPPassword, QStringLiteral("new one"));
 
     ResetSettingsSessionForTesting();
-    QCOMPARE(LoadSettingsAwaited().FTPPassword, QStringLiteral("legacy pw"));
+    QCOMPARE(LoadSettingsAwaited().FTPPassword, QString());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsNoStore)

@@ -9,8 +9,11 @@
 #include "settings/INIHelper.h"
 #include "settings/LangHelper.h"
 #include "settings/SecretStore.h"
+#include "ui/InputQueryDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -180,6 +183,81 @@ private slots:
         m_keyring.reset();
     }
     void init() { ResetSettingsSessionForTesting(); }
+
+    // Without a store the CalDAV password of an earlier run is gone: the first sync of this run
+    // asks for it, saying why, and only once; the settings file never holds it, also at the quit.
+    // (How a password kept in memory reaches a store that answers later: tst_settings_keychain.)
+    void calDavPasswordAskedOncePerRunWithoutStore()
+    {
+        // The first test, while this process has never reached the keyring: one that goes away
+        // while the process runs keeps refusing it through a stale session.
+        TWindowFixture fx(OneTask(),
+                          SettingsFile({QStringLiteral("CalDAVUrl=http://127.0.0.1:1/tidora/"),
+                                        QStringLiteral("CalDAVUser=anna")}));
+        fx.Start();
+        auto *sync = fx.form().findChild<QAbstractButton *>(QStringLiteral("btnCalDAVSync"));
+        auto *field = fx.form().findChild<QLineEdit *>(QStringLiteral("edtCalDAVPass"));
+        QVERIFY(sync && field);
+        QCOMPARE(field->text(), QString());
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt == 0)
+                QueueInputQueryAnswerForTesting(true, {QStringLiteral("cal pw")});
+            QueueMessageBoxAnswerForTesting(QMessageBox::Ok); // nothing listens on the port
+            sync->click();
+            // The sync ran and failed with its box.
+            QList<QMessageBox::Icon> boxes;
+            QTRY_VERIFY((boxes += TakeAnsweredMessageBoxIconsForTesting()).size() == 1);
+            QCOMPARE(boxes.first(), QMessageBox::Critical);
+            const QList<TInputQueryRecord> asked = TakeInputQueriesForTesting();
+            QCOMPARE(asked.size(), attempt == 0 ? 1 : 0);
+            if (attempt == 0) {
+                QCOMPARE(asked.first().caption, Cat().sCalDAVPasswordCaption);
+                QCOMPARE(asked.first().preview,
+                         Cat().sCalDAVPasswordWhy.arg(QStringLiteral("anna"),
+                                                      QStringLiteral(
+                                                          "http://127.0.0.1:1/tidora/")));
+            }
+            QCOMPARE(field->text(), QStringLiteral("cal pw"));
+            QTRY_VERIFY(fx.CountLog(QStringLiteral("Settings saved on file: ")) > 0);
+            QVERIFY(!ReadAll(fx.dataFile(QStringLiteral("tidora.ini"))).contains("cal pw"));
+        }
+        QVERIFY(!fx.LogMessages().filter(QStringLiteral("kept for this session only")).isEmpty());
+
+        fx.form().close();
+        QTRY_VERIFY(!fx.form().isVisible());
+        const QByteArray ini = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
+        QVERIFY(ini.contains("\nCalDAVPassword=\n"));
+        QVERIFY(!ini.contains("cal pw"));
+    }
+
+    // A user name and password in the calendar's address, from the file or typed, go to their
+    // own fields; the address shows without them and the settings file never holds the password.
+    void addressCredentialsGoToTheirFields()
+    {
+        TWindowFixture fx(OneTask(),
+                          SettingsFile({QStringLiteral(
+                              "CalDAVUrl=http://anna:s3cret@127.0.0.1:1/tidora/")}));
+        fx.Start();
+        auto *url = fx.form().findChild<QLineEdit *>(QStringLiteral("edtCalDAVUrl"));
+        auto *user = fx.form().findChild<QLineEdit *>(QStringLiteral("edtCalDAVUser"));
+        auto *pass = fx.form().findChild<QLineEdit *>(QStringLiteral("edtCalDAVPass"));
+        QVERIFY(url && user && pass);
+        QCOMPARE(url->text(), QStringLiteral("http://127.0.0.1:1/tidora/"));
+        QCOMPARE(user->text(), QStringLiteral("anna"));
+        QCOMPARE(pass->text(), QStringLiteral("s3cret"));
+
+        user->clear();
+        url->setText(QStringLiteral("http://bob:n3w@127.0.0.1:1/other/"));
+        QTRY_COMPARE(url->text(), QStringLiteral("http://127.0.0.1:1/other/"));
+        QCOMPARE(user->text(), QStringLiteral("bob"));
+        QCOMPARE(pass->text(), QStringLiteral("n3w"));
+        fx.form().close();
+        QTRY_VERIFY(!fx.form().isVisible());
+        const QByteArray ini = ReadAll(fx.dataFile(QStringLiteral("tidora.ini")));
+        QVERIFY(ini.contains("\nCalDAVUrl=http://127.0.0.1:1/other/\n"));
+        QVERIFY(!ini.contains("s3cret") && !ini.contains("n3w"));
+    }
 
     // The store is away while the window starts and back before it quits: the field the user
     // left empty (the password was not known) must not remove what the store holds.
