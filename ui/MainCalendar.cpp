@@ -27,6 +27,8 @@ QStringList TForm1::CalendarFeedUploads() const
 {
     if (!chkCalendarSync->isChecked() || !chkCalendarUpload->isChecked())
         return {};
+    // The feed of the list as it stands goes with it, not the one before the last change.
+    FCalendarFeed->Flush();
     const QString path = CalendarFeedPath();
     if (!QFileInfo::exists(path))
         return {};

@@ -319,7 +319,6 @@ private slots:
         upload->setChecked(true);
         QCOMPARE(TMainWindowTesting(form).CalendarFeedUploads(), QStringList());
         sync->setChecked(true);
-        Settle(form);
         QCOMPARE(TMainWindowTesting(form).CalendarFeedUploads(), QStringList{path});
         upload->setChecked(false);
         QCOMPARE(TMainWindowTesting(form).CalendarFeedUploads(), QStringList());

@@ -1,6 +1,7 @@
 // The window's controls: every row of the layout table exists as designed.
 #include "tests/ui/UiTestSupport.h"
 
+#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"
 #include "ui/GlyphButton.h"
@@ -301,17 +302,15 @@ private slots:
                                                    "ListView1",
                                                    "SearchBox",
                                                    "FColorFilterRect"};
-        QTest::newRow("options") << 1
-                                 << QStringList{"TabControl1",       "cmbLang",
-                                                "chkShowNotStarted", "chkShowCompleted",
-                                                "edtFTPServr",       "edtFTPDir",
-                                                "edtFTPUser",        "edtFTPPass",
-                                                "btnShowPass",       "chkAutoNetLoadSave",
-                                                "edtTimeout",        "chkCalendarSync",
-                                                "chkCalendarUpload", "edtLocalHolidays"};
-        QTest::newRow("information") << 2
-                                     << QStringList{"TabControl1", "chkShowLog", "btnCheckUpdate",
-                                                    "btnSiteLink", "Memo1"};
+        QTest::newRow("options")
+            << 1 << QStringList{"TabControl1",        "cmbLang",         "chkShowNotStarted",
+                                "chkShowCompleted",   "edtFTPServr",     "edtFTPDir",
+                                "edtFTPUser",         "edtFTPPass",      "btnShowPass",
+                                "chkAutoNetLoadSave", "edtTimeout",      "chkCalendarSync",
+                                "chkCalendarUpload",  "edtLocalHolidays"};
+        QTest::newRow("information")
+            << 2
+            << QStringList{"TabControl1", "chkShowLog", "btnCheckUpdate", "btnSiteLink", "Memo1"};
     }
     void tabOrder()
     {
@@ -320,6 +319,9 @@ private slots:
         TWindowFixture fx(QByteArrayLiteral(""));
         fx.Start();
         TForm1 &form = fx.form();
+        // Undo takes the focus while it is enabled: with a step to undo.
+        TaskDocument().AddTask(
+            TTaskItem::Create(1, QStringLiteral("Step"), QString(), QDate(2030, 1, 7), QDate()));
         form.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &form);
         auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("TabControl1"));
