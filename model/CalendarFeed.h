@@ -72,8 +72,8 @@ public:
     TResult Sync(const TTaskList &list, const TCalendarFeedTexts &texts,
                  const QList<TLocalHoliday> &holidays);
 
-    // The list, or what the events are made of (the holidays that place the reminders), is about
-    // to change: the next Sync builds the events again and compares with the file.
+    // Something the events are made of that Sync's arguments do not show has changed: the next
+    // Sync builds the events again and compares with the file.
     void MarkStale() { m_stale = true; }
     bool IsStale() const { return m_stale; }
 
