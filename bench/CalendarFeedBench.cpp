@@ -72,7 +72,6 @@ void BM_WriteFeed(benchmark::State &state)
         task.ImageIndex = 1;
         task.DueDate = DateToText(QDate(2025, 1, 1).addDays(++n % 700));
         list.SetItem(0, task);
-        feed.MarkStale(); // as the hooks do before a command changes the list
         written += feed.Sync(list, texts) == TCalendarFeed::frWritten;
     }
     if (written != state.iterations())

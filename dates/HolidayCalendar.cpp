@@ -107,6 +107,12 @@ QString THolidayInfo::Name(const QString &language) const
 
 THolidayInfo HolidayInfo(const QDate &date)
 {
+    const auto local = CurrentLocal();
+    return HolidayInfo(date, local ? *local : QList<TLocalHoliday>());
+}
+
+THolidayInfo HolidayInfo(const QDate &date, const QList<TLocalHoliday> &local)
+{
     THolidayInfo info;
     if (!date.isValid())
         return info;
@@ -129,18 +135,16 @@ THolidayInfo HolidayInfo(const QDate &date)
             return info;
         }
     }
-    if (const auto local = CurrentLocal()) {
-        for (const TLocalHoliday &h : *local) {
-            if (h.month == date.month() && h.day == date.day()) {
-                info.local = true;
-                const QString name = h.name.isEmpty() ? QStringLiteral("%1/%2")
-                                                            .arg(h.day, 2, 10, QLatin1Char('0'))
-                                                            .arg(h.month, 2, 10, QLatin1Char('0'))
-                                                      : h.name;
-                info.italianName = name;
-                info.englishName = name;
-                return info;
-            }
+    for (const TLocalHoliday &h : local) {
+        if (h.month == date.month() && h.day == date.day()) {
+            info.local = true;
+            const QString name = h.name.isEmpty() ? QStringLiteral("%1/%2")
+                                                        .arg(h.day, 2, 10, QLatin1Char('0'))
+                                                        .arg(h.month, 2, 10, QLatin1Char('0'))
+                                                  : h.name;
+            info.italianName = name;
+            info.englishName = name;
+            return info;
         }
     }
     return info;

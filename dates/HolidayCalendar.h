@@ -57,6 +57,8 @@ struct THolidayInfo {
 };
 
 THolidayInfo HolidayInfo(const QDate &date);
+// The same with `local` as the local holidays instead of the calendar's (a worker's fixed copy).
+THolidayInfo HolidayInfo(const QDate &date, const QList<TLocalHoliday> &local);
 
 // The Italian name of the public or local holiday falling on that date, or empty text (weekends
 // have no name; a local holiday entered without a name is named by its date).

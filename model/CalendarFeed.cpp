@@ -52,13 +52,13 @@ bool ReadableDueDate(const QString &text, QDate &date)
     return date.isValid();
 }
 
-// The reminder of a red task: 9 in the morning of the working day before `due` (weekends and
-// public holidays skipped).
-QDate ReminderDay(const QDate &due)
+// The reminder of a red task: 9 in the morning of the working day before `due` (weekends, public
+// holidays and the `local` holidays skipped).
+QDate ReminderDay(const QDate &due, const QList<TLocalHoliday> &local)
 {
     QDate day = due.addDays(-1);
     for (int guard = 0; guard < 31; ++guard) {
-        if (day.dayOfWeek() < 6 && PublicHolidayName(day).isEmpty())
+        if (day.dayOfWeek() < 6 && HolidayInfo(day, local).italianName.isEmpty())
             break;
         day = day.addDays(-1);
     }
@@ -163,7 +163,7 @@ void WriteEvent(TCachedEvent &event, const TTaskItem &task, const TCalendarFeedT
 // digest of its line); a reminder whose moment `now` has passed is left out. Only the events
 // whose task changed since the last build are written again.
 void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTexts &texts,
-                 const QDateTime &now)
+                 const QList<TLocalHoliday> &holidays, const QDateTime &now)
 {
     std::vector<TFeedEvent> events;
     events.reserve(static_cast<size_t>(list.Count()));
@@ -238,7 +238,7 @@ void BuildEvents(TBuiltFeed &feed, const TTaskList &list, const TCalendarFeedTex
         if (task.ImageIndex == kRed) {
             auto reminder = reminders.find(event.due.toJulianDay());
             if (reminder == reminders.end()) {
-                const QDate day = ReminderDay(event.due);
+                const QDate day = ReminderDay(event.due, holidays);
                 reminder = reminders.insert(event.due.toJulianDay(),
                                             {QDateTime(day, QTime(9, 0)).toMSecsSinceEpoch(),
                                              static_cast<int>(day.daysTo(event.due))});
@@ -413,6 +413,12 @@ void TCalendarFeed::LoadState(const QString &path)
 
 TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalendarFeedTexts &texts)
 {
+    return Sync(list, texts, LocalHolidays());
+}
+
+TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalendarFeedTexts &texts,
+                                           const QList<TLocalHoliday> &holidays)
+{
     const QString path = Path();
     if (path.isEmpty())
         return frFailed; // no data folder: nowhere to keep the feed
@@ -420,7 +426,8 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         const QDateTime now = Now();
         const quint64 fingerprint = ListFingerprint(list);
         const bool sameInput = m_inSync && path == m_lastPath && fingerprint == m_lastFingerprint
-            && texts == m_lastTexts && (!m_nextAlarm.isValid() || now < m_nextAlarm);
+            && texts == m_lastTexts && holidays == m_lastHolidays
+            && (!m_nextAlarm.isValid() || now < m_nextAlarm);
         if (!m_stale && sameInput && QFile::exists(path))
             return frUnchanged;
 
@@ -428,7 +435,7 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
             LoadState(path);
         if (!m_built)
             m_built = std::make_unique<TBuiltFeed>();
-        BuildEvents(*m_built, list, texts, now);
+        BuildEvents(*m_built, list, texts, holidays, now);
         bool stateChanged = false;
         QList<QByteArray> order; // the events' UIDs in the feed's order
         TFeedState next = NextFeedState(*m_built, *m_state, FeedStampValue(now), &stateChanged,
@@ -476,6 +483,7 @@ TCalendarFeed::TResult TCalendarFeed::Sync(const TTaskList &list, const TCalenda
         m_lastPath = path;
         m_lastFingerprint = fingerprint;
         m_lastTexts = texts;
+        m_lastHolidays = holidays;
         m_nextAlarm = m_built->NextAlarm;
         m_failureLogged = false;
         std::swap(m_lastContent, m_scratch);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dates/HolidayCalendar.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -64,9 +67,13 @@ public:
     // kept). A failure is logged once until a write succeeds again (every Sync tries again); it
     // never throws.
     TResult Sync(const TTaskList &list, const TCalendarFeedTexts &texts);
+    // The same with `holidays` as the local holidays that place the reminders (the calendar's
+    // own, LocalHolidays(), above): what a worker passes, a copy fixed when its job was queued.
+    TResult Sync(const TTaskList &list, const TCalendarFeedTexts &texts,
+                 const QList<TLocalHoliday> &holidays);
 
-    // The list, or what the events are made of (the holidays that place the reminders), is about
-    // to change: the next Sync builds the events again and compares with the file.
+    // Something the events are made of that Sync's arguments do not show has changed: the next
+    // Sync builds the events again and compares with the file.
     void MarkStale() { m_stale = true; }
     bool IsStale() const { return m_stale; }
 
@@ -91,4 +98,5 @@ private:
     QString m_lastPath;
     quint64 m_lastFingerprint = 0;
     TCalendarFeedTexts m_lastTexts;
+    QList<TLocalHoliday> m_lastHolidays;
 };

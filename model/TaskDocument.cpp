@@ -30,7 +30,22 @@ TTaskDocument::~TTaskDocument() = default;
 
 void TTaskDocument::Snapshot()
 {
+    const bool could = CanUndo();
     m_undo.Push(m_list);
+    NoteUndoChange(could);
+}
+
+void TTaskDocument::NoteUndoChange(bool could)
+{
+    if (CanUndo() != could)
+        emit CanUndoChanged(CanUndo());
+}
+
+void TTaskDocument::ClearUndoForTesting()
+{
+    const bool could = CanUndo();
+    m_undo.Clear();
+    NoteUndoChange(could);
 }
 
 void TTaskDocument::ReviveTombstoned(const QHash<qint64, QString> &liveIDs)
@@ -211,6 +226,7 @@ bool TTaskDocument::Undo()
         before.insert(m_list.At(i).InternalID, m_list.At(i).StableID);
     if (!m_undo.Undo(m_list))
         return false;
+    NoteUndoChange(true);
     // A task an earlier undo brought back keeps the StableID it got then.
     ReviveTombstoned(before);
     // Tasks the undo takes away (it takes back their adding) are deleted like any other.
@@ -240,10 +256,13 @@ bool TTaskDocument::ApplyTransferResult(
     TTaskList result;
     if (!merge(m_list, result))
         return false;
-    if (undoStep)
+    if (undoStep) {
         Snapshot();
-    else
+    } else {
+        const bool could = CanUndo();
         m_undo.Clear();
+        NoteUndoChange(could);
+    }
     TTombstones tombstones = m_list.Tombstones();
     m_list = std::move(result);
     m_list.Tombstones().Merge(tombstones);
@@ -254,7 +273,7 @@ bool TTaskDocument::ApplyTransferResult(
 
 void TTaskDocument::ResetForTesting(const TTaskList &list)
 {
-    m_undo.Clear();
+    ClearUndoForTesting();
     m_list = list;
     emit Changed({});
 }

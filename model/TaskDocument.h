@@ -50,6 +50,7 @@ public:
 
     const TTaskList &Tasks() const { return m_list; }
     int UndoDepth() const { return m_undo.Depth(); }
+    bool CanUndo() const { return m_undo.Depth() > 0; }
 
     // The hooks the commands call; null (the default) calls none. Not owned.
     void SetCalendarHooks(ICalendarHooks *hooks) { m_hooks = hooks; }
@@ -88,15 +89,20 @@ public:
 
     // Tests and benchmarks: a list to start from, with an empty history.
     void ResetForTesting(const TTaskList &list = TTaskList());
-    void ClearUndoForTesting() { m_undo.Clear(); }
+    void ClearUndoForTesting();
 
 signals:
     // After every change, with the identifiers of the tasks added, changed or removed (empty
     // when the whole list may have changed: an undo, a load, a transfer).
     void Changed(const QVector<qint64> &ids);
+    // The history went from empty to holding a step, or back (a snapshot, an undo of the last
+    // step, a transfer's result that clears it).
+    void CanUndoChanged(bool canUndo);
 
 private:
     void Snapshot();
+    // After the history changed: CanUndoChanged when CanUndo() is no longer `could`.
+    void NoteUndoChange(bool could);
     // Prunes the tombstones and gives every task whose StableID has one another: the one
     // `liveIDs` names for its InternalID when that one has none, else a new one.
     void ReviveTombstoned(const QHash<qint64, QString> &liveIDs = {});

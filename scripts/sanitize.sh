@@ -4,10 +4,11 @@
 #     (-DTIDORA_SANITIZE=ON) and every test that runs native code of ours (all but the ones
 #     labelled "script") inside scripts/in-test-session.sh, leaks checked, two at a time.
 #  2. build-tsan: the core and the thread tests with ThreadSanitizer: the thread test (log from
-#     several threads, update-check workers, the writer) and the FTP and CalDAV sync tests (each
-#     step's network part on a worker, its result back on the event loop). die_after_fork=0: the
-#     sync tests start their local servers through QProcess, whose child runs another program at
-#     once.
+#     several threads, update-check workers, the writer), the calendar feed's follower (its
+#     worker, and the writers' error texts while the language switches) and the FTP and CalDAV
+#     sync tests (each step's network part on a worker, its result back on the event loop).
+#     die_after_fork=0: the sync tests start their local servers through QProcess, whose child
+#     runs another program at once.
 # TIDORA_SANITIZE_ONLY=asan or =tsan runs one of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +50,7 @@ if [ "$only" != asan ]; then
   set +e
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$here/scripts/tsan.supp" \
     ./scripts/in-test-session.sh ctest --test-dir build-tsan \
-    -R '^(tst_reliability_threads|tst_net_ftp_sync|tst_net_caldav_sync)$' --output-on-failure \
+    -R '^(tst_reliability_threads|tst_model_feed_follower|tst_net_ftp_sync|tst_net_caldav_sync)$' --output-on-failure \
     --no-label-summary \
     | tee build-tsan/ctest.log
   tsan_rc=${PIPESTATUS[0]}

@@ -4,12 +4,16 @@
 
 #include <QLocale>
 
+#include <atomic>
+
 // Leading and trailing blanks in these texts are deliberate: most of them are prefixes that a
 // path, a date or an error text is appended to.
 
 namespace {
 
-TCatalogue g_cat;
+// The catalogue in use: one of the catalogues below, each built once and never changed or freed,
+// so a reference Cat() gave out stays valid and reads the same texts on any thread.
+std::atomic<const TCatalogue *> g_current{nullptr};
 
 QString JoinLines(const QStringList &lines)
 {
@@ -21,16 +25,9 @@ QString SiteAddress()
     return QStringLiteral("https://") + QStringLiteral(TIDORA_APPS_HOST);
 }
 
-} // namespace
-
-const TCatalogue &Cat()
+TCatalogue ItalianCatalogue()
 {
-    return g_cat;
-}
-
-void LoadItalianMessages()
-{
-    TCatalogue &c = g_cat;
+    TCatalogue c;
     c.sEnterTitle = QStringLiteral("Inserisci titolo  ");
     c.sChangeTitle = QStringLiteral("Cambia titolo  ");
     c.sAddTask = QStringLiteral("Aggiungi scadenza  ");
@@ -257,11 +254,12 @@ void LoadItalianMessages()
         "la sua prima riga indica un formato di data che questo programma non sa leggere; il file "
         "resta com'è");
     c.sSearchPrompt = QStringLiteral("cerca");
+    return c;
 }
 
-void LoadEnglishMessages()
+TCatalogue EnglishCatalogue()
 {
-    TCatalogue &c = g_cat;
+    TCatalogue c;
     c.sEnterTitle = QStringLiteral("Enter title  ");
     c.sChangeTitle = QStringLiteral("Change title  ");
     c.sAddTask = QStringLiteral("Add task  ");
@@ -473,6 +471,29 @@ void LoadEnglishMessages()
     c.sHeldFileReason = QStringLiteral(
         "its header names a date form this program cannot read; it is kept as it is");
     c.sSearchPrompt = QStringLiteral("search");
+    return c;
+}
+
+} // namespace
+
+const TCatalogue &Cat()
+{
+    if (const TCatalogue *current = g_current.load(std::memory_order_acquire))
+        return *current;
+    static const TCatalogue empty;
+    return empty;
+}
+
+void LoadItalianMessages()
+{
+    static const TCatalogue italian = ItalianCatalogue();
+    g_current.store(&italian, std::memory_order_release);
+}
+
+void LoadEnglishMessages()
+{
+    static const TCatalogue english = EnglishCatalogue();
+    g_current.store(&english, std::memory_order_release);
 }
 
 QString HelpTextItalian()

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// The message catalogue: one text per user-visible or logged message, in the language applied
-// last. Every entry is empty until LoadItalianMessages or LoadEnglishMessages runs.
+// The message catalogue: one text per user-visible or logged message, in one language. Every
+// entry of Cat() is empty until LoadItalianMessages or LoadEnglishMessages runs.
 struct TCatalogue {
     QString sEnterTitle;
     QString sChangeTitle;
@@ -206,10 +206,13 @@ struct TCatalogue {
     QStringList RecurrenceUnitNames;
 };
 
-// The catalogue as last applied. Read on the UI thread; worker threads read the entries they
-// need before they start.
+// The catalogue as last applied. Each language's catalogue is built once and never changes; a
+// language switch makes another one current, whole. So any thread may call Cat(), and the
+// reference it gives stays valid (and in one language) for the rest of the run: a worker that
+// needs several texts of one language takes the reference once.
 const TCatalogue &Cat();
 
+// Make the Italian or English catalogue the current one.
 void LoadItalianMessages();
 void LoadEnglishMessages();
 

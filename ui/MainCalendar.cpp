@@ -1,8 +1,8 @@
 // The calendar feed: kept in step with the list while calendar sync is on.
 #include "ui/MainWindow.h"
 
+#include "model/CalendarFeedFollower.h"
 #include "model/TaskDocument.h"
-#include "model/TaskList.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,30 +14,21 @@
 void TForm1::SetCalendarSync(bool on)
 {
     CalendarSyncEnabled = on;
-    TaskDocument().SetCalendarHooks(on ? &FCalendarFeed.Hooks() : nullptr);
-}
-
-void TForm1::SyncCalendarFeed()
-{
-    // Before start-up has loaded the tasks the list holds nothing of the user's: a feed written
-    // then would empty the user's calendar.
-    if (FirstShow || !CalendarSyncEnabled)
-        return;
-    const bool english = cmbLang->currentText() == QLatin1String("en");
-    FCalendarFeed.Feed().Sync(TaskList(),
-                              english ? TCalendarFeedTexts::English()
-                                      : TCalendarFeedTexts::Italian());
+    TaskDocument().SetCalendarHooks(on ? &FCalendarHooks : nullptr);
+    FCalendarFeed->SetEnabled(on);
 }
 
 QString TForm1::CalendarFeedPath() const
 {
-    return FCalendarFeed.Feed().Path();
+    return FCalendarFeed->Path();
 }
 
 QStringList TForm1::CalendarFeedUploads() const
 {
     if (!chkCalendarSync->isChecked() || !chkCalendarUpload->isChecked())
         return {};
+    // The feed of the list as it stands goes with it, not the one before the last change.
+    FCalendarFeed->Flush();
     const QString path = CalendarFeedPath();
     if (!QFileInfo::exists(path))
         return {};

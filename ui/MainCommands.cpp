@@ -238,6 +238,9 @@ void TForm1::BindTaskCommandButtons()
     connect(btnAdd, &QPushButton::clicked, this, &TForm1::btnAddClick);
     connect(btnToday, &QPushButton::clicked, this, &TForm1::btnTodayClick);
     connect(btnUndo, &QPushButton::clicked, this, &TForm1::btnUndoClick);
+    // Undo is offered while the history holds a step.
+    btnUndo->setEnabled(TaskDocument().CanUndo());
+    connect(&TaskDocument(), &TTaskDocument::CanUndoChanged, btnUndo, &QWidget::setEnabled);
     connect(btnDeleteCompletedDrawer, &QPushButton::clicked, this,
             &TForm1::btnDeleteCompletedDrawerClick);
 }

@@ -60,7 +60,9 @@ void TForm1::edtLocalHolidaysChange()
 void TForm1::ApplyLocalHolidays(bool logRejected)
 {
     QStringList rejected;
-    SetLocalHolidays(ParseLocalHolidays(edtLocalHolidays->text(), &rejected));
+    const QList<TLocalHoliday> holidays = ParseLocalHolidays(edtLocalHolidays->text(), &rejected);
+    SetLocalHolidays(holidays);
+    emit LocalHolidaysChanged(holidays);
     if (logRejected) {
         for (const QString &entry : rejected)
             WriteLog(Cat().sLocalHolidayRejected + entry, etWarning);

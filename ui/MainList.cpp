@@ -85,7 +85,6 @@ void TForm1::UpdateSortNotify()
 void TForm1::OnTasksChanged()
 {
     UpdateSortNotify();
-    SyncCalendarFeed();
 }
 
 void TForm1::SortByHeader(int column, bool &ascendingNext)

@@ -47,6 +47,7 @@ void TForm1::cmbLangChange()
         LoadItalianMessages();
         UseQtTranslation(QStringLiteral("it"));
     }
+    emit LanguageChanged(Cat().LanguageCode);
     Memo1->appendPlainText(QStringLiteral("\n") + CalendarFeedHelp());
     // The period names of the recurrence box follow the catalogue.
     const int unit = cmbRecurType->currentIndex();
@@ -206,10 +207,8 @@ void TForm1::btnShowPassClick()
 
 void TForm1::chkCalendarSyncChange()
 {
+    // Ticking writes the feed of the whole list; unticking leaves the last one in place.
     SetCalendarSync(chkCalendarSync->isChecked());
-    // Ticking writes the feed of the whole list at once; unticking leaves the last one in place.
-    FCalendarFeed.Feed().MarkStale();
-    SyncCalendarFeed();
 }
 
 void TForm1::chkShowNotStartedChange()

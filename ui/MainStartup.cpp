@@ -9,6 +9,7 @@
 
 #include "BuildConfig.h"
 #include "model/AutoSave.h"
+#include "model/CalendarFeedFollower.h"
 #include "model/EmergencyCopy.h"
 #include "model/FileHelper.h"
 #include "model/OutsideEdits.h"
@@ -86,11 +87,12 @@ void TForm1::StartUpListView()
     else if (stamp.IsMissing())
         TaskWriter().NoteRead(stamp, TTaskList());
     FirstShow = false;
+    FCalendarFeed->Start();
     ShowTaskFileNotices(found);
 
     WriteLog(Cat().sStartupSorting, etInfo);
-    // Sort, rows, title, reminder and feed, once: through the change of the list, or for the
-    // empty list a load that failed leaves.
+    // Sort, rows, title and reminder, once: through the change of the list, or for the empty
+    // list a load that failed leaves. The feed follows from its start above.
     if (read)
         TaskDocument().ReplaceAll(std::move(loaded));
     else
@@ -353,7 +355,7 @@ void TForm1::FormSaveState()
     if (FQuitWrite != TQuitWrite::Done && !TaskWriter().WriteNow(TaskList()))
         WriteEmergencyCopy(TaskList());
     FQuitWrite = TQuitWrite::Done;
-    SyncCalendarFeed();
+    FCalendarFeed->Flush();
     ClearNotifications();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 #include "ui/NoticeArea.h"
 
+#include "model/CalendarFeedFollower.h"
 #include "model/SyncCoordinator.h"
 #include "model/TaskDocument.h"
 #include "model/TaskWriter.h"
@@ -48,6 +49,12 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     BuildMainLayout(this);
     BindMainControls(this, *this);
     FShowTutorial = [](QWidget *owner, bool force) { ShowTutorial(owner, force); };
+    // Before FormCreate: the language it chooses is the feed's too.
+    FCalendarFeed = new TCalendarFeedFollower(TaskDocument(), QString(), this);
+    connect(this, &TForm1::LanguageChanged, FCalendarFeed,
+            &TCalendarFeedFollower::OnLanguageChanged);
+    connect(this, &TForm1::LocalHolidaysChanged, FCalendarFeed,
+            &TCalendarFeedFollower::OnHolidaysChanged);
     FormCreate();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TForm1::OnAboutToQuit);
     // The one place that turns a change of the list into what the window shows.

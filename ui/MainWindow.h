@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ui/CalendarFeedSync.h"
 #include "ui/MainControls.h"
 
+#include "dates/HolidayCalendar.h"
+#include "model/CalendarHooks.h"
 #include "model/TaskCommands.h"
 #include "net/CalDavProblem.h"
 #include "net/NetSync.h"
@@ -26,6 +27,7 @@ class IDocumentOpener;
 struct TSettings;
 class QLabel;
 class TAutoSave;
+class TCalendarFeedFollower;
 class TColourFilterSquare;
 class TNoticeArea;
 class TOutsideEdits;
@@ -97,6 +99,11 @@ public:
         void (*Run)(TForm1 &);
     };
 
+signals:
+    // The language switch has applied "it" or "en"; the local holidays were set from the options.
+    void LanguageChanged(const QString &languageCode);
+    void LocalHolidaysChanged(const QList<TLocalHoliday> &holidays);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -163,10 +170,8 @@ private:
     void chkShowNotStartedChange();
     void chkShowCompletedChange();
 
-    // The calendar feed (MainCalendar.cpp). SyncCalendarFeed rewrites it from the list when it
-    // changed, while calendar sync is on; CalendarFeedUploads names the files a net save uploads
-    // besides the task file (the feed, when its upload is ticked too and it exists).
-    void SyncCalendarFeed();
+    // The calendar feed (MainCalendar.cpp). CalendarFeedUploads names the files a net save
+    // uploads besides the task file (the feed, when its upload is ticked too and it exists).
     QString CalendarFeedPath() const;
     QStringList CalendarFeedUploads() const;
     QString CalendarFeedHelp() const; // the Info tab's section on the feed, in the current language
@@ -350,7 +355,7 @@ private:
     IDocumentOpener *FDocumentOpener = nullptr;
     TTutorialHook FShowTutorial;
 
-    // Every change of the list ends here: sort, rows, title, reminder and calendar feed.
+    // Every change of the list ends here: sort, rows, title and reminder.
     void OnTasksChanged();
     void SetCalendarSync(bool on);
 
@@ -381,7 +386,10 @@ private:
     // Made in MainNet.cpp, so this header needs no more than the name; ending it waits for the
     // checks still running.
     std::shared_ptr<TUpdateChecker> FUpdateChecker;
-    TCalendarFeedSync FCalendarFeed;
+    // The calendar feed follows the list, the holidays and the language while calendar sync is
+    // on (owned as a child); the calendar hooks the commands call then.
+    TCalendarFeedFollower *FCalendarFeed = nullptr;
+    TNullCalendarHooks FCalendarHooks;
 
     // Saving after every change, from the start-up's load on; a failed save's notice (no box:
     // it would come up from a timer over whatever dialog is open) stays until a save succeeds.

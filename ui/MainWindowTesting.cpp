@@ -144,7 +144,12 @@ QString TMainWindowTesting::CalendarFeedHelp() const
     return m_form.CalendarFeedHelp();
 }
 
-ICalendarHooks &TMainWindowTesting::CalendarFeedHooks() const
+ICalendarHooks &TMainWindowTesting::CalendarHooks() const
 {
-    return m_form.FCalendarFeed.Hooks();
+    return m_form.FCalendarHooks;
+}
+
+TCalendarFeedFollower &TMainWindowTesting::CalendarFeed() const
+{
+    return *m_form.FCalendarFeed;
 }

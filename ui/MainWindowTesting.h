@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class ICalendarHooks;
+class TCalendarFeedFollower;
 class TForm1;
 
 // What tests, benchmarks and the screenshot tool may do to the main window beyond driving its
@@ -58,8 +59,10 @@ public:
     QString CalendarFeedPath() const;
     QStringList CalendarFeedUploads() const;
     QString CalendarFeedHelp() const;
-    // The hooks of the window's calendar feed (the document calls them while calendar sync is on).
-    ICalendarHooks &CalendarFeedHooks() const;
+    // The calendar hooks the window hands the document while calendar sync is on.
+    ICalendarHooks &CalendarHooks() const;
+    // What keeps the calendar feed in step.
+    TCalendarFeedFollower &CalendarFeed() const;
 
 private:
     TForm1 &m_form;

@@ -4,7 +4,9 @@
 #include "tests/model/FeedTestSupport.h"
 #include "tests/ui/edit/EditTestSupport.h"
 
+#include "dates/HolidayCalendar.h"
 #include "dates/StringHelper.h"
+#include "model/CalendarFeedFollower.h"
 #include "model/TaskDocument.h"
 #include "model/TaskList.h"
 #include "settings/INIHelper.h"
@@ -14,13 +16,16 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 namespace {
@@ -63,6 +68,15 @@ void Select(TForm1 &form, const QString &title)
     List(form)->setFocus();
 }
 
+// The feed follows a moment after a change, on its own thread: its timer has run out and its
+// write is done.
+void Settle(TForm1 &form)
+{
+    TCalendarFeedFollower &feed = TMainWindowTesting(form).CalendarFeed();
+    QTRY_VERIFY(!feed.Pending());
+    feed.Flush();
+}
+
 void OpenPopupFor(TForm1 &form, const QString &title)
 {
     Select(form, title);
@@ -87,6 +101,7 @@ class TestCalendarWindow : public QObject
     // The parsed feed, checked against the list and against what the step should have given.
     static void CheckFeed(TWindowFixture &fx, const QStringList &expected)
     {
+        Settle(fx.form());
         const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
         QCOMPARE(FeedFormatProblem(ReadAll(path)), QString());
         const QStringList days = EventDays(ParseFeedFile(path));
@@ -165,6 +180,7 @@ private slots:
         Press(form, "btnTasks");
         W<QCheckBox>(form, "chkShowCompleted")->setChecked(true);
         TMainWindowTesting(form).UpdateSortNotify();
+        Settle(form);
         QCOMPARE(QFileInfo(path).lastModified(), stamp);
         QCOMPARE(ReadAll(path), before);
 
@@ -172,6 +188,7 @@ private slots:
         W<QCheckBox>(form, "chkCalendarSync")->setChecked(false);
         Select(form, QStringLiteral("Alpha; rinvio"));
         Key(Qt::Key_Delete);
+        Settle(form);
         QCOMPARE(ReadAll(path), before);
         W<QCheckBox>(form, "chkCalendarSync")->setChecked(true);
         CHECK_FEED(fx, {At("Zulu, appello", Day(5))});
@@ -217,7 +234,63 @@ private slots:
         QVERIFY(HasTask(QStringLiteral("Bravo 2")));
         QCOMPARE(fx.CountLog(QStringLiteral("Error syncing calendar: calendar gone")), 1);
         CHECK_FEED(fx, {At("Bravo 2", Day(1))});
-        TaskDocument().SetCalendarHooks(&TMainWindowTesting(form).CalendarFeedHooks());
+        TaskDocument().SetCalendarHooks(&TMainWindowTesting(form).CalendarHooks());
+    }
+
+    // What the feed is made of besides the list: a local holiday typed in the options moves a
+    // reminder, a language switch changes its words; the feed follows both with no change of the
+    // list.
+    void holidaysAndLanguageRewriteTheFeed()
+    {
+        // A red task due on a Wednesday whose Monday and Tuesday are working days, far enough
+        // ahead that its reminder (9:00 of Tuesday) has not passed.
+        QDate due = Day(10);
+        while (due.dayOfWeek() != 3 || !PublicHolidayName(due.addDays(-1)).isEmpty()
+               || !PublicHolidayName(due.addDays(-2)).isEmpty())
+            due = due.addDays(1);
+        TWindowFixture fx(TaskLine(4, QStringLiteral("Udienza"), due),
+                          SettingsFile({QStringLiteral("CalendarSync=1")}));
+        StartActive(fx);
+        TForm1 &form = fx.form();
+        const QString path = fx.dataFile(QStringLiteral("tidora.ics"));
+        const auto trigger = [&path] {
+            const QJsonArray events = ParseFeedFile(path)[QStringLiteral("events")].toArray();
+            if (events.size() != 1)
+                return 0;
+            const QJsonArray alarms = events.at(0)[QStringLiteral("alarms")].toArray();
+            return alarms.size() == 1 ? alarms.at(0)[QStringLiteral("trigger_seconds")].toInt() : 0;
+        };
+        CHECK_FEED(fx, {At("Udienza", due)});
+        const int tuesday = trigger();
+        QCOMPARE(tuesday, -(24 - 9) * 3600);
+        QVERIFY(ReadAll(path).contains("CATEGORIES:Red\r\n"));
+        QSignalSpy listChanges(&TaskDocument(), &TTaskDocument::Changed);
+
+        // Tuesday becomes a holiday: the reminder goes back to Monday.
+        W<QTabWidget>(form, "TabControl1")->setCurrentIndex(1);
+        auto *holidays = W<QLineEdit>(form, "edtLocalHolidays");
+        holidays->setFocus();
+        QTest::keyClicks(holidays, due.addDays(-1).toString(QStringLiteral("dd/MM")) + " Patrono");
+        Settle(form);
+        QCOMPARE(trigger(), tuesday - 24 * 3600);
+        holidays->clear();
+        Settle(form);
+        QCOMPARE(trigger(), tuesday);
+
+        // Italian: the colour's name (and every other word of the feed) follows.
+        W<QComboBox>(form, "cmbLang")->setCurrentText(QStringLiteral("it"));
+        Settle(form);
+        QVERIFY(ReadAll(path).contains("CATEGORIES:Rosso\r\n"));
+        QVERIFY(!ReadAll(path).contains("CATEGORIES:Red"));
+        QCOMPARE(listChanges.count(), 0);
+
+        // While sync is off neither reaches the file.
+        W<QCheckBox>(form, "chkCalendarSync")->setChecked(false);
+        const QByteArray before = ReadAll(path);
+        W<QComboBox>(form, "cmbLang")->setCurrentText(QStringLiteral("en"));
+        holidays->setText(due.addDays(-1).toString(QStringLiteral("dd/MM")));
+        Settle(form);
+        QCOMPARE(ReadAll(path), before);
     }
 
     // The second option: off by default, below the first, with its warning; the feed's path is

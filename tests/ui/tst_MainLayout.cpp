@@ -1,6 +1,7 @@
 // The window's controls: every row of the layout table exists as designed.
 #include "tests/ui/UiTestSupport.h"
 
+#include "model/TaskDocument.h"
 #include "settings/LangHelper.h"
 #include "ui/ColourFilterSquare.h"
 #include "ui/GlyphButton.h"
@@ -322,6 +323,9 @@ private slots:
         TWindowFixture fx(QByteArrayLiteral(""));
         fx.Start();
         TForm1 &form = fx.form();
+        // Undo takes the focus while it is enabled: with a step to undo.
+        TaskDocument().AddTask(
+            TTaskItem::Create(1, QStringLiteral("Step"), QString(), QDate(2030, 1, 7), QDate()));
         form.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &form);
         auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("TabControl1"));

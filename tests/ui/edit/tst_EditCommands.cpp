@@ -385,6 +385,63 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Tidora... 5 tasks"));
     }
 
+    // The Undo button is enabled exactly while there is something to undo: after each step of
+    // `steps` (add: F3 and Cancel; undo: the button itself; merge: a transfer's result, which
+    // clears the history; edit merge: an outside edit's, which is one more step), `enabled` holds
+    // what the button shows.
+    void undoButtonFollowsTheHistory_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<bool>>("enabled");
+        QTest::newRow("start") << QStringList{} << QList<bool>{};
+        QTest::newRow("add, undo") << QStringList{"add", "undo"} << QList<bool>{true, false};
+        QTest::newRow("two adds, two undos")
+            << QStringList{"add", "add", "undo", "undo"} << QList<bool>{true, true, true, false};
+        QTest::newRow("merge clears")
+            << QStringList{"add", "add", "merge", "add"} << QList<bool>{true, true, false, true};
+        QTest::newRow("edit merge is a step")
+            << QStringList{"edit merge", "undo"} << QList<bool>{true, false};
+    }
+    void undoButtonFollowsTheHistory()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<bool>, enabled);
+        TWindowFixture fx(Tasks());
+        StartActive(fx);
+        TForm1 &form = fx.form();
+        auto *undo = W<QPushButton>(form, "btnUndo");
+        QVERIFY(!undo->isEnabled()); // the load of the list is no step
+        const auto merge = [](bool undoStep) {
+            return TaskDocument().ApplyTransferResult(
+                [](const TTaskList &current, TTaskList &result) {
+                    result = current;
+                    result.Add(TTaskItem::Create(1, QStringLiteral("From the server"), QString(),
+                                                 Day(3), QDate()));
+                    return true;
+                },
+                undoStep);
+        };
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString &step = steps[i];
+            if (step == QLatin1String("add")) {
+                List(form)->setFocus();
+                Key(Qt::Key_F3);
+                QVERIFY(TMainWindowTesting(form).Click(QStringLiteral("btnCancelPopup")));
+            } else if (step == QLatin1String("undo")) {
+                QVERIFY(TMainWindowTesting(form).Click(QStringLiteral("btnUndo")));
+            } else {
+                QVERIFY(merge(step == QLatin1String("edit merge")));
+            }
+            QVERIFY2(undo->isEnabled() == enabled[i], qPrintable(step));
+            QCOMPARE(undo->isEnabled(), TaskDocument().UndoDepth() > 0);
+        }
+        // Undone back to the start: the button is off and takes no click.
+        while (TaskDocument().UndoDepth() > 0)
+            QVERIFY(TMainWindowTesting(form).Click(QStringLiteral("btnUndo")));
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!TMainWindowTesting(form).Click(QStringLiteral("btnUndo")));
+    }
+
     // The worked examples: line 4 chained from Monday 2 March 2026; line 3 counted back from the
     // hearing on Friday 20 March 2026.
     void wizardWorkedExamples_data()
