@@ -87,6 +87,11 @@ void TForm1::OnTasksWritten(bool ok)
 
 TForm1::~TForm1()
 {
+    // From here on no control reaches this window's handlers: the base class's destructor still
+    // closes the window, and a field that loses the focus then would call into a window that is
+    // no longer one.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     SyncCoordinator().AbortAll();
     SyncCoordinator().SetQuestions(nullptr);
     TaskDocument().SetCalendarHooks(nullptr);
