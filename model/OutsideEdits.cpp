@@ -135,6 +135,10 @@ bool TOutsideEdits::ReadsAsTaskFile(const QByteArray &bytes)
 {
     if (bytes.size() > kMaxTaskFileBytes || bytes.contains('\0'))
         return false;
+    // An emptied file (another program cut short while writing it, a sync tool's placeholder) is
+    // no evidence that every task was deleted: it is kept aside like any other stranger.
+    if (bytes.trimmed().isEmpty())
+        return false;
     if (CheckTaskFile(bytes).Ok)
         return true;
     if (!bytes.endsWith('\n') && !bytes.endsWith('\r') && CheckTaskFile(bytes + '\n').Ok)

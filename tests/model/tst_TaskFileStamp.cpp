@@ -175,7 +175,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("empty") << QByteArray("") << true;
+        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::newRow("blank lines only") << QByteArray("\n\r\n") << false;
         QTest::newRow("tasks, no final line break") << QByteArray("1\tA\t01/05/2026\t\t") << true;
         QTest::newRow("header, a line edited into no task")
             << QByteArray("#tidora dates=dd/MM/yyyy\n1\tA\t01/05/2026\t\t\nnot a task\n") << true;
